@@ -1,0 +1,18 @@
+# The web half: built with Vite into ${QP_WEB_DIST}, then embedded.
+set(QP_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
+set(QP_WEB_DIST ${CMAKE_BINARY_DIR}/web-dist)
+file(GLOB_RECURSE QP_WEB_SOURCES CONFIGURE_DEPENDS
+     ${QP_WEB_DIR}/src/*.ts ${QP_WEB_DIR}/src/*.tsx ${QP_WEB_DIR}/src/*.css
+     ${QP_WEB_DIR}/games/*.ts ${QP_WEB_DIR}/games/*.tsx ${QP_WEB_DIR}/games/*.css
+     ${QP_WEB_DIR}/public/*)
+list(FILTER QP_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+find_program(NPM npm REQUIRED)
+add_custom_command(
+  OUTPUT ${QP_WEB_DIST}/index.html
+  COMMAND ${NPM} run --silent build -- --outDir ${QP_WEB_DIST} --emptyOutDir
+  WORKING_DIRECTORY ${QP_WEB_DIR}
+  DEPENDS ${QP_WEB_SOURCES} ${QP_WEB_DIR}/index.html ${QP_WEB_DIR}/package.json
+          ${QP_WEB_DIR}/vite.config.ts
+  COMMENT "Building the web half"
+  VERBATIM)
+add_custom_target(qp_web DEPENDS ${QP_WEB_DIST}/index.html)

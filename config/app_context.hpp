@@ -1,0 +1,45 @@
+// The compiled-in context of the application, built once at start-up.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/asset_table.hpp"
+#include "config/permissions.hpp"
+#include "config/window_config.hpp"
+
+namespace qp::config {
+
+struct SemVer {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;
+  std::string build;
+};
+
+struct PackageInfo {
+  std::string name;
+  SemVer version;
+  std::string crate_name;  // lower-case name
+  std::string authors;
+  std::string description;
+};
+
+struct AppContext {
+  std::string product_name;
+  SemVer version;
+  std::string identifier;
+  PackageInfo package_info;
+  std::vector<WindowConfig> windows;
+  std::string content_security_policy;
+  std::span<const std::uint8_t> default_window_icon_rgba;  // 32 x 32 RGBA
+  PermissionTable permissions;
+  AssetTable assets;
+};
+
+AppContext generate_context(AssetTable assets);
+
+}  // namespace qp::config

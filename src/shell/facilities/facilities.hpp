@@ -1,0 +1,17 @@
+// The five facilities the program registers at start-up.
+#pragma once
+
+#include <memory>
+
+#include "shell/facility.hpp"
+
+namespace qp::shell::facilities {
+
+std::unique_ptr<Facility> make_opener();
+std::unique_ptr<Facility> make_positioner();
+std::unique_ptr<Facility> make_store();
+std::unique_ptr<Facility> make_http();
+// A per-user login entry that starts the running executable, no extra arguments.
+std::unique_ptr<Facility> make_autostart();
+
+}  // namespace qp::shell::facilities

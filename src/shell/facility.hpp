@@ -1,0 +1,31 @@
+// A facility of the shell: a module of "plugin:<module>|<command>" commands.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "shell/command_call.hpp"
+
+namespace qp::shell {
+
+class App;
+
+class Facility {
+ public:
+  virtual ~Facility() = default;
+
+  // The module name in "plugin:<module>|<command>", e.g. "store".
+  virtual std::string_view module() const = 0;
+
+  // Called once the application exists, before any window is created.
+  virtual void attach(std::shared_ptr<App> /*app*/) {}
+
+  // Called only after the permission table allowed the call. Must answer it
+  // through call.resolver (possibly later, from another thread).
+  virtual void handle(std::string_view command, CommandCall call) = 0;
+
+  // The facility's exit work; runs before the event loop returns.
+  virtual void on_exit() {}
+};
+
+}  // namespace qp::shell

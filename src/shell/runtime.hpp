@@ -1,0 +1,59 @@
+// The shell's asynchronous runtime: worker threads for detached tasks and
+// timers, and a separate pool for blocking work.
+#pragma once
+
+#include <asio.hpp>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace qp::shell {
+
+class Runtime {
+ public:
+  explicit Runtime(unsigned workers = 2, unsigned blocking_threads = 4);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Runs a task on a worker thread; nobody waits for it.
+  void spawn(asio::awaitable<void> task);
+
+  // Resumes the awaiting task once `duration` has passed.
+  asio::awaitable<void> sleep_for(std::chrono::milliseconds duration);
+
+  // Runs `work` on the blocking pool and resumes the awaiting task with its result.
+  template <class F>
+  auto run_blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::co_spawn(
+          blocking_, [&work]() -> asio::awaitable<void> {
+            work();
+            co_return;
+          },
+          asio::use_awaitable);
+    } else {
+      std::optional<R> result = co_await asio::co_spawn(
+          blocking_, [&work]() -> asio::awaitable<std::optional<R>> { co_return work(); },
+          asio::use_awaitable);
+      co_return std::move(*result);
+    }
+  }
+
+  asio::io_context& io() { return io_; }
+
+  // Stops the workers; tasks still waiting are dropped unrun.
+  void shutdown();
+
+ private:
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  asio::thread_pool blocking_;
+  std::vector<std::thread> workers_;
+  bool stopped_ = false;
+};
+
+}  // namespace qp::shell
