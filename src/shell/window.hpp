@@ -32,6 +32,10 @@ class Window {
   virtual ShellResult<void> set_size(LogicalSize size) = 0;
   virtual ShellResult<void> set_visible_on_all_workspaces(bool visible) = 0;
 
+  // Moves the window with the pointer until the button is released.
+  virtual ShellResult<void> start_dragging() = 0;
+  virtual ShellResult<void> toggle_maximize() = 0;
+
   // Absent (nullptr) when the window has no native window.
   virtual ShellResult<NativeWindowRef> native_window_handle() = 0;
 };

@@ -33,4 +33,6 @@ std::unique_ptr<Facility> make_autostart() {
   return std::make_unique<NotYetAvailable>("autostart");
 }
 
+std::vector<std::unique_ptr<Facility>> core_modules() { return {}; }
+
 }  // namespace qp::shell::facilities

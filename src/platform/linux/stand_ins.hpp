@@ -1,0 +1,16 @@
+// The Linux stand-ins of the ports, one process-wide instance each.
+#pragma once
+
+#include "platform/ports.hpp"
+
+namespace qp::platform::linux_stand_in {
+
+BrightnessEntryPoints& brightness();
+HostMemory& host_memory();
+ProcessInfo& process_info();
+WifiFramework& wifi();
+LocationFramework& location();
+WorkspaceFramework& workspace();
+SharingFramework& sharing();
+
+}  // namespace qp::platform::linux_stand_in

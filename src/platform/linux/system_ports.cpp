@@ -1,0 +1,19 @@
+#include "platform/linux/stand_ins.hpp"
+
+namespace qp::platform {
+
+const Ports& system_ports() {
+  static const Ports ports{
+      .programs = {},
+      .brightness = linux_stand_in::brightness(),
+      .memory = linux_stand_in::host_memory(),
+      .processes = linux_stand_in::process_info(),
+      .wifi = linux_stand_in::wifi(),
+      .location = linux_stand_in::location(),
+      .workspace = linux_stand_in::workspace(),
+      .sharing = linux_stand_in::sharing(),
+  };
+  return ports;
+}
+
+}  // namespace qp::platform
