@@ -1,0 +1,62 @@
+// AppKit's workspace, reached by class name at run time: NSWorkspace's running
+// applications and NSRunningApplication.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/platform_objects.hpp"
+
+namespace qp::platform {
+
+// NSApplicationActivationPolicyRegular: a Dock icon and a menu bar.
+inline constexpr std::int64_t kActivationPolicyRegular = 0;
+
+// An NSRunningApplication.
+class RunningApplicationObject {
+ public:
+  virtual ~RunningApplicationObject() = default;
+  virtual std::int64_t activation_policy() const = 0;
+  virtual bool is_terminated() const = 0;
+  virtual std::int32_t process_identifier() const = 0;
+  virtual Retained<StringObject> localized_name() const = 0;
+  virtual Retained<StringObject> bundle_identifier() const = 0;
+  virtual Retained<UrlObject> bundle_url() const = 0;
+  // True when the termination request was accepted.
+  virtual bool force_terminate() = 0;
+};
+
+// An NSWorkspace.
+class WorkspaceObject {
+ public:
+  virtual ~WorkspaceObject() = default;
+  // runningApplications: its elements in order (an element may be nothing),
+  // or nothing when there is no array.
+  virtual std::optional<std::vector<Retained<RunningApplicationObject>>> running_applications() = 0;
+};
+
+// The class NSWorkspace.
+class WorkspaceClass {
+ public:
+  virtual ~WorkspaceClass() = default;
+  virtual Retained<WorkspaceObject> shared_workspace() = 0;  // nothing when absent
+};
+
+// The class NSRunningApplication.
+class RunningApplicationClass {
+ public:
+  virtual ~RunningApplicationClass() = default;
+  // runningApplicationWithProcessIdentifier:; nothing when no application has that pid.
+  virtual Retained<RunningApplicationObject> running_application_with_pid(std::int32_t pid) = 0;
+};
+
+class WorkspaceFramework {
+ public:
+  virtual ~WorkspaceFramework() = default;
+  // The classes named "NSWorkspace" and "NSRunningApplication", or nullptr.
+  virtual WorkspaceClass* find_workspace_class() = 0;
+  virtual RunningApplicationClass* find_running_application_class() = 0;
+};
+
+}  // namespace qp::platform

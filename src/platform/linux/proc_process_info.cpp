@@ -1,0 +1,202 @@
+// Process information from /proc.
+//
+// How the proc_* figures are found here:
+// - pids: the numeric entries of /proc;
+// - ppid and start time: /proc/<pid>/stat, fields 4 (ppid) and 22 (start time
+//   in clock ticks after boot); the start time since the epoch is the boot
+//   time ("btime" of /proc/stat) plus those ticks, so it stays the same for a
+//   process for as long as it lives;
+// - uid: the effective uid, the second figure of the "Uid:" line of
+//   /proc/<pid>/status;
+// - path: the target of /proc/<pid>/exe;
+// - physical footprint: the process's resident anonymous memory plus its
+//   swapped-out memory, "RssAnon:" + "VmSwap:" of /proc/<pid>/status (kB),
+//   the nearest Linux figure to memory the process itself dirtied; file-backed
+//   and shared pages are not counted.
+#include "platform/linux/proc_process_info.hpp"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/stand_ins.hpp"
+
+namespace qp::platform::linux_stand_in {
+namespace {
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+template <class Int>
+std::optional<Int> parse_number(std::string_view text) {
+  Int value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end == text.data()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> pid_of_entry(const char* name) {
+  std::string_view text(name);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return parse_number<std::int32_t>(text);
+}
+
+std::string_view next_word(std::string_view& text) {
+  auto start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) {
+    text = {};
+    return {};
+  }
+  text.remove_prefix(start);
+  auto end = text.find_first_of(" \t\n");
+  auto word = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+  return word;
+}
+
+}  // namespace
+
+std::optional<ProcStat> parse_proc_stat(std::string_view text) {
+  // "<pid> (<comm>) <state> <ppid> ..." with comm possibly holding ") ".
+  auto close = text.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(close + 1);
+  // Field 3 is the state; ppid is field 4 and the start time field 22.
+  ProcStat stat;
+  for (int field = 3; field <= 22; ++field) {
+    auto word = next_word(rest);
+    if (word.empty()) return std::nullopt;
+    if (field == 4) {
+      auto ppid = parse_number<std::int32_t>(word);
+      if (!ppid) return std::nullopt;
+      stat.ppid = *ppid;
+    } else if (field == 22) {
+      auto ticks = parse_number<std::uint64_t>(word);
+      if (!ticks) return std::nullopt;
+      stat.start_ticks = *ticks;
+    }
+  }
+  return stat;
+}
+
+std::optional<std::uint64_t> status_field(std::string_view status, std::string_view key,
+                                          int index) {
+  std::size_t line_start = 0;
+  while (line_start < status.size()) {
+    auto line_end = status.find('\n', line_start);
+    if (line_end == std::string_view::npos) line_end = status.size();
+    std::string_view line = status.substr(line_start, line_end - line_start);
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+      std::string_view rest = line.substr(key.size() + 1);
+      for (int i = 0; i < index; ++i) next_word(rest);
+      return parse_number<std::uint64_t>(next_word(rest));
+    }
+    line_start = line_end + 1;
+  }
+  return std::nullopt;
+}
+
+ProcProcessInfo::ProcProcessInfo(std::string proc_root)
+    : root_(std::move(proc_root)), ticks_per_second_(sysconf(_SC_CLK_TCK)) {
+  if (auto stat = read_file(root_ + "/stat")) {
+    std::string_view text = *stat;
+    while (!text.empty()) {
+      auto line_end = text.find('\n');
+      std::string_view line = text.substr(0, line_end);
+      if (line.starts_with("btime ")) {
+        line.remove_prefix(6);
+        boot_time_ = parse_number<std::uint64_t>(next_word(line));
+        break;
+      }
+      text.remove_prefix(line_end == std::string_view::npos ? text.size() : line_end + 1);
+    }
+  }
+  if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
+}
+
+int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
+  DIR* dir = opendir(root_.c_str());
+  if (dir == nullptr) return 0;
+  int count = 0;
+  std::size_t written = 0;
+  while (dirent* entry = readdir(dir)) {
+    auto pid = pid_of_entry(entry->d_name);
+    if (!pid) continue;
+    ++count;
+    if (written < buffer.size()) buffer[written++] = *pid;
+  }
+  closedir(dir);
+  return buffer.empty() ? count : static_cast<int>(written);
+}
+
+std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+  if (pid <= 0 || !boot_time_) return std::nullopt;
+  const std::string dir = root_ + "/" + std::to_string(pid);
+  auto stat_text = read_file(dir + "/stat");
+  if (!stat_text) return std::nullopt;
+  auto stat = parse_proc_stat(*stat_text);
+  if (!stat) return std::nullopt;
+  auto status = read_file(dir + "/status");
+  if (!status) return std::nullopt;
+  auto uid = status_field(*status, "Uid", 1);
+  if (!uid) return std::nullopt;
+
+  const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
+  BsdInfo info;
+  info.ppid = stat->ppid;
+  info.uid = static_cast<std::uint32_t>(*uid);
+  info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
+  info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  return info;
+}
+
+int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
+  if (pid <= 0 || buffer.size() < 2) return 0;
+  const std::string link = root_ + "/" + std::to_string(pid) + "/exe";
+  ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (length <= 0) return 0;
+  buffer[static_cast<std::size_t>(length)] = '\0';
+  return static_cast<int>(length);
+}
+
+std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
+  if (pid <= 0) return std::nullopt;
+  auto status = read_file(root_ + "/" + std::to_string(pid) + "/status");
+  if (!status) return std::nullopt;
+  // Kernel threads have neither line; a process without swap may lack VmSwap.
+  auto anonymous_kib = status_field(*status, "RssAnon");
+  if (!anonymous_kib) return std::nullopt;
+  auto swap_kib = status_field(*status, "VmSwap").value_or(0);
+  return (*anonymous_kib + swap_kib) * 1024;
+}
+
+int ProcProcessInfo::kill(std::int32_t pid, int signal) {
+  // 0 and negative pids address process groups or every process: never sent.
+  if (pid <= 0) return EINVAL;
+  if (::kill(pid, signal) == 0) return 0;
+  return errno;
+}
+
+std::int32_t ProcProcessInfo::own_pid() { return static_cast<std::int32_t>(getpid()); }
+
+std::uint32_t ProcProcessInfo::own_uid() { return static_cast<std::uint32_t>(getuid()); }
+
+ProcessInfo& process_info() {
+  static ProcProcessInfo info;
+  return info;
+}
+
+}  // namespace qp::platform::linux_stand_in

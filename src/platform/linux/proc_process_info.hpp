@@ -1,0 +1,45 @@
+// Process information read from a /proc file system (the machine's own, or a
+// copy of one in tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/process_info.hpp"
+
+namespace qp::platform::linux_stand_in {
+
+class ProcProcessInfo final : public ProcessInfo {
+ public:
+  explicit ProcProcessInfo(std::string proc_root = "/proc");
+
+  int list_all_pids(std::span<std::int32_t> buffer) override;
+  std::optional<BsdInfo> bsd_info(std::int32_t pid) override;
+  int pid_path(std::int32_t pid, std::span<char> buffer) override;
+  std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override;
+  int kill(std::int32_t pid, int signal) override;
+  std::int32_t own_pid() override;
+  std::uint32_t own_uid() override;
+
+ private:
+  std::optional<std::uint64_t> boot_time();
+
+  std::string root_;
+  std::optional<std::uint64_t> boot_time_;
+  long ticks_per_second_;
+};
+
+// The fields of /proc/<pid>/stat that the stand-in reads; the command name in
+// parentheses may itself hold blanks and parentheses.
+struct ProcStat {
+  std::int32_t ppid = 0;
+  std::uint64_t start_ticks = 0;  // clock ticks after boot
+};
+std::optional<ProcStat> parse_proc_stat(std::string_view text);
+
+// A "<key>:" line of /proc/<pid>/status: its first number, if any.
+std::optional<std::uint64_t> status_field(std::string_view status, std::string_view key,
+                                          int index = 0);
+
+}  // namespace qp::platform::linux_stand_in

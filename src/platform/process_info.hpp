@@ -1,0 +1,49 @@
+// Process information and signals: proc_listallpids, proc_pidinfo
+// (PROC_PIDTBSDINFO), proc_pidpath, proc_pid_rusage, kill, getpid, getuid.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace qp::platform {
+
+// The fields of a complete proc_bsdinfo record that the program reads.
+struct BsdInfo {
+  std::int32_t ppid = 0;
+  std::uint32_t uid = 0;
+  std::uint64_t start_tvsec = 0;   // start time, seconds since the UNIX epoch
+  std::uint64_t start_tvusec = 0;  // and its microseconds
+  friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
+};
+
+// Size of PROC_PIDPATHINFO_MAXSIZE, the buffer proc_pidpath is given.
+inline constexpr std::size_t kPidPathBufferSize = 4096;
+
+class ProcessInfo {
+ public:
+  virtual ~ProcessInfo() = default;
+
+  // proc_listallpids: with an empty buffer, the number of pids there are;
+  // otherwise fills the buffer and answers the number of pids written (or
+  // the number there are, which may exceed the buffer). Below 1 on failure.
+  virtual int list_all_pids(std::span<std::int32_t> buffer) = 0;
+
+  // proc_pidinfo with PROC_PIDTBSDINFO: the record when the call returned it
+  // complete, nothing otherwise (no such process, incomplete record).
+  virtual std::optional<BsdInfo> bsd_info(std::int32_t pid) = 0;
+
+  // proc_pidpath into a zero-filled buffer: the length written, 0 or less on failure.
+  virtual int pid_path(std::int32_t pid, std::span<char> buffer) = 0;
+
+  // proc_pid_rusage with RUSAGE_INFO_V2: ri_phys_footprint, nothing when the call fails.
+  virtual std::optional<std::uint64_t> phys_footprint(std::int32_t pid) = 0;
+
+  // kill: 0 on success, otherwise the errno value.
+  virtual int kill(std::int32_t pid, int signal) = 0;
+
+  virtual std::int32_t own_pid() = 0;
+  virtual std::uint32_t own_uid() = 0;
+};
+
+}  // namespace qp::platform
