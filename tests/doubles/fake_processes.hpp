@@ -1,0 +1,105 @@
+// A process-information double: a table of processes a test writes, the
+// program's own pid and uid, and a record of every signal sent. It never
+// signals a real process.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process_info.hpp"
+
+namespace qp::doubles {
+
+struct ProcessSpec {
+  std::int32_t ppid = 1;
+  std::uint32_t uid = 501;
+  std::uint64_t start_tvsec = 1'700'000'000;
+  std::uint64_t start_tvusec = 0;
+  std::optional<std::string> path;
+  std::optional<std::uint64_t> footprint;
+  bool record_complete = true;  // proc_pidinfo returns the whole record
+};
+
+struct SentSignal {
+  std::int32_t pid = 0;
+  int signal = 0;
+  friend bool operator==(const SentSignal&, const SentSignal&) = default;
+};
+
+class FakeProcesses final : public platform::ProcessInfo {
+ public:
+  std::int32_t self_pid = 500;
+  std::uint32_t self_uid = 501;
+  // In listing order.
+  std::vector<std::pair<std::int32_t, ProcessSpec>> table;
+  // errno that kill answers for a pid (0 or absent: the signal is delivered
+  // and the process disappears from the table).
+  std::map<std::int32_t, int> kill_errors;
+
+  ProcessSpec& add(std::int32_t pid, ProcessSpec spec) {
+    table.emplace_back(pid, std::move(spec));
+    return table.back().second;
+  }
+  std::vector<SentSignal> signals() const {
+    std::lock_guard lock(mutex_);
+    return signals_;
+  }
+
+  int list_all_pids(std::span<std::int32_t> buffer) override {
+    if (buffer.empty()) return static_cast<int>(table.size());
+    std::size_t written = 0;
+    for (const auto& entry : table) {
+      if (written == buffer.size()) break;
+      buffer[written++] = entry.first;
+    }
+    return static_cast<int>(written);
+  }
+  std::optional<platform::BsdInfo> bsd_info(std::int32_t pid) override {
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr || !spec->record_complete) return std::nullopt;
+    return platform::BsdInfo{spec->ppid, spec->uid, spec->start_tvsec, spec->start_tvusec};
+  }
+  int pid_path(std::int32_t pid, std::span<char> buffer) override {
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr || !spec->path) return 0;
+    const std::size_t length = std::min(spec->path->size(), buffer.size());
+    std::memcpy(buffer.data(), spec->path->data(), length);
+    return static_cast<int>(length);
+  }
+  std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr) return std::nullopt;
+    return spec->footprint;
+  }
+  int kill(std::int32_t pid, int signal) override {
+    {
+      std::lock_guard lock(mutex_);
+      signals_.push_back({pid, signal});
+    }
+    if (auto error = kill_errors.find(pid); error != kill_errors.end() && error->second != 0) {
+      return error->second;
+    }
+    std::erase_if(table, [pid](const auto& entry) { return entry.first == pid; });
+    return 0;
+  }
+  std::int32_t own_pid() override { return self_pid; }
+  std::uint32_t own_uid() override { return self_uid; }
+
+ private:
+  const ProcessSpec* find(std::int32_t pid) const {
+    for (const auto& entry : table) {
+      if (entry.first == pid) return &entry.second;
+    }
+    return nullptr;
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<SentSignal> signals_;
+};
+
+}  // namespace qp::doubles

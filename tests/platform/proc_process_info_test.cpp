@@ -1,0 +1,230 @@
+// The /proc stand-in of the process-information port: against a written /proc
+// tree (exact figures) and against this machine's own processes.
+#include "platform/linux/proc_process_info.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using qp::platform::linux_stand_in::parse_proc_stat;
+using qp::platform::linux_stand_in::ProcProcessInfo;
+using qp::platform::linux_stand_in::status_field;
+
+namespace {
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+std::uint64_t now_us() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+}
+
+std::string stat_line(int pid, const std::string& comm, int ppid, std::uint64_t start_ticks) {
+  // Fields 1..22: pid (comm) state ppid pgrp session tty tpgid flags minflt
+  // cminflt majflt cmajflt utime stime cutime cstime priority nice threads
+  // itrealvalue starttime, then more.
+  return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) +
+         " 1 1 0 -1 4194304 10 0 0 0 1 2 0 0 20 0 1 0 " + std::to_string(start_ticks) +
+         " 12345 678 18446744073709551615\n";
+}
+
+class WrittenProc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("qp-proc-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    write(root_ / "stat", "cpu  1 2 3\nintr 5\nbtime 1700000000\nprocesses 99\n");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(WrittenProc, StartTimeIsBootTimePlusTicksAndUidIsTheEffectiveOne) {
+  const long hz = sysconf(_SC_CLK_TCK);
+  const auto ticks = static_cast<std::uint64_t>(hz) * 42 + static_cast<std::uint64_t>(hz) / 4;
+  write(root_ / "321" / "stat", stat_line(321, "my (odd) name) S 9", 77, ticks));
+  write(root_ / "321" / "status", "Name:\tx\nUid:\t1000\t1234\t1000\t1000\nRssAnon:\t  300 kB\n");
+  ProcProcessInfo info(root_.string());
+
+  auto record = info.bsd_info(321);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->ppid, 77);
+  EXPECT_EQ(record->uid, 1234u);
+  EXPECT_EQ(record->start_tvsec, 1'700'000'042u);
+  EXPECT_EQ(record->start_tvusec, 250'000u);
+}
+
+TEST_F(WrittenProc, FootprintIsResidentAnonymousMemoryPlusSwap) {
+  write(root_ / "5" / "status",
+        "Name:\ta\nRssAnon:\t  300 kB\nRssFile:\t 999 kB\nVmSwap:\t  20 kB\n");
+  write(root_ / "6" / "status", "Name:\tb\nRssAnon:\t  7 kB\n");
+  write(root_ / "7" / "status", "Name:\tkthreadd\nUid:\t0\t0\t0\t0\n");
+  ProcProcessInfo info(root_.string());
+
+  EXPECT_EQ(info.phys_footprint(5), 320u * 1024);
+  EXPECT_EQ(info.phys_footprint(6), 7u * 1024);
+  EXPECT_FALSE(info.phys_footprint(7)) << "a kernel thread has no anonymous memory figure";
+  EXPECT_FALSE(info.phys_footprint(8)) << "no such process";
+}
+
+TEST_F(WrittenProc, ListsOnlyNumericEntriesAndCountsWithoutABuffer) {
+  for (int pid : {1, 20, 300}) write(root_ / std::to_string(pid) / "status", "");
+  write(root_ / "self" / "status", "");
+  write(root_ / "12ab" / "status", "");
+  ProcProcessInfo info(root_.string());
+
+  EXPECT_EQ(info.list_all_pids({}), 3);
+  std::vector<std::int32_t> buffer(10, 0);
+  ASSERT_EQ(info.list_all_pids(buffer), 3);
+  buffer.resize(3);
+  std::ranges::sort(buffer);
+  EXPECT_EQ(buffer, (std::vector<std::int32_t>{1, 20, 300}));
+
+  std::vector<std::int32_t> small(2, 0);
+  EXPECT_EQ(info.list_all_pids(small), 2) << "never more than the buffer holds";
+}
+
+TEST_F(WrittenProc, IncompleteRecordsGiveNothing) {
+  write(root_ / "9" / "stat", "9 (short) S 1 1 1\n");
+  write(root_ / "9" / "status", "Uid:\t1\t1\t1\t1\n");
+  write(root_ / "10" / "stat", stat_line(10, "nouid", 1, 5));
+  write(root_ / "10" / "status", "Name:\tnouid\n");
+  ProcProcessInfo info(root_.string());
+  EXPECT_FALSE(info.bsd_info(9));
+  EXPECT_FALSE(info.bsd_info(10));
+  EXPECT_FALSE(info.bsd_info(0));
+  EXPECT_FALSE(info.bsd_info(-4));
+}
+
+TEST(ProcStatParsing, CommandNamesWithParenthesesAndBlanks) {
+  struct Case {
+    std::string text;
+    std::optional<std::int32_t> ppid;
+  };
+  const std::vector<Case> cases = {
+      {stat_line(1, "systemd", 0, 5), 0},
+      {stat_line(2, "a) S 99 (b", 7, 5), 7},
+      {stat_line(3, "tmux: server", 8, 5), 8},
+      {"4 (cut", std::nullopt},
+      {"5 (x) S", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto stat = parse_proc_stat(c.text);
+    ASSERT_EQ(stat.has_value(), c.ppid.has_value()) << c.text;
+    if (stat) {
+      EXPECT_EQ(stat->ppid, *c.ppid) << c.text;
+      EXPECT_EQ(stat->start_ticks, 5u) << c.text;
+    }
+  }
+}
+
+TEST(ProcStatusParsing, FieldsByKeyAndIndex) {
+  const std::string status = "Name:\tcat\nUid:\t1000\t1001\t1002\t1003\nVmRSS:\t  12 kB\n";
+  EXPECT_EQ(status_field(status, "Uid", 0), 1000u);
+  EXPECT_EQ(status_field(status, "Uid", 1), 1001u);
+  EXPECT_EQ(status_field(status, "VmRSS"), 12u);
+  EXPECT_FALSE(status_field(status, "VmSwap"));
+  EXPECT_FALSE(status_field(status, "Vm")) << "keys are matched whole";
+}
+
+// ---- this machine ----
+
+TEST(MachineProc, OwnProcessMatchesTheSystemCalls) {
+  ProcProcessInfo info;
+  EXPECT_EQ(info.own_pid(), getpid());
+  EXPECT_EQ(info.own_uid(), getuid());
+
+  auto record = info.bsd_info(getpid());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->ppid, getppid());
+  EXPECT_EQ(record->uid, geteuid());
+  const std::uint64_t started = record->start_tvsec * 1'000'000 + record->start_tvusec;
+  EXPECT_LE(started, now_us() + 2'000'000) << "a process cannot start in the future";
+  EXPECT_GT(started, 1'500'000'000'000'000u) << "start time is in microseconds since the epoch";
+
+  std::array<char, 4096> path{};
+  const int length = info.pid_path(getpid(), path);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(std::string(path.data()), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(static_cast<std::size_t>(length), std::string(path.data()).size());
+
+  auto footprint = info.phys_footprint(getpid());
+  ASSERT_TRUE(footprint);
+  EXPECT_GT(*footprint, 0u);
+}
+
+TEST(MachineProc, FootprintGrowsWithMemoryTheProcessDirties) {
+  ProcProcessInfo info;
+  auto before = info.phys_footprint(getpid());
+  ASSERT_TRUE(before);
+  std::vector<char> block(64u << 20);
+  for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(i);
+  auto after = info.phys_footprint(getpid());
+  ASSERT_TRUE(after);
+  EXPECT_GE(*after, *before + (48u << 20)) << "64 MiB of touched anonymous memory";
+  EXPECT_EQ(block[4096], static_cast<char>(4096));
+}
+
+TEST(MachineProc, ChildOfTheTestIsListedWithItsParentStartTimeAndPathAndCanBeKilled) {
+  ProcProcessInfo info;
+  const std::uint64_t before = now_us();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until the child runs the new program.
+  std::string path;
+  for (int i = 0; i < 200 && path != "/usr/bin/sleep" && path != "/bin/sleep"; ++i) {
+    std::array<char, 4096> buffer{};
+    if (info.pid_path(child, buffer) > 0) path = buffer.data();
+    usleep(10'000);
+  }
+  EXPECT_TRUE(path == "/usr/bin/sleep" || path == "/bin/sleep") << path;
+
+  std::vector<std::int32_t> pids(static_cast<std::size_t>(info.list_all_pids({})) + 64);
+  pids.resize(static_cast<std::size_t>(info.list_all_pids(pids)));
+  EXPECT_NE(std::ranges::find(pids, child), pids.end());
+  EXPECT_NE(std::ranges::find(pids, getpid()), pids.end());
+
+  auto record = info.bsd_info(child);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->ppid, getpid());
+  EXPECT_EQ(record->uid, geteuid());
+  const std::uint64_t started = record->start_tvsec * 1'000'000 + record->start_tvusec;
+  // The boot time is whole seconds and ticks are coarse: allow two seconds.
+  EXPECT_GE(started + 2'000'000, before);
+  EXPECT_LE(started, now_us() + 2'000'000);
+  EXPECT_EQ(info.bsd_info(child), record) << "the start time is stable while the process lives";
+
+  EXPECT_EQ(info.kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_FALSE(info.bsd_info(child)) << "a reaped process has no record";
+  EXPECT_EQ(info.kill(child, SIGKILL), ESRCH);
+}
+
+TEST(MachineProc, NeverSignalsProcessGroupsOrEveryProcess) {
+  ProcProcessInfo info;
+  EXPECT_EQ(info.kill(0, 0), EINVAL);
+  EXPECT_EQ(info.kill(-1, 0), EINVAL);
+}
+
+}  // namespace
