@@ -1,0 +1,24 @@
+// Force quit of one entry of the running-apps list, after checking that the
+// pid still names that entry and that it may be ended at all.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "commands/app_kind.hpp"
+#include "commands/command_error.hpp"
+#include "platform/ports.hpp"
+#include "shell/command_call.hpp"
+
+namespace qp {
+
+// Success also when the target is gone or the pid now names something else.
+std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::int32_t pid,
+                                             AppKind kind, std::string_view bundle_id,
+                                             std::uint64_t started_at);
+
+// Reads "pid", "kind", "bundleId", "startedAt", runs force_quit and answers the call.
+void force_quit_command(shell::CommandCall& call, const platform::Ports& ports);
+
+}  // namespace qp

@@ -1,0 +1,50 @@
+// The running-apps list: the user's biggest memory consumers, regular
+// applications with the memory of their auxiliary processes folded in, and
+// plain processes of the user that belong to none.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands/app_kind.hpp"
+#include "commands/command_error.hpp"
+#include "platform/ports.hpp"
+#include "platform/process_info.hpp"
+
+namespace qp {
+
+struct RunningApp {
+  std::int32_t pid = 0;
+  std::string name;
+  AppKind kind = AppKind::App;
+  std::string bundle_id;         // empty for a process
+  std::string path;              // bundle path, or the executable path of a process
+  std::uint64_t started_at = 0;  // microseconds since the epoch; 0 when unknown
+  std::uint64_t bytes = 0;       // summed physical footprint
+  friend bool operator==(const RunningApp&, const RunningApp&) = default;
+};
+
+inline constexpr std::size_t kMaxListedApps = 14;
+
+// {"pid","name","kind","bundleId","path","startedAt","bytes"} in that order.
+nlohmann::ordered_json to_json(const RunningApp& app);
+
+// At most 14 entries, largest first.
+std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports);
+
+// The regular applications of the workspace that may be listed, in workspace
+// order, with `bytes` 0.
+std::expected<std::vector<RunningApp>, CommandError> running_applications(
+    const platform::Ports& ports);
+
+// The walk over every process: folds the footprint of each of the user's
+// unrelated processes into its application (same pid, or inside its bundle)
+// or adds it as a process entry; then drops unmeasured entries, sorts by size
+// and keeps the first 14.
+std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
+                                       platform::ProcessInfo& processes);
+
+}  // namespace qp
