@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "shell/app.hpp"
 
@@ -15,11 +17,27 @@ inline constexpr std::uint64_t kBlurGraceMs = 400;
 // Wall-clock time of the last show_panel, ms since the epoch; 0 before.
 extern std::atomic<std::uint64_t> PANEL_OPENED_AT_MS;
 
+// The wall clock that unix_now_ms reads; replaceable so that tests can set
+// the time (and set it back). Returns the previous clock.
+using WallClock = std::chrono::system_clock::time_point (*)();
+WallClock set_wall_clock(WallClock clock);
+
+// Milliseconds since the epoch of `time`; 0 for a time before the epoch.
+std::uint64_t unix_ms(std::chrono::system_clock::time_point time);
 std::uint64_t unix_now_ms();
+
+// The panel's margin to the work area's sides and the depth of the band under
+// the work area's top, in pixels at `scale`.
+std::int32_t panel_margin_px(double scale);
+std::int32_t tray_band_px(double scale);
 
 void show_panel(const shell::AppHandle& app);
 void toggle_panel(const shell::AppHandle& app);
 // The focus-loss rule of the panel window.
 void on_panel_focus_lost(shell::Window& panel);
+
+// The diagnostic line written under QP_DEBUG_ANCHOR, line break included.
+std::string anchor_line(const shell::MonitorInfo& monitor, shell::PhysicalSize size,
+                        shell::PhysicalPosition position, shell::PhysicalPosition target);
 
 }  // namespace qp

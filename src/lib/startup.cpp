@@ -1,22 +1,112 @@
 #include "lib/startup.hpp"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
 
-#include "config/app_context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/environment.hpp"
+#include "lib/panel.hpp"
+#include "lib/tray.hpp"
+#include "lib/window_commands.hpp"
+#include "platform/ports.hpp"
+#include "shell/facilities/facilities.hpp"
+#include "shell/runtime.hpp"
 
 namespace qp {
 
-void run_app(shell::Builder& builder) {
-  builder.on_setup([](shell::AppHandle app) { setup_app(app); });
-  auto app = builder.build(config::generate_context(config::embedded_assets()));
-  if (!app) {
-    std::fprintf(stderr, "error while running Quibblepad: %s\n", app.error().message.c_str());
-    std::abort();
-  }
-  std::exit((*app)->run());
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+  const std::string line = message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::abort();
 }
 
-void setup_app(const shell::AppHandle& /*app*/) {}
+struct ContextThread {
+  const std::function<config::AppContext()>* body;
+  std::optional<config::AppContext> context;
+};
+
+void* run_context_thread(void* arg) {
+  auto* thread = static_cast<ContextThread*>(arg);
+  try {
+    thread->context.emplace((*thread->body)());
+  } catch (const std::exception& error) {
+    fatal(std::string("building the configuration failed: ") + error.what());
+  } catch (...) {
+    fatal("building the configuration failed");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<config::AppContext, int> build_context_on_thread(
+    std::size_t stack_bytes, const std::function<config::AppContext()>& body) {
+  pthread_attr_t attr;
+  if (const int error = pthread_attr_init(&attr); error != 0) return std::unexpected(error);
+  ContextThread thread{&body, std::nullopt};
+  pthread_t id{};
+  int error = pthread_attr_setstacksize(&attr, stack_bytes);
+  if (error == 0) error = pthread_create(&id, &attr, &run_context_thread, &thread);
+  pthread_attr_destroy(&attr);
+  if (error != 0) return std::unexpected(error);
+  if (const int join_error = pthread_join(id, nullptr); join_error != 0) {
+    fatal(std::string("the configuration thread could not be joined: ") +
+          std::strerror(join_error));
+  }
+  if (!thread.context) fatal("building the configuration failed");
+  return std::move(*thread.context);
+}
+
+void register_app(shell::Builder& builder) {
+  builder.register_facility(shell::facilities::make_opener());
+  builder.register_facility(shell::facilities::make_positioner());
+  builder.register_facility(shell::facilities::make_store());
+  builder.register_facility(shell::facilities::make_http());
+  builder.register_facility(shell::facilities::make_autostart());
+  builder.on_window_event(&handle_window_event);
+  builder.on_invoke(
+      [](shell::CommandCall& call) { return handle_invoke(platform::system_ports(), call); });
+  builder.on_setup([](shell::AppHandle app) { setup_app(app); });
+}
+
+void run_app(shell::Builder& builder) {
+  register_app(builder);
+  auto context = build_context_on_thread(
+      kConfigThreadStackBytes, [] { return config::generate_context(config::embedded_assets()); });
+  if (!context) {
+    fatal(std::string("unable to create thread with 8MiB stack: ") +
+          std::strerror(context.error()));
+  }
+  auto application = builder.build(std::move(*context));
+  if (!application) fatal("error while running Quibblepad: " + application.error().message);
+  const int code = (*application)->run();
+  // The shell's exit work has run inside run(); nothing of the program's own
+  // runs on the way out, and threads still parked in the runtime are not
+  // raced by static destructors.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void setup_app(const shell::AppHandle& app) {
+  static_cast<void>(app->set_activation_policy(shell::ActivationPolicy::Accessory));
+  if (const auto panel = app->find_window("panel")) {
+    static_cast<void>(panel->set_visible_on_all_workspaces(true));
+  }
+  if (env_present(kOpenPanelVar)) app->runtime().spawn(delayed_open_panel(app));
+  static_cast<void>(install_tray(app));
+}
+
+asio::awaitable<void> delayed_open_panel(shell::AppHandle app) {
+  co_await app->runtime().sleep_for(kOpenPanelDelay);
+  toggle_panel(app);
+}
 
 }  // namespace qp

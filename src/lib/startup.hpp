@@ -2,15 +2,39 @@
 // configuration and the application, and runs its event loop.
 #pragma once
 
+#include <asio.hpp>
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+
+#include "config/app_context.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 
 namespace qp {
 
+inline constexpr std::chrono::milliseconds kOpenPanelDelay{700};
+inline constexpr std::size_t kConfigThreadStackBytes = std::size_t{8} * 1024 * 1024;
+
 // Never returns: the process ends with the event loop's exit code, or is
 // stopped by a fatal error.
 [[noreturn]] void run_app(shell::Builder& builder);
 
+// Registers, in order, the URL opener, the window positioner, the key-value
+// store, the HTTP client and launch at login, then the window-event handler,
+// the command handler and the setup hook.
+void register_app(shell::Builder& builder);
+
+// Runs `body` on a thread of its own with a stack of `stack_bytes` and waits
+// for it; the error number when the thread cannot be created. An exception
+// thrown by `body` stops the program.
+std::expected<config::AppContext, int> build_context_on_thread(
+    std::size_t stack_bytes, const std::function<config::AppContext()>& body);
+
 void setup_app(const shell::AppHandle& app);
+
+// Toggles the panel kOpenPanelDelay after it starts.
+asio::awaitable<void> delayed_open_panel(shell::AppHandle app);
 
 }  // namespace qp

@@ -1,0 +1,134 @@
+#include "lib/panel.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+#include "lib/environment.hpp"
+#include "shell/pixel_math.hpp"
+#include "shell/positioner.hpp"
+
+namespace qp {
+
+using shell::MonitorInfo;
+using shell::PhysicalPosition;
+using shell::PhysicalSize;
+
+std::atomic<std::uint64_t> PANEL_OPENED_AT_MS{0};
+
+namespace {
+
+std::atomic<WallClock> wall_clock{&std::chrono::system_clock::now};
+
+std::string plain_decimal(double value) {
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
+std::string position_text(PhysicalPosition p) {
+  return "PhysicalPosition { x: " + std::to_string(p.x) + ", y: " + std::to_string(p.y) + " }";
+}
+
+std::string size_text(PhysicalSize s) {
+  return "PhysicalSize { width: " + std::to_string(s.width) +
+         ", height: " + std::to_string(s.height) + " }";
+}
+
+// The panel's place inside the work area, from its position after the tray
+// anchoring: on the work area's top, between the side margins, and at the
+// right end when it hangs lower than the band under the top.
+PhysicalPosition clamp_into_work_area(const MonitorInfo& monitor, PhysicalSize size,
+                                      PhysicalPosition position) {
+  const std::int64_t ax = monitor.work_area_position.x;
+  const std::int64_t ay = monitor.work_area_position.y;
+  const std::int64_t aw = shell::signed_width(monitor.work_area_size.width);
+  const std::int64_t w = shell::signed_width(size.width);
+  const std::int64_t m = panel_margin_px(monitor.scale_factor);
+  const std::int32_t lo = shell::saturate_i32(ax + m);
+  const std::int32_t hi = shell::saturate_i32(ax + aw - w - m);
+  const std::int32_t band_bottom = shell::saturate_i32(ay + tray_band_px(monitor.scale_factor));
+
+  std::int32_t x = 0;
+  if (hi < lo) {
+    x = lo;
+  } else if (position.y > band_bottom) {
+    x = hi;
+  } else if (position.x < lo) {
+    x = lo;
+  } else {
+    x = std::min(position.x, hi);
+  }
+  return {x, monitor.work_area_position.y};
+}
+
+}  // namespace
+
+WallClock set_wall_clock(WallClock clock) { return wall_clock.exchange(clock); }
+
+std::uint64_t unix_ms(std::chrono::system_clock::time_point time) {
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch());
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(since.count()) / 1'000'000u;
+}
+
+std::uint64_t unix_now_ms() { return unix_ms(wall_clock.load()()); }
+
+std::int32_t panel_margin_px(double scale) { return shell::round_to_i32(kPanelMarginPt * scale); }
+
+std::int32_t tray_band_px(double scale) { return shell::truncate_to_i32(kTrayBandPt * scale); }
+
+std::string anchor_line(const MonitorInfo& monitor, PhysicalSize size, PhysicalPosition position,
+                        PhysicalPosition target) {
+  return "[quibblepad] anchor: scale=" + plain_decimal(monitor.scale_factor) +
+         " work_area=" + position_text(monitor.work_area_position) + "/" +
+         size_text(monitor.work_area_size) + " size=" + size_text(size) +
+         " pos=" + position_text(position) + " -> (" + std::to_string(target.x) + ", " +
+         std::to_string(target.y) + ")\n";
+}
+
+void show_panel(const shell::AppHandle& app) {
+  const auto panel = app->find_window("panel");
+  if (!panel) return;
+
+  static_cast<void>(shell::move_window_to_tray(*panel, app->tray_rect_state()));
+
+  const auto monitor = panel->current_monitor();
+  const auto size = panel->outer_size();
+  const auto position = panel->outer_position();
+  if (monitor && size && position) {
+    const auto target = clamp_into_work_area(*monitor, *size, *position);
+    if (env_present(kDebugAnchorVar)) {
+      const std::string line = anchor_line(*monitor, *size, *position, target);
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    static_cast<void>(panel->set_position(target));
+  }
+
+  PANEL_OPENED_AT_MS.store(unix_now_ms(), std::memory_order_relaxed);
+  static_cast<void>(panel->show());
+  static_cast<void>(panel->set_focus());
+  static_cast<void>(app->emit_to("panel", "panel://opened", nullptr));
+}
+
+void toggle_panel(const shell::AppHandle& app) {
+  const auto panel = app->find_window("panel");
+  if (!panel) return;
+  const auto visible = panel->is_visible();
+  if (visible && *visible) {
+    static_cast<void>(panel->hide());
+  } else {
+    show_panel(app);
+  }
+}
+
+void on_panel_focus_lost(shell::Window& panel) {
+  const std::uint64_t now = unix_now_ms();
+  const std::uint64_t opened = PANEL_OPENED_AT_MS.load(std::memory_order_relaxed);
+  const std::uint64_t elapsed = now >= opened ? now - opened : 0;
+  if (elapsed < kBlurGraceMs) return;
+  if (env_present(kKeepPanelVar)) return;
+  static_cast<void>(panel.hide());
+}
+
+}  // namespace qp

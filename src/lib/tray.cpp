@@ -1,0 +1,117 @@
+#include "lib/tray.hpp"
+
+#include <cstdio>
+
+#include "config/window_icon.hpp"
+#include "lib/panel.hpp"
+#include "lib/window_commands.hpp"
+
+namespace qp {
+
+namespace {
+
+void write_line(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+shell::ShellResult<void> build_tray(const shell::AppHandle& app) {
+  auto icon = app->decode_png(config::tray_icon_png());
+  if (!icon) return std::unexpected(icon.error());
+
+  // The shell keeps the icon for the rest of the run; its handlers must not
+  // keep the application alive in turn.
+  const std::weak_ptr<shell::App> weak = app;
+  shell::TraySpec spec{
+      .id = std::string(kTrayId),
+      .icon = std::move(*icon),
+      .icon_as_template = true,
+      .menu = tray_menu(),
+      .menu_on_left_click = false,
+      .on_tray_event =
+          [weak](const shell::TrayEvent& event) {
+            if (const auto locked = weak.lock()) handle_tray_event(locked, event);
+          },
+      .on_menu_event =
+          [weak](const shell::MenuEvent& event) {
+            if (const auto locked = weak.lock()) handle_menu_event(locked, event);
+          },
+  };
+  return app->build_tray_icon(std::move(spec));
+}
+
+}  // namespace
+
+std::vector<shell::MenuEntry> tray_menu() {
+  return {
+      {.separator = false,
+       .id = "panel",
+       .text = "Open Quibblepad",
+       .enabled = true,
+       .accelerator = std::nullopt},
+      {.separator = false,
+       .id = "settings",
+       .text = "Settings\u2026",
+       .enabled = true,
+       .accelerator = "CmdOrCtrl+,"},
+      {.separator = true, .id = "", .text = "", .enabled = true, .accelerator = std::nullopt},
+      {.separator = false,
+       .id = "quit",
+       .text = "Quit Quibblepad",
+       .enabled = true,
+       .accelerator = "CmdOrCtrl+Q"},
+  };
+}
+
+shell::ShellResult<void> install_tray(const shell::AppHandle& app) {
+  auto result = build_tray(app);
+  if (result) {
+    write_line("[quibblepad] tray icon installed");
+  } else {
+    write_line("[quibblepad] tray icon failed: " + result.error().message);
+  }
+  return result;
+}
+
+shell::TrayRect tray_rect_of(const shell::TrayEvent& event) {
+  shell::TrayRect rect;
+  if (const auto* physical = std::get_if<shell::PhysicalPosition>(&event.rect_position)) {
+    rect.x = physical->x;
+    rect.y = physical->y;
+  } else {
+    const auto& logical = std::get<shell::LogicalPosition>(event.rect_position);
+    rect.x = logical.x;
+    rect.y = logical.y;
+  }
+  if (const auto* physical = std::get_if<shell::PhysicalSize>(&event.rect_size)) {
+    rect.width = physical->width;
+    rect.height = physical->height;
+  } else {
+    const auto& logical = std::get<shell::LogicalSize>(event.rect_size);
+    rect.width = logical.width;
+    rect.height = logical.height;
+  }
+  return rect;
+}
+
+void handle_tray_event(const shell::AppHandle& app, const shell::TrayEvent& event) {
+  using Kind = shell::TrayEvent::Kind;
+  if (event.kind == Kind::DoubleClick) return;
+  app->tray_rect_state().store(tray_rect_of(event));
+  if (event.kind == Kind::Click && event.button == shell::TrayEvent::Button::Left &&
+      event.state == shell::TrayEvent::ButtonState::Up) {
+    toggle_panel(app);
+  }
+}
+
+void handle_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event) {
+  if (event.id == "quit") {
+    app->request_exit(0);
+  } else if (event.id == "panel") {
+    show_panel(app);
+  } else if (event.id == "settings") {
+    open_settings(app);
+  }
+}
+
+}  // namespace qp
