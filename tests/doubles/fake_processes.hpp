@@ -23,6 +23,33 @@ struct ProcessSpec {
   std::optional<std::string> path;
   std::optional<std::uint64_t> footprint;
   bool record_complete = true;  // proc_pidinfo returns the whole record
+
+  // Chainable set-up: processes.add(42).parent(7).exe("/usr/local/bin/x").memory(100).
+  ProcessSpec& parent(std::int32_t value) {
+    ppid = value;
+    return *this;
+  }
+  ProcessSpec& user(std::uint32_t value) {
+    uid = value;
+    return *this;
+  }
+  ProcessSpec& started(std::uint64_t seconds, std::uint64_t micros) {
+    start_tvsec = seconds;
+    start_tvusec = micros;
+    return *this;
+  }
+  ProcessSpec& exe(std::string value) {
+    path = std::move(value);
+    return *this;
+  }
+  ProcessSpec& memory(std::uint64_t value) {
+    footprint = value;
+    return *this;
+  }
+  ProcessSpec& incomplete() {
+    record_complete = false;
+    return *this;
+  }
 };
 
 struct SentSignal {
@@ -41,7 +68,7 @@ class FakeProcesses final : public platform::ProcessInfo {
   // and the process disappears from the table).
   std::map<std::int32_t, int> kill_errors;
 
-  ProcessSpec& add(std::int32_t pid, ProcessSpec spec) {
+  ProcessSpec& add(std::int32_t pid, ProcessSpec spec = {}) {
     table.emplace_back(pid, std::move(spec));
     return table.back().second;
   }

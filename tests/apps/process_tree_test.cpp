@@ -1,0 +1,136 @@
+// The process facts that the running-apps list and force quit share.
+#include "commands/process_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doubles/fake_processes.hpp"
+
+namespace {
+
+using qp::ParentMap;
+
+TEST(AncestorChain, EndsBeforeTheKernelAndTheLaunchDaemonAndAtCycles) {
+  const ParentMap parents = {{500, 400}, {400, 300}, {300, 1}, {10, 11}, {11, 10}, {7, 0}};
+  struct Case {
+    std::int32_t pid;
+    std::vector<std::int32_t> chain;
+  };
+  const std::vector<Case> cases = {
+      {500, {500, 400, 300}}, {300, {300}}, {7, {7}}, {10, {10, 11}}, {999, {999}},  // unknown pid
+  };
+  for (const auto& c : cases) EXPECT_EQ(qp::ancestor_chain(parents, c.pid), c.chain) << c.pid;
+}
+
+TEST(RelatedProcess, TheProgramItsAncestorsAndDescendantsOnly) {
+  // 300 terminal -> 400 shell -> 500 program -> 600 child -> 700 grandchild;
+  // 410 is a sibling of the program, 800 unrelated.
+  const ParentMap parents = {{300, 1},   {400, 300}, {500, 400}, {600, 500},
+                             {700, 600}, {410, 400}, {800, 1}};
+  struct Case {
+    std::int32_t pid;
+    bool related;
+  };
+  for (const auto& c : std::vector<Case>{{500, true},
+                                         {400, true},
+                                         {300, true},
+                                         {600, true},
+                                         {700, true},
+                                         {410, false},
+                                         {800, false},
+                                         {1, false},
+                                         {0, false}}) {
+    EXPECT_EQ(qp::is_related_process(c.pid, 500, parents), c.related) << c.pid;
+  }
+}
+
+TEST(SystemPath, SystemFoldersButNotTheUsersLocalOne) {
+  struct Case {
+    const char* path;
+    bool system;
+  };
+  for (const auto& c : std::vector<Case>{{"/System/Library/CoreServices/Finder", true},
+                                         {"/usr/libexec/thing", true},
+                                         {"/usr/bin/ssh", true},
+                                         {"/bin/sleep", true},
+                                         {"/sbin/launchd", true},
+                                         {"/Library/Apple/usr/bin/x", true},
+                                         {"/usr/local/bin/server", false},
+                                         {"/usr/localized/x", true},
+                                         {"/Library/Application Support/x", false},
+                                         {"/Applications/Foo.app/Contents/MacOS/Foo", false},
+                                         {"/Users/me/bin/server", false},
+                                         {"/system/lowercase", false},
+                                         {"/usr", false},
+                                         {"", false}}) {
+    EXPECT_EQ(qp::is_system_path(c.path), c.system) << c.path;
+  }
+}
+
+TEST(ProtectedBundleId, ExactListAndTheEmptyText) {
+  for (const char* id :
+       {"", "com.apple.dock", "com.apple.finder", "com.apple.loginwindow",
+        "com.apple.controlcenter", "com.apple.systemuiserver", "com.apple.notificationcenterui"}) {
+    EXPECT_TRUE(qp::is_protected_bundle_id(id)) << id;
+  }
+  for (const char* id : {"com.apple.Finder", "com.apple.finder ", "com.apple.Safari", "x"}) {
+    EXPECT_FALSE(qp::is_protected_bundle_id(id)) << id;
+  }
+}
+
+TEST(FileName, LastComponentOrWholeText) {
+  EXPECT_EQ(qp::file_name_of("/Users/me/bin/server"), "server");
+  EXPECT_EQ(qp::file_name_of("server"), "server");
+  EXPECT_EQ(qp::file_name_of("/trailing/"), "");
+}
+
+TEST(ListAllPids, DropsZeroAndNegativePidsAndKeepsOrder) {
+  qp::doubles::FakeProcesses processes;
+  for (std::int32_t pid : {30, 0, 10, -3, 20}) processes.add(pid);
+  EXPECT_EQ(qp::list_all_pids(processes), (std::vector<std::int32_t>{30, 10, 20}));
+
+  qp::doubles::FakeProcesses none;
+  EXPECT_TRUE(qp::list_all_pids(none).empty());
+}
+
+TEST(ParentMapBuilding, LeavesOutIncompleteRecords) {
+  qp::doubles::FakeProcesses processes;
+  processes.add(10).parent(1);
+  processes.add(11).parent(10).incomplete();
+  processes.add(12).parent(10);
+  EXPECT_EQ(qp::build_parent_map(processes), (ParentMap{{10, 1}, {12, 10}}));
+}
+
+TEST(ProcessPath, NothingWithoutALengthOrWithoutATerminatingNul) {
+  qp::doubles::FakeProcesses processes;
+  processes.add(10).exe("/Users/me/bin/server");
+  processes.add(11).exe(std::string(4096, 'a'));  // fills the buffer: no NUL
+  processes.add(12);
+  processes.add(13).exe(std::string("/tmp/caf\xC3\xA9-\xFF", 12));
+  EXPECT_EQ(qp::process_path(processes, 10), "/Users/me/bin/server");
+  EXPECT_FALSE(qp::process_path(processes, 11));
+  EXPECT_FALSE(qp::process_path(processes, 12));
+  EXPECT_EQ(qp::process_path(processes, 13), "/tmp/caf\xC3\xA9-\xEF\xBF\xBD");
+}
+
+TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"plain", "plain"},
+           {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // a whole three-byte sequence
+           {"a\x80z", "a" + r + "z"},                 // a lone continuation byte
+           {"\xE2\x82z", r + "z"},                    // a cut-off sequence is one replacement
+           {"\xC0\xAF", r + r},                       // an overlong form
+           {"\xED\xA0\x80", r + r + r},               // a surrogate
+           {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes
+           {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
+           {"\xE2", r},
+       }) {
+    EXPECT_EQ(qp::utf8_lossy(c.bytes), c.text) << c.bytes;
+  }
+}
+
+}  // namespace
