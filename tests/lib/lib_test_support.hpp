@@ -9,11 +9,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "lib/panel.hpp"
 #include "lib/panel_fit.hpp"
 #include "shell/double/fake_app.hpp"
+
+namespace qp::shell {
+
+inline void PrintTo(const PhysicalPosition& p, std::ostream* os) {
+  *os << "(" << p.x << ", " << p.y << ")";
+}
+inline void PrintTo(const PhysicalSize& s, std::ostream* os) {
+  *os << s.width << " x " << s.height;
+}
+
+}  // namespace qp::shell
 
 namespace qp::testing {
 
