@@ -1,6 +1,10 @@
 #include "config/app_context.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "config/security_policy.hpp"
+#include "config/semver.hpp"
 #include "config/window_icon.hpp"
 
 namespace qp::config {
@@ -60,8 +64,15 @@ WindowConfig settings_window() {
 
 }  // namespace
 
+SemVer version_or_stop(std::string_view text) {
+  if (auto version = parse_semver(text)) return *version;
+  const std::string line = "the version \"" + std::string(text) + "\" is not a semantic version\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::abort();
+}
+
 AppContext generate_context(AssetTable assets) {
-  const SemVer version{0, 3, 0, "", ""};
+  const SemVer version = version_or_stop(kVersionText);
   return AppContext{
       .product_name = "Quibblepad",
       .version = version,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/asset_table.hpp"
@@ -18,6 +19,7 @@ struct SemVer {
   std::uint64_t patch = 0;
   std::string pre_release;
   std::string build;
+  friend bool operator==(const SemVer&, const SemVer&) = default;
 };
 
 struct PackageInfo {
@@ -40,6 +42,12 @@ struct AppContext {
   AssetTable assets;
 };
 
+inline constexpr std::string_view kVersionText = "0.3.0";
+
+// Builds the whole context; a version text that does not parse stops the program.
 AppContext generate_context(AssetTable assets);
+
+// `text` as a semantic version, or a stop of the program with a diagnostic.
+SemVer version_or_stop(std::string_view text);
 
 }  // namespace qp::config
