@@ -31,11 +31,12 @@ std::uint64_t now_us() {
                                         .count());
 }
 
-std::string stat_line(int pid, const std::string& comm, int ppid, std::uint64_t start_ticks) {
+std::string stat_line(int pid, const std::string& comm, int ppid, std::uint64_t start_ticks,
+                      char state = 'S') {
   // Fields 1..22: pid (comm) state ppid pgrp session tty tpgid flags minflt
   // cminflt majflt cmajflt utime stime cutime cstime priority nice threads
   // itrealvalue starttime, then more.
-  return std::to_string(pid) + " (" + comm + ") S " + std::to_string(ppid) +
+  return std::to_string(pid) + " (" + comm + ") " + state + " " + std::to_string(ppid) +
          " 1 1 0 -1 4194304 10 0 0 0 1 2 0 0 20 0 1 0 " + std::to_string(start_ticks) +
          " 12345 678 18446744073709551615\n";
 }
@@ -103,7 +104,13 @@ TEST_F(WrittenProc, IncompleteRecordsGiveNothing) {
   write(root_ / "9" / "status", "Uid:\t1\t1\t1\t1\n");
   write(root_ / "10" / "stat", stat_line(10, "nouid", 1, 5));
   write(root_ / "10" / "status", "Name:\tnouid\n");
+  write(root_ / "11" / "stat", stat_line(11, "ended", 1, 5, 'Z'));
+  write(root_ / "11" / "status", "Uid:\t1\t1\t1\t1\n");
+  write(root_ / "12" / "stat", stat_line(12, "running", 1, 5, 'R'));
+  write(root_ / "12" / "status", "Uid:\t1\t1\t1\t1\n");
   ProcProcessInfo info(root_.string());
+  EXPECT_TRUE(info.bsd_info(12));
+  EXPECT_FALSE(info.bsd_info(11)) << "a zombie has ended";
   EXPECT_FALSE(info.bsd_info(9));
   EXPECT_FALSE(info.bsd_info(10));
   EXPECT_FALSE(info.bsd_info(0));

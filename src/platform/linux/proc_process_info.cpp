@@ -2,6 +2,7 @@
 //
 // How the proc_* figures are found here:
 // - pids: the numeric entries of /proc;
+// - a complete record: any process but a zombie (one that has ended);
 // - ppid and start time: /proc/<pid>/stat, fields 4 (ppid) and 22 (start time
 //   in clock ticks after boot); the start time since the epoch is the boot
 //   time ("btime" of /proc/stat) plus those ticks, so it stays the same for a
@@ -79,7 +80,9 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
   for (int field = 3; field <= 22; ++field) {
     auto word = next_word(rest);
     if (word.empty()) return std::nullopt;
-    if (field == 4) {
+    if (field == 3) {
+      stat.state = word.front();
+    } else if (field == 4) {
       auto ppid = parse_number<std::int32_t>(word);
       if (!ppid) return std::nullopt;
       stat.ppid = *ppid;
@@ -148,7 +151,8 @@ std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
   auto stat_text = read_file(dir + "/stat");
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
-  if (!stat) return std::nullopt;
+  // A zombie has ended and only waits for its parent: it is gone.
+  if (!stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
   auto status = read_file(dir + "/status");
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);

@@ -33,6 +33,7 @@ class ProcProcessInfo final : public ProcessInfo {
 // The fields of /proc/<pid>/stat that the stand-in reads; the command name in
 // parentheses may itself hold blanks and parentheses.
 struct ProcStat {
+  char state = '?';
   std::int32_t ppid = 0;
   std::uint64_t start_ticks = 0;  // clock ticks after boot
 };
