@@ -2,24 +2,56 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/facilities/facilities.hpp"
+#include "shell/gtk/shell_app.hpp"
+
 namespace qp::shell::gtk {
 
 namespace {
 
-// Scaffolding: the GTK shell is being written; until then building fails cleanly.
-class PendingBuilder final : public Builder {
+class ShellApplication final : public Application {
  public:
-  void register_facility(std::unique_ptr<Facility>) override {}
-  void on_window_event(WindowEventHandler) override {}
-  void on_invoke(InvokeHandler) override {}
-  void on_setup(SetupHandler) override {}
-  ShellResult<std::unique_ptr<Application>> build(config::AppContext) override {
-    return std::unexpected(ShellError{"the GTK shell is not available yet"});
+  explicit ShellApplication(std::shared_ptr<ShellApp> app) : app_(std::move(app)) {}
+  AppHandle handle() override { return app_; }
+  int run() override { return app_->run(); }
+
+ private:
+  std::shared_ptr<ShellApp> app_;
+};
+
+class ShellBuilder final : public Builder {
+ public:
+  void register_facility(std::unique_ptr<Facility> facility) override {
+    if (facility) facilities_.push_back(std::move(facility));
   }
+  void on_window_event(WindowEventHandler handler) override {
+    handlers_.window_event = std::move(handler);
+  }
+  void on_invoke(InvokeHandler handler) override { handlers_.invoke = std::move(handler); }
+  void on_setup(SetupHandler handler) override { handlers_.setup = std::move(handler); }
+
+  ShellResult<std::unique_ptr<Application>> build(config::AppContext context) override {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      return std::unexpected(ShellError{"cannot open the display"});
+    }
+    // The shell's own modules first; a facility the program registers under
+    // the same module name takes its place.
+    std::vector<std::unique_ptr<Facility>> facilities = facilities::core_modules();
+    for (auto& facility : facilities_) facilities.push_back(std::move(facility));
+    facilities_.clear();
+    auto app =
+        std::make_shared<ShellApp>(std::move(context), std::move(handlers_), std::move(facilities));
+    handlers_ = {};
+    return std::make_unique<ShellApplication>(std::move(app));
+  }
+
+ private:
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  ShellHandlers handlers_;
 };
 
 }  // namespace
 
-std::unique_ptr<Builder> make_builder() { return std::make_unique<PendingBuilder>(); }
+std::unique_ptr<Builder> make_builder() { return std::make_unique<ShellBuilder>(); }
 
 }  // namespace qp::shell::gtk

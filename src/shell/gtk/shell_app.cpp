@@ -1,0 +1,520 @@
+#include "shell/gtk/shell_app.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "config/window_icon.hpp"
+#include "shell/asset_server.hpp"
+#include "shell/gtk/bridge_protocol.hpp"
+#include "shell/gtk/gobject_util.hpp"
+
+namespace qp::embedded {
+extern const std::span<const std::uint8_t> page_bridge_js;
+}  // namespace qp::embedded
+
+namespace qp::shell::gtk {
+
+namespace {
+
+constexpr int kMaxReloadsAfterCrash = 3;
+
+void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
+
+// The reply to one page call. Answered on the main thread; released there too.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* jsc, std::shared_ptr<MainQueue> queue)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        jsc_(as<JSCContext>(g_object_ref(jsc))),
+        queue_(std::move(queue)) {}
+
+  ~PendingReply() {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* jsc = jsc_;
+    auto release = [reply, jsc] {
+      // Unanswered: WebKit settles the page's promise with no value.
+      if (reply != nullptr) webkit_script_message_reply_unref(reply);
+      g_object_unref(jsc);
+    };
+    if (queue_->on_main_thread()) {
+      release();
+    } else {
+      queue_->post(release);  // dropped (and leaked) only once the loop has ended
+    }
+  }
+
+  void send(const InvokeAnswer& answer) {
+    if (reply_ == nullptr) return;
+    const std::string text = encode_reply(answer);
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(jsc_, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* jsc_;
+  std::shared_ptr<MainQueue> queue_;
+};
+
+void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& rejection) {
+  const std::string text = encode_reply(InvokeAnswer{false, nlohmann::json(rejection).dump()});
+  JSCValue* value = jsc_value_new_string(jsc, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+std::string user_dir(const char* base, const std::string& identifier) {
+  gchar* path = g_build_filename(base, identifier.c_str(), "webkit", nullptr);
+  std::string out(path);
+  g_free(path);
+  return out;
+}
+
+GdkPixbuf* default_icon(std::span<const std::uint8_t> rgba) {
+  constexpr std::uint32_t kSide = 32;
+  if (rgba.size() != kSide * kSide * 4) return nullptr;
+  return pixbuf_from_rgba(RgbaImage{{rgba.begin(), rgba.end()}, kSide, kSide});
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer) {
+  // Only text fields keep their menu (cut, copy, paste); the page has no
+  // use for Back, Reload or Inspect.
+  return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool own = uri != nullptr && is_own_page_uri(uri);
+  if (own && WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = as<WebKitUserMediaPermissionRequest>(request);
+    if (webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media)) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  }
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+}  // namespace
+
+struct ShellApp::MessageBinding {
+  ShellApp* app;
+  ShellWindow* window;
+  int reloads = 0;
+};
+
+ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
+                   std::vector<std::unique_ptr<Facility>> facilities)
+    : context_(std::move(context)),
+      handlers_(std::move(handlers)),
+      queue_(std::make_shared<MainQueue>()),
+      router_(context_.permissions, handlers_.invoke),
+      key_(make_invoke_key()),
+      bridge_source_(bridge_script(
+          std::string_view(reinterpret_cast<const char*>(embedded::page_bridge_js.data()),
+                           embedded::page_bridge_js.size()),
+          key_)) {
+  for (auto& facility : facilities) router_.add_facility(std::move(facility));
+
+  WebKitWebsiteDataManager* data = nullptr;
+  if (context_.identifier.empty()) {
+    data = webkit_website_data_manager_new_ephemeral();
+  } else {
+    const std::string data_dir = user_dir(g_get_user_data_dir(), context_.identifier);
+    const std::string cache_dir = user_dir(g_get_user_cache_dir(), context_.identifier);
+    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                           "base-cache-directory", cache_dir.c_str(), nullptr);
+  }
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // Pages come from memory; WebKit need not keep a page cache for them.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(web_context_, std::string(kSchemeName).c_str(),
+                                         &on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kSchemeName).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              std::string(kSchemeName).c_str());
+
+  settings_ = webkit_settings_new();
+  g_object_ref_sink(settings_);
+  webkit_settings_set_hardware_acceleration_policy(settings_,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_media_stream(settings_, TRUE);
+  webkit_settings_set_enable_developer_extras(settings_, FALSE);
+
+  jsc_ = jsc_context_new();
+}
+
+ShellApp::~ShellApp() {
+  queue_->close();
+  runtime_.shutdown();
+  trays_.clear();
+  for (auto& window : window_list()) window->destroy();
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_.clear();
+  }
+  if (jsc_ != nullptr) g_object_unref(jsc_);
+  if (settings_ != nullptr) g_object_unref(settings_);
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+}
+
+// ---- the event loop -------------------------------------------------------------
+
+int ShellApp::run() {
+  if (ran_) return exit_code_.load();
+  ran_ = true;
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer self) -> gboolean {
+        static_cast<ShellApp*>(self)->on_ready();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_main_loop_run(loop_);
+
+  router_.run_exit_work();
+  queue_->close();
+  runtime_.shutdown();
+  trays_.clear();
+  for (auto& window : window_list()) window->destroy();
+  return exit_code_.load();
+}
+
+void ShellApp::on_ready() {
+  router_.attach(shared_from_this());
+  for (const auto& config : context_.windows) {
+    if (config.create) create_window(config);
+  }
+  if (handlers_.setup) {
+    try {
+      handlers_.setup(shared_from_this());
+    } catch (const std::exception& error) {
+      log_line(std::string("setup failed: ") + error.what());
+    } catch (...) {
+      log_line("setup failed");
+    }
+  }
+  if (exit_requested_) g_main_loop_quit(loop_);
+}
+
+void ShellApp::request_exit(int code) {
+  exit_code_ = code;
+  exit_requested_ = true;
+  if (loop_ == nullptr) return;  // run() has not started: it ends after setup
+  if (on_main_thread()) {
+    g_main_loop_quit(loop_);
+    return;
+  }
+  // Behind the work already posted, so it is not lost.
+  GMainLoop* loop = loop_;
+  if (!queue_->post([loop] { g_main_loop_quit(loop); })) g_main_loop_quit(loop);
+}
+
+ShellResult<void> ShellApp::run_on_main_thread(std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+    return {};
+  }
+  if (!queue_->post(std::move(task))) {
+    return std::unexpected(ShellError{"the event loop has ended"});
+  }
+  return {};
+}
+
+// ---- windows --------------------------------------------------------------------
+
+void ShellApp::create_window(const config::WindowConfig& config) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const char* own_pages[] = {"quibblepad://localhost/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_source_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitWebView* view = nullptr;
+  if (first_view_ == nullptr) {
+    view = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                          "settings", settings_, "user-content-manager", content,
+                                          nullptr));
+  } else {
+    // Related to the first view: one web process serves every page.
+    view = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                          "settings", settings_, "user-content-manager", content,
+                                          nullptr));
+  }
+
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  auto* window = as<GtkWindow>(widget);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_role(window, config.label.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(config.width)),
+                              static_cast<int>(std::lround(config.height)));
+  gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window, config.decorations ? TRUE : FALSE);
+  gtk_window_set_keep_above(window, config.always_on_top ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_skip_pager_hint(window, config.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, config.focus ? TRUE : FALSE);
+  if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!config.resizable) {
+    // Fixed for the user; the program still sizes it through its content.
+    gtk_widget_set_size_request(as<GtkWidget>(view), static_cast<int>(std::lround(config.width)),
+                                static_cast<int>(std::lround(config.height)));
+  }
+  if (config.min_width || config.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(std::lround(config.min_width.value_or(1)));
+    hints.min_height = static_cast<int>(std::lround(config.min_height.value_or(1)));
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  if (config.transparent && gdk_screen_is_composited(screen)) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(widget, visual);
+      gtk_widget_set_app_paintable(widget, TRUE);
+      const GdkRGBA clear{0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+  }
+  if (GdkPixbuf* icon = default_icon(context_.default_window_icon_rgba)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+  gtk_container_add(as<GtkContainer>(widget), as<GtkWidget>(view));
+  gtk_widget_show(as<GtkWidget>(view));
+  // Realized but not mapped: the window exists for the desktop while hidden.
+  gtk_widget_realize(widget);
+
+  auto shell_window = std::make_shared<ShellWindow>(
+      config, window, view, queue_,
+      [this](ShellWindow& w, const WindowEvent& event) { on_window_event(w, event); });
+  auto binding = std::make_unique<MessageBinding>(MessageBinding{this, shell_window.get()});
+  connect(content,
+          ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
+          &on_script_message, binding.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, std::string(kMessageHandlerName).c_str(), nullptr);
+  g_object_unref(content);
+
+  connect(view, "context-menu", &on_context_menu, nullptr);
+  connect(view, "permission-request", &on_permission_request, nullptr);
+  connect(
+      view, "web-process-terminated",
+      +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* b = static_cast<MessageBinding*>(data);
+        const char* why =
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended (out of memory)";
+        if (b->reloads >= kMaxReloadsAfterCrash) {
+          log_line("web process of " + b->window->label() + " " + why);
+          return;
+        }
+        ++b->reloads;
+        log_line("web process of " + b->window->label() + " " + why + "; reloading");
+        webkit_web_view_reload(v);
+      },
+      binding.get());
+
+  if (first_view_ == nullptr) first_view_ = view;
+  webkit_web_view_load_uri(view, page_uri(config.url).c_str());
+  std::lock_guard lock(windows_mutex_);
+  windows_.push_back(std::move(shell_window));
+  bindings_.push_back(std::move(binding));
+}
+
+void ShellApp::on_window_event(ShellWindow& window, const WindowEvent& event) {
+  if (handlers_.window_event) handlers_.window_event(window, event);
+  if (event.kind == WindowEvent::Kind::Destroyed) {
+    // Later, outside the window's own signal handler.
+    ShellWindow* gone = &window;
+    queue_->post([this, gone] {
+      std::lock_guard lock(windows_mutex_);
+      std::erase_if(windows_, [gone](const auto& w) { return w.get() == gone; });
+    });
+  }
+}
+
+std::vector<std::shared_ptr<ShellWindow>> ShellApp::window_list() {
+  std::lock_guard lock(windows_mutex_);
+  return windows_;
+}
+
+std::shared_ptr<Window> ShellApp::find_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& window : windows_) {
+    if (window->label() == label && !window->destroyed()) return window;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<Window>> ShellApp::windows() {
+  std::lock_guard lock(windows_mutex_);
+  std::vector<std::shared_ptr<Window>> out;
+  for (const auto& window : windows_) {
+    if (!window->destroyed()) out.push_back(window);
+  }
+  return out;
+}
+
+// ---- events to pages -------------------------------------------------------------
+
+void ShellApp::dispatch_event(const std::string& target, const std::string& script, bool to_all) {
+  for (const auto& window : window_list()) {
+    if (!to_all && window->label() != target) continue;
+    WebKitWebView* view = window->web_view();
+    if (view == nullptr) continue;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri == nullptr || !is_own_page_uri(uri)) continue;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+ShellResult<void> ShellApp::emit_to(std::string_view target, std::string_view event,
+                                    const nlohmann::json& payload) {
+  std::string script = event_dispatch_script(event, payload);
+  return run_on_main_thread([this, target = std::string(target), script = std::move(script)] {
+    dispatch_event(target, script, false);
+  });
+}
+
+ShellResult<void> ShellApp::emit(std::string_view event, const nlohmann::json& payload) {
+  std::string script = event_dispatch_script(event, payload);
+  return run_on_main_thread(
+      [this, script = std::move(script)] { dispatch_event({}, script, true); });
+}
+
+// ---- calls from pages --------------------------------------------------------------
+
+gboolean ShellApp::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* binding = static_cast<MessageBinding*>(data);
+  try {
+    binding->app->on_message(*binding, value, reply);
+  } catch (const std::exception& error) {
+    log_line(std::string("command call failed: ") + error.what());
+  } catch (...) {
+    log_line("command call failed");
+  }
+  return TRUE;
+}
+
+void ShellApp::on_message(MessageBinding& binding, JSCValue* value,
+                          WebKitScriptMessageReply* reply) {
+  ShellWindow& window = *binding.window;
+  WebKitWebView* view = window.web_view();
+  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  if (uri == nullptr || !is_own_page_uri(uri)) {
+    reply_now(reply, jsc_, std::string(kForeignOriginText));
+    return;
+  }
+  if (value == nullptr || !jsc_value_is_string(value)) {
+    reply_now(reply, jsc_, "call refused: message is not a text");
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string body = text != nullptr ? text : "";
+  g_free(text);
+  auto parsed = parse_bridge_message(body, key_);
+  if (!parsed) {
+    reply_now(reply, jsc_, "call refused: " + parsed.error());
+    return;
+  }
+
+  auto pending = std::make_shared<PendingReply>(reply, jsc_, queue_);
+  auto queue = queue_;
+  Resolver resolver([pending, queue](InvokeAnswer answer) {
+    if (queue->on_main_thread()) {
+      pending->send(answer);
+    } else {
+      queue->post([pending, answer = std::move(answer)] { pending->send(answer); });
+    }
+  });
+  auto webview =
+      std::make_shared<Webview>(Webview{window.label(), window.label(), shared_from_this()});
+  router_.route(CommandCall{std::move(webview), std::move(parsed->cmd),
+                            Payload{std::move(parsed->args)}, std::move(resolver)},
+                /*from_own_page=*/true);
+}
+
+// ---- the program's URI scheme ------------------------------------------------------
+
+void ShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  try {
+    static_cast<ShellApp*>(self)->serve(request);
+  } catch (...) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "serving failed");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+}
+
+void ShellApp::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<ServedAsset> served;
+  if (uri != nullptr && is_own_page_uri(uri)) served = serve_asset(context_, path ? path : "");
+  if (!served) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes = new std::vector<std::uint8_t>(std::move(served->bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(),
+      [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes);
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", served->media_type.c_str());
+  for (const auto& [name, value] : served->headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// ---- the rest of the handle ---------------------------------------------------------
+
+ShellResult<void> ShellApp::set_activation_policy(ActivationPolicy) {
+  // Linux has no Dock; skipping the taskbar is already a window flag.
+  return {};
+}
+
+ShellResult<RgbaImage> ShellApp::decode_png(std::span<const std::uint8_t> png) {
+  return decode_image(png);
+}
+
+ShellResult<void> ShellApp::build_tray_icon(TraySpec spec) {
+  auto answer = queue_->call([this, spec = std::move(spec)]() mutable -> ShellResult<void> {
+    auto tray = ShellTray::create(std::move(spec));
+    if (!tray) return std::unexpected(tray.error());
+    trays_.push_back(std::move(*tray));
+    return {};
+  });
+  if (!answer) return std::unexpected(ShellError{"the event loop has ended"});
+  return *answer;
+}
+
+}  // namespace qp::shell::gtk

@@ -1,0 +1,101 @@
+// The running GTK shell: the application handle the program sees, its three
+// windows with their web views, the page bridge, the URI scheme and the tray.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/app_context.hpp"
+#include "shell/app.hpp"
+#include "shell/builder.hpp"
+#include "shell/gtk/main_queue.hpp"
+#include "shell/gtk/shell_tray.hpp"
+#include "shell/gtk/shell_window.hpp"
+#include "shell/invoke_router.hpp"
+#include "shell/runtime.hpp"
+
+namespace qp::shell::gtk {
+
+struct ShellHandlers {
+  InvokeHandler invoke;
+  WindowEventHandler window_event;
+  SetupHandler setup;
+};
+
+class ShellApp final : public App, public std::enable_shared_from_this<ShellApp> {
+ public:
+  // Main thread, after gtk_init.
+  ShellApp(config::AppContext context, ShellHandlers handlers,
+           std::vector<std::unique_ptr<Facility>> facilities);
+  ~ShellApp() override;
+
+  // Runs the event loop until request_exit; returns the exit code.
+  int run();
+
+  std::shared_ptr<Window> find_window(std::string_view label) override;
+  std::vector<std::shared_ptr<Window>> windows() override;
+  ShellResult<void> emit_to(std::string_view target, std::string_view event,
+                            const nlohmann::json& payload) override;
+  ShellResult<void> emit(std::string_view event, const nlohmann::json& payload) override;
+  void request_exit(int code) override;
+  ShellResult<void> run_on_main_thread(std::function<void()> task) override;
+  bool on_main_thread() const override { return queue_->on_main_thread(); }
+  Runtime& runtime() override { return runtime_; }
+  TrayRectSlot& tray_rect_state() override { return tray_rect_; }
+  ShellResult<void> set_activation_policy(ActivationPolicy policy) override;
+  ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
+  ShellResult<void> build_tray_icon(TraySpec spec) override;
+
+  // For the shell's own tests and benchmarks.
+  const std::string& invoke_key() const { return key_; }
+  const config::AppContext& context() const { return context_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+
+ private:
+  struct MessageBinding;
+
+  void on_ready();
+  void create_window(const config::WindowConfig& config);
+  void on_window_event(ShellWindow& window, const WindowEvent& event);
+  void on_message(MessageBinding& binding, JSCValue* value, WebKitScriptMessageReply* reply);
+  void serve(WebKitURISchemeRequest* request);
+  void dispatch_event(const std::string& target, const std::string& script, bool to_all);
+  std::vector<std::shared_ptr<ShellWindow>> window_list();
+
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer binding);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+  config::AppContext context_;
+  ShellHandlers handlers_;
+  std::shared_ptr<MainQueue> queue_;
+  InvokeRouter router_;
+  Runtime runtime_;
+  TrayRectSlot tray_rect_;
+  std::string key_;
+  std::string bridge_source_;
+
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  JSCContext* jsc_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+
+  std::mutex windows_mutex_;
+  std::vector<std::shared_ptr<ShellWindow>> windows_;
+  std::vector<std::unique_ptr<MessageBinding>> bindings_;
+  WebKitWebView* first_view_ = nullptr;
+  std::vector<std::unique_ptr<ShellTray>> trays_;
+
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> exit_requested_{false};
+  bool ran_ = false;
+};
+
+}  // namespace qp::shell::gtk

@@ -1,0 +1,276 @@
+#include "shell/gtk/shell_tray.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "shell/gtk/accelerator.hpp"
+#include "shell/gtk/gobject_util.hpp"
+
+// GtkStatusIcon is deprecated in GTK 3 but is the only tray icon that reports
+// a left click and its own geometry.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace qp::shell::gtk {
+
+namespace {
+
+constexpr const char* kItemIdKey = "qp-menu-item-id";
+
+GdkModifierType modifiers_of(const Accelerator& accelerator) {
+  unsigned mask = 0;
+  if (accelerator.control) mask |= GDK_CONTROL_MASK;
+  if (accelerator.shift) mask |= GDK_SHIFT_MASK;
+  if (accelerator.alt) mask |= GDK_MOD1_MASK;
+  if (accelerator.super) mask |= GDK_SUPER_MASK;
+  return static_cast<GdkModifierType>(mask);
+}
+
+guint keyval_of(const Accelerator& accelerator) {
+  if (accelerator.key.size() == 1) {
+    return gdk_unicode_to_keyval(static_cast<unsigned char>(accelerator.key[0]));
+  }
+  const guint keyval = gdk_keyval_from_name(accelerator.key.c_str());
+  return keyval == GDK_KEY_VoidSymbol ? 0 : keyval;
+}
+
+TrayEvent::Button button_of(guint button) {
+  switch (button) {
+    case 2:
+      return TrayEvent::Button::Middle;
+    case 3:
+      return TrayEvent::Button::Right;
+    default:
+      return TrayEvent::Button::Left;
+  }
+}
+
+int scale_at(int x, int y) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return 1;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  return monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
+
+}  // namespace
+
+GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image) {
+  const std::size_t expected =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4u;
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected ||
+      image.width > 4096 || image.height > 4096) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+ShellResult<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GError* error = nullptr;
+  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
+                       gdk_pixbuf_loader_close(loader, &error);
+  if (!written) {
+    std::string message = error != nullptr ? error->message : "the image cannot be decoded";
+    if (error != nullptr) g_error_free(error);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return std::unexpected(ShellError{message});
+  }
+  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader);
+  if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8) {
+    g_object_unref(loader);
+    return std::unexpected(ShellError{"the image cannot be decoded"});
+  }
+  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+  g_object_unref(loader);
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
+  image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba));
+  const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4u);
+  for (std::uint32_t row = 0; row < image.height; ++row) {
+    std::memcpy(image.rgba.data() + static_cast<std::size_t>(row) * image.width * 4u,
+                pixels + row * stride, static_cast<std::size_t>(image.width) * 4u);
+  }
+  g_object_unref(rgba);
+  return image;
+}
+
+ShellTray::ShellTray(TraySpec spec) : spec_(std::move(spec)) {}
+
+ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
+  GdkPixbuf* pixbuf = pixbuf_from_rgba(spec.icon);
+  if (pixbuf == nullptr) {
+    return std::unexpected(ShellError{"the tray image's bytes do not match its size"});
+  }
+  std::unique_ptr<ShellTray> tray(new ShellTray(std::move(spec)));
+  tray->menu_ = tray->build_menu();
+  tray->icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+  g_object_unref(pixbuf);
+  if (tray->icon_ == nullptr) return std::unexpected(ShellError{"the tray icon cannot be made"});
+  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
+  // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.
+  gtk_status_icon_set_has_tooltip(tray->icon_, TRUE);
+  ShellTray* self = tray.get();
+  connect(tray->icon_, "button-press-event", &on_button_press, self);
+  connect(tray->icon_, "button-release-event", &on_button_release, self);
+  connect(tray->icon_, "activate", &on_activate, self);
+  connect(tray->icon_, "popup-menu", &on_popup_menu, self);
+  connect(tray->icon_, "query-tooltip", &on_query_tooltip, self);
+  gtk_status_icon_set_visible(tray->icon_, TRUE);
+  return tray;
+}
+
+ShellTray::~ShellTray() {
+  if (icon_ != nullptr) {
+    g_signal_handlers_disconnect_matched(icon_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    gtk_status_icon_set_visible(icon_, FALSE);
+    g_object_unref(icon_);
+  }
+  if (menu_ != nullptr) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+}
+
+GtkWidget* ShellTray::build_menu() {
+  GtkWidget* menu = gtk_menu_new();
+  g_object_ref_sink(menu);
+  for (const auto& entry : spec_.menu) {
+    GtkWidget* item = nullptr;
+    if (entry.separator) {
+      item = gtk_separator_menu_item_new();
+    } else {
+      item = gtk_menu_item_new_with_label(entry.text.c_str());
+      gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
+      g_object_set_data_full(G_OBJECT(item), kItemIdKey, g_strdup(entry.id.c_str()), g_free);
+      connect(item, "activate", &on_item_activate, this);
+      // The key equivalent is shown beside the text; menu-bar agents have no
+      // focused window for it to act in.
+      if (entry.accelerator) {
+        GtkWidget* label = gtk_bin_get_child(as<GtkBin>(item));
+        const auto accelerator = parse_accelerator(*entry.accelerator);
+        if (accelerator && label != nullptr && GTK_IS_ACCEL_LABEL(label)) {
+          gtk_accel_label_set_accel(as<GtkAccelLabel>(label), keyval_of(*accelerator),
+                                    modifiers_of(*accelerator));
+        }
+      }
+    }
+    gtk_widget_show(item);
+    gtk_menu_shell_append(as<GtkMenuShell>(menu), item);
+  }
+  return menu;
+}
+
+TrayEvent ShellTray::event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const {
+  TrayEvent event;
+  event.kind = kind;
+  event.id = spec_.id;
+  event.pointer = LogicalPosition{pointer_x, pointer_y};
+  GdkScreen* screen = nullptr;
+  GdkRectangle area{};
+  GtkOrientation orientation{};
+  if (gtk_status_icon_get_geometry(icon_, &screen, &area, &orientation)) {
+    const int factor = scale_at(area.x + area.width / 2, area.y + area.height / 2);
+    event.rect_position = PhysicalPosition{area.x * factor, area.y * factor};
+    event.rect_size = PhysicalSize{static_cast<std::uint32_t>(std::max(0, area.width) * factor),
+                                   static_cast<std::uint32_t>(std::max(0, area.height) * factor)};
+  } else {
+    event.rect_position = PhysicalPosition{};
+    event.rect_size = PhysicalSize{};
+  }
+  return event;
+}
+
+void ShellTray::deliver(const TrayEvent& event) {
+  if (!spec_.on_tray_event) return;
+  try {
+    spec_.on_tray_event(event);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[quibblepad] tray event handler failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[quibblepad] tray event handler failed\n");
+  }
+}
+
+void ShellTray::deliver(const MenuEvent& event) {
+  if (!spec_.on_menu_event) return;
+  try {
+    spec_.on_menu_event(event);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[quibblepad] menu event handler failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[quibblepad] menu event handler failed\n");
+  }
+}
+
+void ShellTray::popup(const GdkEvent* trigger) {
+  if (menu_ == nullptr || spec_.menu.empty()) return;
+  gtk_menu_popup_at_pointer(as<GtkMenu>(menu_), trigger);
+}
+
+gboolean ShellTray::on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  if (event->type == GDK_3BUTTON_PRESS) return TRUE;
+  const auto kind =
+      event->type == GDK_2BUTTON_PRESS ? TrayEvent::Kind::DoubleClick : TrayEvent::Kind::Click;
+  TrayEvent tray_event = self->event_at(kind, event->x_root, event->y_root);
+  tray_event.button = button_of(event->button);
+  tray_event.state = TrayEvent::ButtonState::Down;
+  self->deliver(tray_event);
+  if (event->type == GDK_BUTTON_PRESS &&
+      (event->button == 3 || (event->button == 1 && self->spec_.menu_on_left_click))) {
+    self->popup(reinterpret_cast<const GdkEvent*>(event));
+  }
+  // Handled here, so GTK emits neither "activate" nor "popup-menu" for it.
+  return TRUE;
+}
+
+gboolean ShellTray::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  TrayEvent tray_event = self->event_at(TrayEvent::Kind::Click, event->x_root, event->y_root);
+  tray_event.button = button_of(event->button);
+  tray_event.state = TrayEvent::ButtonState::Up;
+  self->deliver(tray_event);
+  return TRUE;
+}
+
+// Reached only by keyboard activation (the button press is handled above):
+// reported as a completed left click.
+void ShellTray::on_activate(GtkStatusIcon*, gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  TrayEvent tray_event = self->event_at(TrayEvent::Kind::Click, 0, 0);
+  tray_event.button = TrayEvent::Button::Left;
+  tray_event.state = TrayEvent::ButtonState::Up;
+  self->deliver(tray_event);
+}
+
+void ShellTray::on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) {
+  static_cast<ShellTray*>(data)->popup(nullptr);
+}
+
+gboolean ShellTray::on_query_tooltip(GtkStatusIcon*, gint x, gint y, gboolean, GtkTooltip*,
+                                     gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  TrayEvent probe = self->event_at(TrayEvent::Kind::Move, 0, 0);
+  const auto origin = std::get<PhysicalPosition>(probe.rect_position);
+  const int factor = scale_at(origin.x, origin.y);
+  probe.pointer = LogicalPosition{static_cast<double>(origin.x / factor + x),
+                                  static_cast<double>(origin.y / factor + y)};
+  self->deliver(probe);
+  return FALSE;  // no tooltip is shown
+}
+
+void ShellTray::on_item_activate(GtkMenuItem* item, gpointer data) {
+  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kItemIdKey));
+  if (id == nullptr) return;
+  static_cast<ShellTray*>(data)->deliver(MenuEvent{id});
+}
+
+}  // namespace qp::shell::gtk

@@ -1,0 +1,49 @@
+// The tray icon: a GtkStatusIcon (it reports clicks and its own rectangle,
+// which an indicator cannot) and a GtkMenu that opens on the right click.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "shell/app.hpp"
+
+namespace qp::shell::gtk {
+
+class ShellTray {
+ public:
+  // Main thread.
+  static ShellResult<std::unique_ptr<ShellTray>> create(TraySpec spec);
+  ~ShellTray();
+  ShellTray(const ShellTray&) = delete;
+  ShellTray& operator=(const ShellTray&) = delete;
+
+  GtkStatusIcon* status_icon() const { return icon_; }
+
+ private:
+  explicit ShellTray(TraySpec spec);
+  GtkWidget* build_menu();
+  void deliver(const TrayEvent& event);
+  void deliver(const MenuEvent& event);
+  TrayEvent event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const;
+  void popup(const GdkEvent* trigger);
+
+  static gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+  static void on_activate(GtkStatusIcon*, gpointer self);
+  static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self);
+  static gboolean on_query_tooltip(GtkStatusIcon*, gint x, gint y, gboolean keyboard, GtkTooltip*,
+                                   gpointer self);
+  static void on_item_activate(GtkMenuItem* item, gpointer self);
+
+  TraySpec spec_;
+  GtkStatusIcon* icon_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+};
+
+// Copies an RGBA image into a new pixbuf; nothing when its bytes do not match its size.
+GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image);
+// Decodes PNG (or any format gdk-pixbuf reads) bytes into 8-bit RGBA.
+ShellResult<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
+
+}  // namespace qp::shell::gtk

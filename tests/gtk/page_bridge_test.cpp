@@ -1,0 +1,303 @@
+// Command calls and events between real pages and the GTK shell.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "pages.hpp"
+#include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/shell_app.hpp"
+#include "shell/invoke_router.hpp"
+#include "shell_fixture.hpp"
+
+namespace qp::shell::gtk::testing {
+namespace {
+
+using nlohmann::json;
+
+class PageBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_display()) GTEST_SKIP() << "no display";
+  }
+  void TearDown() override {
+    for (auto& worker : workers) {
+      if (worker.joinable()) worker.join();
+    }
+  }
+  std::vector<std::thread> workers;
+};
+
+TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionValue) {
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    if (recorded.name == "echo") {
+      call.resolver.resolve(recorded.payload.dump());
+    } else if (recorded.name == "fail") {
+      call.resolver.reject(recorded.payload);
+    } else if (recorded.name == "echo_from_worker") {
+      workers.emplace_back(
+          [resolver = std::move(call.resolver), payload = recorded.payload]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            resolver.resolve(payload.dump());
+          });
+    } else if (recorded.name == "report") {
+      report = recorded.payload;
+      call.resolver.resolve("null");
+      app_handle->request_exit(0);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const auto script = panel_only(R"JS(
+    const out = { global: typeof q, frozen: Object.isFrozen(q) && Object.isFrozen(q.events) };
+    out.echo = await q.invoke('echo', { a: 1, text: 'é ✓ "quoted"', list: [1, null, true] });
+    out.noArgs = await q.invoke('echo');
+    try { await q.invoke('fail', { kind: 'command', message: 'no' }); out.failed = 'resolved'; }
+    catch (e) { out.failed = e; }
+    try { await q.invoke('unknown_name', {}); out.unknown = 'resolved'; }
+    catch (e) { out.unknown = e; }
+    try { await q.invoke('echo', { big: 1n }); out.unserialisable = 'resolved'; }
+    catch (e) { out.unserialisable = typeof e; }
+    out.later = await q.invoke('echo_from_worker', { n: 7 });
+    const many = await Promise.all([1, 2, 3, 4, 5].map((n) => q.invoke('echo', { n })));
+    out.many = many.map((m) => m.n);
+    await q.invoke('report', out);
+  )JS");
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0) << run.calls.size();
+
+  EXPECT_FALSE(report.contains("crashed")) << report.dump();
+  EXPECT_EQ(report["global"], "object");
+  EXPECT_EQ(report["frozen"], true);
+  EXPECT_EQ(report["echo"],
+            (json{{"a", 1}, {"text", "é ✓ \"quoted\""}, {"list", {1, nullptr, true}}}));
+  EXPECT_EQ(report["noArgs"], json::object());
+  EXPECT_EQ(report["failed"], (json{{"kind", "command"}, {"message", "no"}}));
+  EXPECT_EQ(report["unknown"], not_found_text("unknown_name"));
+  EXPECT_EQ(report["unserialisable"], "string");
+  EXPECT_EQ(report["later"], (json{{"n", 7}}));
+  EXPECT_EQ(report["many"], (json{1, 2, 3, 4, 5}));
+  // The BigInt call never left the page.
+  for (const auto& call : run.named("echo")) {
+    EXPECT_EQ(call.window, "panel");
+    EXPECT_FALSE(call.payload.contains("big"));
+  }
+}
+
+TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    if (recorded.name != "report") return false;
+    report = recorded.payload;
+    call.resolver.resolve("null");
+    app_handle->request_exit(0);
+    return true;
+  };
+  const auto script = panel_only(R"JS(
+    const raw = window.webkit.messageHandlers.quibblepad;
+    const answers = [];
+    const send = async (v) => {
+      try { answers.push(String(await raw.postMessage(v))); }
+      catch (e) { answers.push('threw'); }
+    };
+    const fixed = [
+      JSON.stringify({ key: 'f'.repeat(32), cmd: 'echo', args: {} }),
+      JSON.stringify({ cmd: 'echo', args: {} }),
+      JSON.stringify({ key: null, cmd: 'echo' }),
+      JSON.stringify({ key: 'x', cmd: 'report', args: {} }),
+      '{"key":', 'null', '', '[]', '"echo"',
+      42, null, true, [1, 2], { key: 'k', cmd: 'echo' },
+      'x'.repeat(1 << 20),
+      '['.repeat(100000),
+      '{"a":' + '['.repeat(5000) + ']'.repeat(5000) + '}',
+    ];
+    for (const body of fixed) await send(body);
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    for (let i = 0; i < 300; i++) {
+      let s = '';
+      const n = next() % 64;
+      for (let j = 0; j < n; j++) s += String.fromCharCode(next() % 0x10000);
+      await send(i % 3 === 0 ? '{"key":"' + s + '","cmd":"echo"}' : s);
+    }
+    const refused = answers.filter((a) => a.startsWith('j')).length;
+    await q.invoke('report', { total: answers.length, refused, sample: answers.slice(0, 4) });
+  )JS");
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+
+  ASSERT_FALSE(report.contains("crashed")) << report.dump();
+  // Every message was answered with a refusal; none reached the handler.
+  EXPECT_EQ(report["total"], 317);
+  EXPECT_EQ(report["refused"], 317) << report.dump();
+  ASSERT_EQ(run.calls.size(), 1u);
+  EXPECT_EQ(run.calls[0].name, "report");
+}
+
+TEST_F(PageBridge, APageThatIsNotTheProgramsOwnIsRefusedEvenWithTheKey) {
+  ShellRun run;
+  std::string title;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) {
+    app_handle = app;
+    auto* shell = dynamic_cast<ShellApp*>(app.get());
+    ASSERT_NE(shell, nullptr);
+    auto welcome = app->find_window("welcome");
+    WebKitWebView* view = web_view_of(*welcome);
+    const std::string html =
+        "<!doctype html><html><body><script>"
+        "const global = typeof window.__QUIBBLEPAD__;"
+        "window.webkit.messageHandlers.quibblepad.postMessage(JSON.stringify({key: '" +
+        shell->invoke_key() +
+        "', cmd: 'echo', args: {}})).then((r) => { document.title = 'answer:' + r + '|' + global; "
+        "},"
+        " (e) => { document.title = 'error:' + e; });"
+        "</script></body></html>";
+    webkit_web_view_load_html(view, html.c_str(), "http://foreign.test/");
+    static std::pair<std::string*, AppHandle*> sink;
+    sink = {&title, &app_handle};
+    connect(
+        view, "notify::title",
+        +[](WebKitWebView* v, GParamSpec*, gpointer out) {
+          const char* t = webkit_web_view_get_title(v);
+          if (t == nullptr) return;
+          const std::string text = t;
+          if (!text.starts_with("answer:") && !text.starts_with("error:")) return;
+          auto* pair = static_cast<std::pair<std::string*, AppHandle*>*>(out);
+          *pair->first = text;
+          (*pair->second)->request_exit(0);
+        },
+        &sink);
+  };
+  run.on_call = [&](const RecordedCall&, CommandCall& call) {
+    call.resolver.resolve("null");
+    return true;
+  };
+  ASSERT_EQ(run.run(test_context(page_with_script("// nothing"))), 0);
+  EXPECT_EQ(title, "answer:j" + json(std::string(kForeignOriginText)).dump() + "|undefined");
+  EXPECT_TRUE(run.named("echo").empty());
+}
+
+TEST_F(PageBridge, EmitToReachesOnlyTheTargetPageAndEmitReachesEveryPage) {
+  ShellRun run;
+  int ready = 0;
+  std::vector<json> got;
+  std::vector<std::string> ready_windows;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    call.resolver.resolve("null");
+    if (recorded.name == "ready") {
+      ready_windows.push_back(recorded.window + "=" + recorded.payload["label"].get<std::string>());
+      if (++ready == 3) {
+        // From a worker thread: the shell carries the events to the main thread in order.
+        workers.emplace_back([app = app_handle] {
+          (void)app->emit_to("welcome", "ping", json{{"n", 1}});
+          (void)app->emit_to("nobody", "ping", json{{"n", 2}});
+          (void)app->emit("gone", nullptr);
+          (void)app->emit("pong", json{{"n", 3}});
+        });
+      }
+    } else if (recorded.name == "got") {
+      got.push_back(recorded.payload);
+      if (std::ranges::count_if(got, [](const json& g) { return g["event"] == "pong"; }) == 3) {
+        app_handle->request_exit(0);
+      }
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const auto script = R"JS(
+    const q = window.__QUIBBLEPAD__;
+    const label = new URLSearchParams(location.search).get('window') || 'panel';
+    q.events.on('ping', (p) => q.invoke('got', { label, event: 'ping', p }));
+    q.events.on('pong', (p) => q.invoke('got', { label, event: 'pong', p }));
+    q.events.on('pong', () => { throw new Error('a failing listener does not stop the others'); });
+    const off = q.events.on('gone', () => q.invoke('got', { label, event: 'gone' }));
+    off();
+    q.invoke('ready', { label });
+  )JS";
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+
+  std::ranges::sort(ready_windows);
+  EXPECT_EQ(ready_windows,
+            (std::vector<std::string>{"panel=panel", "settings=settings", "welcome=welcome"}));
+  std::vector<std::string> pings;
+  std::vector<std::string> pongs;
+  for (const auto& g : got) {
+    ASSERT_NE(g["event"], "gone") << g.dump();
+    if (g["event"] == "ping") {
+      pings.push_back(g["label"]);
+      EXPECT_EQ(g["p"], (json{{"n", 1}}));
+    } else {
+      pongs.push_back(g["label"]);
+      EXPECT_EQ(g["p"], (json{{"n", 3}}));
+    }
+  }
+  std::ranges::sort(pongs);
+  EXPECT_EQ(pings, std::vector<std::string>{"welcome"});
+  EXPECT_EQ(pongs, (std::vector<std::string>{"panel", "settings", "welcome"}));
+}
+
+TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    call.resolver.resolve("null");
+    if (recorded.name == "inline") report["inlineRan"] = true;
+    if (recorded.name == "report") {
+      report["page"] = recorded.payload;
+      app_handle->request_exit(0);
+    }
+    return true;
+  };
+  auto files = page_with_script(panel_only(R"JS(
+    const missing = await fetch('/no/such/route');
+    const page = await fetch('/index.html?window=welcome');
+    const script = await fetch('/assets/test.js');
+    const data = await fetch('/assets/data.json');
+    let evalBlocked = false;
+    try { eval('1'); } catch (e) { evalBlocked = true; }
+    await new Promise((r) => setTimeout(r, 200));
+    await q.invoke('report', {
+      missingIsPage: (await missing.text()).includes('id="inline"'),
+      pageType: page.headers.get('content-type'),
+      csp: page.headers.get('content-security-policy'),
+      scriptType: script.headers.get('content-type'),
+      scriptCsp: script.headers.get('content-security-policy'),
+      data: await data.json(),
+      dataType: data.headers.get('content-type'),
+      evalBlocked,
+    });
+  )JS"));
+  files["/index.html"] =
+      "<!doctype html><html><head><meta charset=\"utf-8\">"
+      "<script id=\"inline\">window.__QUIBBLEPAD__.invoke('inline');</script>"
+      "<script type=\"module\" src=\"/assets/test.js\"></script></head><body></body></html>";
+  files["/assets/data.json"] = R"({"ok":[1,2]})";
+  auto context = test_context(files);
+  const std::string policy = context.content_security_policy;
+  ASSERT_EQ(run.run(std::move(context)), 0);
+
+  EXPECT_FALSE(report.contains("inlineRan")) << "the policy header must block inline scripts";
+  const auto& page = report["page"];
+  EXPECT_EQ(page["missingIsPage"], true);
+  EXPECT_EQ(page["pageType"], "text/html");
+  EXPECT_EQ(page["csp"], policy);
+  EXPECT_EQ(page["scriptType"], "text/javascript");
+  EXPECT_EQ(page["scriptCsp"], nullptr);
+  EXPECT_EQ(page["data"], (json{{"ok", {1, 2}}}));
+  EXPECT_EQ(page["dataType"], "application/json");
+  EXPECT_EQ(page["evalBlocked"], true);
+}
+
+}  // namespace
+}  // namespace qp::shell::gtk::testing
