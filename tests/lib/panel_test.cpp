@@ -239,6 +239,15 @@ TEST_F(PanelTest, DebugAnchorWritesOneLineAboutThePlacement) {
             "1240 } pos=PhysicalPosition { x: 2050, y: 0 } -> (2050, 74)\n");
 }
 
+TEST_F(PanelTest, DebugAnchorWritesNothingWhenThereIsNoClamp) {
+  ScopedEnv anchor("QP_DEBUG_ANCHOR", "1");
+  auto panel = app_->add_window("panel");
+  ::testing::internal::CaptureStderr();
+  qp::show_panel(app_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(panel->visible());
+}
+
 TEST_F(PanelTest, AnchorLineWritesFractionalScalesAsPlainDecimals) {
   const auto line =
       qp::anchor_line({{-1920, 25}, {1920, 1055}, 1.25}, {475, 775}, {-10, 3}, {-1905, 25});

@@ -63,7 +63,9 @@ TEST_F(TrayTest, TheCompiledInIconIsA36PixelRgbaPng) {
 
 TEST_F(TrayTest, TheRegisteredHandlersReachTheProgram) {
   auto panel = add_panel();
+  ::testing::internal::CaptureStderr();
   qp::install_tray(app_);
+  ::testing::internal::GetCapturedStderr();
   const auto tray = *app_->tray();
   tray.on_tray_event({.kind = TrayEvent::Kind::Click,
                       .id = "main",
@@ -79,7 +81,9 @@ TEST_F(TrayTest, TheRegisteredHandlersReachTheProgram) {
 
 TEST_F(TrayTest, HandlersDoNotKeepTheApplicationAlive) {
   auto app = qp::shell::fake::FakeApp::create();
+  ::testing::internal::CaptureStderr();
   qp::install_tray(app);
+  ::testing::internal::GetCapturedStderr();
   const auto tray = *app->tray();
   const std::weak_ptr<qp::shell::fake::FakeApp> weak = app;
   app.reset();
