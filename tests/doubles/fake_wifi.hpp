@@ -21,6 +21,16 @@ struct NetworkSpec {
   int id = 0;  // tells apart networks of one name in association records
 };
 
+inline NetworkSpec network(std::optional<std::string> ssid, std::int64_t rssi, bool secure = true,
+                           int id = 0) {
+  NetworkSpec spec;
+  spec.ssid = std::move(ssid);
+  spec.rssi = rssi;
+  spec.secure = secure;
+  spec.id = id;
+  return spec;
+}
+
 struct Association {
   int network_id = 0;
   std::optional<std::string> ssid;

@@ -24,6 +24,16 @@ struct AppSpec {
   bool terminate_accepted = true;
 };
 
+// A regular, running application with a name, bundle identifier and bundle path.
+inline AppSpec app(std::int32_t pid, std::string name, std::string bundle_id, std::string path) {
+  AppSpec spec;
+  spec.pid = pid;
+  spec.name = std::move(name);
+  spec.bundle_id = std::move(bundle_id);
+  spec.bundle_path = std::move(path);
+  return spec;
+}
+
 class FakeWorkspace final : public platform::WorkspaceFramework {
  public:
   bool has_workspace_class = true;

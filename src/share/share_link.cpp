@@ -1,0 +1,49 @@
+#include "share/share_link.hpp"
+
+#include "shell/app.hpp"
+
+namespace qp {
+
+SharePickerSlot& share_picker_slot() {
+  static SharePickerSlot slot;
+  return slot;
+}
+
+platform::ViewRect page_rect_in_view(double x, double y, double width, double height,
+                                     double view_height) {
+  return platform::ViewRect{x, view_height - y - height, width, height};
+}
+
+void show_share_picker(platform::SharingFramework& sharing, SharePickerSlot& slot,
+                       ShareRequest request) {
+  auto view = sharing.content_view(request.window);
+  if (!view) return;
+  const double view_height = view->bounds().height;
+  auto url = sharing.url_with_string(request.url);
+  if (!url) return;
+  auto picker = sharing.make_picker(*url);
+  url.reset();
+  if (!picker) return;
+  picker->show_relative_to_rect(
+      page_rect_in_view(request.x, request.y, request.width, request.height, view_height), *view,
+      platform::kRectEdgeMinY);
+  slot.store(std::move(picker));
+}
+
+std::expected<void, std::string> share_link(shell::App& app, shell::Window& window,
+                                            const platform::Ports& ports, std::string url, double x,
+                                            double y, double width, double height,
+                                            SharePickerSlot& slot) {
+  auto native = window.native_window_handle();
+  if (!native) return std::unexpected("no native window: " + native.error().message);
+  if (*native == nullptr) return std::unexpected(std::string("no native window"));
+  ShareRequest request{std::move(url), *native, x, y, width, height};
+  auto posted = app.run_on_main_thread(
+      [&sharing = ports.sharing, &slot, request = std::move(request)]() mutable {
+        show_share_picker(sharing, slot, std::move(request));
+      });
+  if (!posted) return std::unexpected("could not reach the main thread: " + posted.error().message);
+  return {};
+}
+
+}  // namespace qp
