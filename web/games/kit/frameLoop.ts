@@ -1,0 +1,33 @@
+// One animation-frame loop per game view, with the capped time step.
+import { useEffect, useRef } from "react";
+
+export const maxFrameDt = 0.05;
+
+export interface FrameInfo {
+  now: number;
+  // Seconds since the previous frame, at most 0.05 (0 on the first frame).
+  dt: number;
+}
+
+// Starts a frame loop at once; the returned function stops it.
+export function startFrameLoop(onFrame: (frame: FrameInfo) => void): () => void {
+  let last: number | undefined;
+  let handle = requestAnimationFrame(function tick(now) {
+    const dt = last === undefined ? 0 : Math.min((now - last) / 1000, maxFrameDt);
+    last = now;
+    onFrame({ now, dt });
+    handle = requestAnimationFrame(tick);
+  });
+  return () => cancelAnimationFrame(handle);
+}
+
+// Runs `onFrame` every animation frame while the component is mounted and
+// `enabled` holds; the latest callback is always used.
+export function useFrameLoop(onFrame: (frame: FrameInfo) => void, enabled = true): void {
+  const callback = useRef(onFrame);
+  callback.current = onFrame;
+  useEffect(() => {
+    if (!enabled) return;
+    return startFrameLoop((frame) => callback.current(frame));
+  }, [enabled]);
+}

@@ -1,0 +1,9 @@
+// The game kit: springs, a rope, numeric helpers, the readout and the settle bar.
+export { Spring, Spring2D, springPresets, type SpringPreset } from "./spring";
+export { Rope, type RopeNode, type Point } from "./rope";
+export { clamp, mapRange, roundHalfUp } from "./math";
+export { settleProgress, lockToCommitMs } from "./settle";
+export { SettleLock, type SettleLockOptions } from "./settleLock";
+export { Readout, type ReadoutProps } from "./Readout";
+export { startFrameLoop, useFrameLoop, maxFrameDt, type FrameInfo } from "./frameLoop";
+import "./kit.css";
