@@ -1,10 +1,98 @@
 #include "config/permissions.hpp"
 
+#include <initializer_list>
+
+#ifndef QP_SERVICE_HOST
+#define QP_SERVICE_HOST "quibblepad.example"
+#endif
+
 namespace qp::config {
+
+namespace {
+
+struct ModuleCommands {
+  std::string_view module;
+  std::initializer_list<std::string_view> commands;
+};
+
+// The capability's permission sets, resolved: the default sets of the shell's
+// core modules, six window commands granted one by one, and the default sets
+// of the five facilities.
+const std::initializer_list<ModuleCommands> kAllowed = {
+    {"app",
+     {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+      "supports_multiple_windows", "version", "shell_version"}},
+    {"event", {"emit", "emit_to", "listen", "unlisten"}},
+    {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+    {"menu",
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
+    {"path",
+     {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+      "resolve_directory"}},
+    {"resources", {"close"}},
+    {"tray",
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+      "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+      "set_title", "set_tooltip", "set_visible"}},
+    {"webview",
+     {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+    {"window",
+     {// the window defaults: queries and the drag area's maximise toggle
+      "activity_name", "available_monitors", "current_monitor", "cursor_position",
+      "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
+      "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
+      "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
+      "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
+      "primary_monitor", "scale_factor", "scene_identifier", "theme", "title",
+      // granted one by one
+      "close", "hide", "show", "set_focus", "set_size", "start_dragging"}},
+    {"store",
+     {"clear", "delete", "entries", "get", "get_store", "has", "keys", "length", "load", "reload",
+      "reset", "save", "set", "values"}},
+    {"http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"}},
+    {"opener", {"open_url", "reveal_item_in_dir"}},
+    {"positioner", {"move_window", "move_window_constrained", "set_tray_icon_state"}},
+    {"autostart", {"disable", "enable", "is_enabled"}},
+};
+
+}  // namespace
+
+std::string_view service_host() { return QP_SERVICE_HOST; }
 
 PermissionTable default_permission_table() {
   PermissionTable table;
   table.windows = {"panel", "settings", "welcome"};
+  table.own_pages_only = true;
+  for (const auto& entry : kAllowed) {
+    for (const auto command : entry.commands) {
+      table.allowed_commands.push_back("plugin:" + std::string(entry.module) + "|" +
+                                       std::string(command));
+    }
+  }
+  const std::string service = "https://" + std::string(service_host());
+  table.http_scope.allow = {service + "/api/subscribe", service + "/ingest/*"};
+  table.opener_scope.allow = {"mailto:*", "tel:*", "http://*", "https://*"};
   return table;
 }
 

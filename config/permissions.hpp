@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qp::config {
@@ -14,10 +15,14 @@ struct UrlScope {
 
 struct PermissionTable {
   std::vector<std::string> windows;           // exact window labels
+  bool own_pages_only = true;                 // no remote address may call through it
   std::vector<std::string> allowed_commands;  // "plugin:<module>|<command>"
   UrlScope http_scope;
   UrlScope opener_scope;
 };
+
+// The host of the maker's web service (a setting of the build).
+std::string_view service_host();
 
 PermissionTable default_permission_table();
 

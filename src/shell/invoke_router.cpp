@@ -47,12 +47,15 @@ void InvokeRouter::run_exit_work() {
 }
 
 void InvokeRouter::route(CommandCall call, bool from_own_page) {
-  if (!from_own_page) {
+  std::string_view name = call.name;
+  const bool shell_command = name.starts_with(kPluginPrefix);
+  // The program's own commands are for its own pages only; the shell's
+  // commands as far as the table's capability says so.
+  if (!from_own_page && (!shell_command || permissions_.own_pages_only)) {
     call.resolver.reject(std::string(kForeignOriginText));
     return;
   }
-  std::string_view name = call.name;
-  if (!name.starts_with(kPluginPrefix)) {
+  if (!shell_command) {
     if (!handler_ || !handler_(call)) call.resolver.reject(not_found_text(name));
     return;
   }

@@ -1,38 +1,19 @@
 #include "shell/facilities/facilities.hpp"
 
-#include <string>
-
-#include "shell/invoke_router.hpp"
+#include "shell/facilities/core_modules.hpp"
 
 namespace qp::shell::facilities {
 
-namespace {
+std::unique_ptr<Facility> make_opener() { return make_opener(OpenerOptions{}); }
+std::unique_ptr<Facility> make_store() { return make_store(StoreFacilityOptions{}); }
+std::unique_ptr<Facility> make_http() { return make_http(HttpOptions{}); }
+std::unique_ptr<Facility> make_autostart() { return make_autostart(AutostartOptions{}); }
 
-// Placeholder until each facility has its body: every command is refused.
-class NotYetAvailable final : public Facility {
- public:
-  explicit NotYetAvailable(std::string module) : module_(std::move(module)) {}
-  std::string_view module() const override { return module_; }
-  void handle(std::string_view command, CommandCall call) override {
-    call.resolver.reject(unsupported_text("plugin:" + module_ + "|" + std::string(command)));
-  }
-
- private:
-  std::string module_;
-};
-
-}  // namespace
-
-std::unique_ptr<Facility> make_opener() { return std::make_unique<NotYetAvailable>("opener"); }
-std::unique_ptr<Facility> make_positioner() {
-  return std::make_unique<NotYetAvailable>("positioner");
+std::vector<std::unique_ptr<Facility>> core_modules() {
+  std::vector<std::unique_ptr<Facility>> modules;
+  modules.push_back(make_event_module());
+  modules.push_back(make_window_module());
+  return modules;
 }
-std::unique_ptr<Facility> make_store() { return std::make_unique<NotYetAvailable>("store"); }
-std::unique_ptr<Facility> make_http() { return std::make_unique<NotYetAvailable>("http"); }
-std::unique_ptr<Facility> make_autostart() {
-  return std::make_unique<NotYetAvailable>("autostart");
-}
-
-std::vector<std::unique_ptr<Facility>> core_modules() { return {}; }
 
 }  // namespace qp::shell::facilities

@@ -1,0 +1,30 @@
+// Replacing a file so that a crash at any moment leaves either the old or the
+// new contents, never a torn or empty file: write a temporary file beside it,
+// fsync it, rename it over the target, fsync the folder.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qp::shell::facilities {
+
+// Creates `folder` and its missing parents (mode 0700).
+std::expected<void, std::string> make_folders(const std::filesystem::path& folder);
+
+// Creates missing folders (mode 0700) on the way.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view contents);
+
+// Reads a whole file; a missing file is an error whose `missing` flag is set.
+struct ReadError {
+  bool missing = false;
+  std::string message;
+};
+std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path);
+
+// Removes temporary files left beside `target` by writers that are gone.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
+}  // namespace qp::shell::facilities

@@ -1,0 +1,93 @@
+// The "autostart" module: launch at login through an XDG autostart entry.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/facilities/atomic_file.hpp"
+#include "shell/facilities/autostart_entry.hpp"
+#include "shell/facilities/facilities.hpp"
+#include "shell/invoke_router.hpp"
+
+namespace qp::shell::facilities {
+
+namespace {
+
+// An entry counts as enabled unless it says Hidden=true (the desktop's own
+// way of switching an autostart entry off).
+bool entry_enabled(std::string_view contents) {
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    auto end = contents.find('\n', start);
+    if (end == std::string_view::npos) end = contents.size();
+    auto line = contents.substr(start, end - start);
+    if (line.starts_with("Hidden")) {
+      auto rest = line.substr(6);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      if (rest.starts_with('=')) {
+        rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (rest.starts_with("true")) return false;
+      }
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+class AutostartFacility final : public Facility {
+ public:
+  explicit AutostartFacility(AutostartOptions options)
+      : entry_file_(
+            (options.autostart_dir.empty() ? config_home() / "autostart" : options.autostart_dir) /
+            std::string(kAutostartFileName)) {
+    // Resolved now, at start-up, before anything can change the working folder.
+    if (!options.executable.empty()) {
+      executable_ = options.executable;
+    } else {
+      executable_ = running_executable();
+    }
+  }
+
+  std::string_view module() const override { return "autostart"; }
+
+  void handle(std::string_view command, CommandCall call) override {
+    auto& resolver = call.resolver;
+    if (command == "is_enabled") {
+      auto contents = read_whole_file(entry_file_);
+      if (!contents) {
+        if (contents.error().missing) return resolver.resolve("false");
+        return resolver.reject(contents.error().message);
+      }
+      return resolver.resolve(entry_enabled(*contents) ? "true" : "false");
+    }
+    if (command == "enable") {
+      if (!executable_) return resolver.reject(executable_.error());
+      auto entry = autostart_entry(*executable_);
+      if (!entry) return resolver.reject(entry.error());
+      auto written = write_file_atomically(entry_file_, *entry);
+      if (!written) return resolver.reject(written.error());
+      return resolver.resolve("null");
+    }
+    if (command == "disable") {
+      if (::unlink(entry_file_.c_str()) != 0 && errno != ENOENT) {
+        return resolver.reject("cannot remove " + entry_file_.string() + ": " +
+                               std::strerror(errno));
+      }
+      return resolver.resolve("null");
+    }
+    resolver.reject(unsupported_text(call.name));
+  }
+
+ private:
+  std::filesystem::path entry_file_;
+  std::expected<std::filesystem::path, std::string> executable_;
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_autostart(AutostartOptions options) {
+  return std::make_unique<AutostartFacility>(std::move(options));
+}
+
+}  // namespace qp::shell::facilities

@@ -1,0 +1,210 @@
+#include "shell/facilities/key_value_store.hpp"
+
+#include "shell/facilities/atomic_file.hpp"
+
+namespace qp::shell::facilities {
+
+namespace {
+
+constexpr std::string_view kDamagedSuffix = ".damaged";
+
+}  // namespace
+
+FileStore::FileStore(std::filesystem::path file, std::optional<std::chrono::milliseconds> auto_save,
+                     std::optional<asio::any_io_executor> timers)
+    : file_(std::move(file)), auto_save_(auto_save) {
+  if (auto_save_ && timers) timer_.emplace(*timers);
+}
+
+std::shared_ptr<FileStore> FileStore::open(std::filesystem::path file,
+                                           std::optional<std::chrono::milliseconds> auto_save,
+                                           std::optional<asio::any_io_executor> timers) {
+  std::shared_ptr<FileStore> store(new FileStore(std::move(file), auto_save, std::move(timers)));
+  remove_stale_temporaries(store->file_);
+  std::lock_guard lock(store->mutex_);
+  static_cast<void>(store->read_file());
+  return store;
+}
+
+FileStore::Result<void> FileStore::read_file() {
+  auto contents = read_whole_file(file_);
+  if (!contents) {
+    if (contents.error().missing) {
+      data_ = Json::object();
+      damage_.reset();
+      damaged_contents_.reset();
+      return {};
+    }
+    damage_ = "the store file cannot be read: " + contents.error().message;
+    return std::unexpected(*damage_);
+  }
+  auto parsed = Json::parse(*contents, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    damage_ = "the store file " + file_.string() + " is damaged (not a JSON object)";
+    damaged_contents_ = std::move(*contents);
+    return std::unexpected(*damage_);
+  }
+  data_ = std::move(parsed);
+  damage_.reset();
+  damaged_contents_.reset();
+  return {};
+}
+
+FileStore::Result<void> FileStore::readable() const {
+  if (damage_) return std::unexpected(*damage_);
+  return {};
+}
+
+FileStore::Result<std::optional<FileStore::Json>> FileStore::get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  const auto it = data_.find(key);
+  if (it == data_.end()) return std::optional<Json>();
+  return std::optional<Json>(*it);
+}
+
+FileStore::Result<bool> FileStore::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  return data_.contains(key);
+}
+
+FileStore::Result<std::vector<std::string>> FileStore::keys() const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  std::vector<std::string> out;
+  for (const auto& [key, _] : data_.items()) out.push_back(key);
+  return out;
+}
+
+FileStore::Result<std::vector<FileStore::Json>> FileStore::values() const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  std::vector<Json> out;
+  for (const auto& [_, value] : data_.items()) out.push_back(value);
+  return out;
+}
+
+FileStore::Result<std::vector<std::pair<std::string, FileStore::Json>>> FileStore::entries() const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  std::vector<std::pair<std::string, Json>> out;
+  for (const auto& [key, value] : data_.items()) out.emplace_back(key, value);
+  return out;
+}
+
+FileStore::Result<std::size_t> FileStore::length() const {
+  std::lock_guard lock(mutex_);
+  if (auto ok = readable(); !ok) return std::unexpected(ok.error());
+  return data_.size();
+}
+
+void FileStore::set(const std::string& key, Json value) {
+  std::lock_guard lock(mutex_);
+  data_[key] = std::move(value);
+  changed();
+}
+
+bool FileStore::erase(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const bool removed = data_.erase(key) > 0;
+  if (removed) changed();
+  return removed;
+}
+
+void FileStore::clear() {
+  std::lock_guard lock(mutex_);
+  data_ = Json::object();
+  changed();
+}
+
+void FileStore::changed() {
+  ++generation_;
+  if (!timer_ || !auto_save_) return;
+  timer_->expires_after(*auto_save_);
+  timer_->async_wait([weak = weak_from_this()](const std::error_code& error) {
+    if (error) return;  // replaced by a later change, or shut down
+    if (auto store = weak.lock()) static_cast<void>(store->flush());
+  });
+}
+
+FileStore::Result<void> FileStore::reload() {
+  std::lock_guard lock(mutex_);
+  const Json before = data_;
+  const auto damage_before = damage_;
+  if (auto read = read_file(); !read) {
+    // The values in memory stay readable; the next save replaces the file.
+    data_ = before;
+    damage_ = damage_before;
+    return read;
+  }
+  saved_generation_ = ++generation_;
+  return {};
+}
+
+FileStore::Result<void> FileStore::save() {
+  std::lock_guard save_lock(save_mutex_);
+  std::string text;
+  std::uint64_t generation = 0;
+  std::optional<std::string> damaged;
+  {
+    std::lock_guard lock(mutex_);
+    text = data_.dump(2) + "\n";
+    generation = generation_;
+    damaged = damaged_contents_;
+  }
+  if (damaged) {
+    // Keep what could not be read before it is replaced.
+    std::filesystem::path aside = file_;
+    aside += kDamagedSuffix;
+    if (auto kept = write_file_atomically(aside, *damaged); !kept) return kept;
+  }
+  if (auto written = write_file_atomically(file_, text); !written) return written;
+  std::lock_guard lock(mutex_);
+  if (saved_generation_ < generation) saved_generation_ = generation;
+  damage_.reset();
+  damaged_contents_.reset();
+  return {};
+}
+
+FileStore::Result<void> FileStore::flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (saved_generation_ == generation_) return {};
+  }
+  return save();
+}
+
+std::optional<std::string> FileStore::damage() const {
+  std::lock_guard lock(mutex_);
+  return damage_;
+}
+
+std::expected<std::filesystem::path, std::string> store_file_path(const std::filesystem::path& root,
+                                                                  std::string_view name) {
+  const auto refuse = [&](std::string_view why) {
+    return std::unexpected("invalid store path \"" + std::string(name) + "\": " + std::string(why));
+  };
+  if (name.empty()) return refuse("empty");
+  if (name.size() > 1024) return refuse("too long");
+  if (name.front() == '/') return refuse("must be relative to the data folder");
+  if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    return refuse("holds '\\' or NUL");
+  }
+  std::filesystem::path out = root;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const auto slash = name.find('/', start);
+    const auto segment =
+        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    if (segment.empty()) return refuse("empty segment");
+    if (segment == "." || segment == "..") return refuse("\".\" and \"..\" are not allowed");
+    if (segment.size() > 255) return refuse("segment too long");
+    out /= std::string(segment);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+}  // namespace qp::shell::facilities

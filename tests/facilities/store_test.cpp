@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "shell/double/fake_app.hpp"
+#include "shell/double/recording_resolver.hpp"
+#include "shell/facilities/facilities.hpp"
+#include "shell/facilities/key_value_store.hpp"
+#include "temp_dir.hpp"
+
+extern char** environ;
+
+namespace qp::shell::facilities {
+namespace {
+
+using fake::FakeApp;
+using fake::make_call;
+using fake::RecordingResolver;
+using nlohmann::json;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+using namespace std::chrono_literals;
+
+struct StoreFixture : ::testing::Test {
+  void SetUp() override {
+    store = make_store(StoreFacilityOptions{dir.path()});
+    store->attach(app);
+  }
+  void TearDown() override { app->shutdown_runtime(); }
+
+  // Calls "plugin:store|<command>" from the window `label` and waits for the answer.
+  RecordingResolver call(const std::string& label, const std::string& command, json args) {
+    RecordingResolver answer;
+    store->handle(command,
+                  make_call(app, label, "plugin:store|" + command, std::move(args), answer));
+    EXPECT_TRUE(answer.wait_for_answer()) << command;
+    return answer;
+  }
+  std::uint64_t load(const std::string& label, const std::string& path, json options = nullptr) {
+    json args = {{"path", path}};
+    if (!options.is_null()) args["options"] = options;
+    auto answer = call(label, "load", args);
+    EXPECT_TRUE(answer.ok()) << answer.text();
+    return answer.json().is_number_unsigned() ? answer.json().get<std::uint64_t>() : 0;
+  }
+  std::filesystem::path file() const { return dir.path() / "quibblepad.json"; }
+
+  TempDir dir;
+  std::shared_ptr<FakeApp> app = FakeApp::create();
+  std::unique_ptr<Facility> store;
+};
+
+TEST_F(StoreFixture, ValueSavedByOneWindowIsReadByAnother) {
+  const auto panel_rid = load("panel", "quibblepad.json", {{"autoSave", true}});
+  const auto settings_rid = load("settings", "quibblepad.json", {{"autoSave", true}});
+  EXPECT_EQ(panel_rid, settings_rid) << "one store per file, shared by every window";
+
+  const std::string envelope = R"({"state":{"soundsEnabled":true},"version":0})";
+  EXPECT_TRUE(
+      call("settings", "set", {{"rid", settings_rid}, {"key", "settings"}, {"value", envelope}})
+          .ok());
+  EXPECT_TRUE(call("settings", "save", {{"rid", settings_rid}}).ok());
+
+  const auto got = call("panel", "get", {{"rid", panel_rid}, {"key", "settings"}});
+  ASSERT_TRUE(got.ok()) << got.text();
+  EXPECT_EQ(got.json(), (json{{"exists", true}, {"value", envelope}}));
+  EXPECT_EQ(call("panel", "get", {{"rid", panel_rid}, {"key", "progress"}}).json(),
+            (json{{"exists", false}}));
+
+  // What is on disk is the same JSON object.
+  const auto on_disk = json::parse(read_text(file()));
+  EXPECT_EQ(on_disk, (json{{"settings", envelope}}));
+
+  // A fresh facility (the next run) reads it back.
+  auto next_run = make_store(StoreFacilityOptions{dir.path()});
+  next_run->attach(app);
+  RecordingResolver loaded;
+  next_run->handle("load", make_call(app, "welcome", "plugin:store|load",
+                                     json{{"path", "quibblepad.json"}}, loaded));
+  ASSERT_TRUE(loaded.ok());
+  RecordingResolver got_again;
+  next_run->handle("get", make_call(app, "welcome", "plugin:store|get",
+                                    json{{"rid", loaded.json()}, {"key", "settings"}}, got_again));
+  EXPECT_EQ(got_again.json(), (json{{"exists", true}, {"value", envelope}}));
+}
+
+TEST_F(StoreFixture, EveryDefaultCommandWorks) {
+  const auto rid = load("panel", "quibblepad.json", {{"autoSave", false}});
+  const json r = {{"rid", rid}};
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "n"}, {"value", nullptr}}).ok());
+  EXPECT_EQ(call("panel", "has", {{"rid", rid}, {"key", "n"}}).json(), true);
+  EXPECT_EQ(call("panel", "keys", r).json(), (json{"welcomeSeen", "n"}));
+  EXPECT_EQ(call("panel", "values", r).json(), (json{true, nullptr}));
+  EXPECT_EQ(call("panel", "entries", r).json(),
+            json::array({json::array({"welcomeSeen", true}), json::array({"n", nullptr})}));
+  EXPECT_EQ(call("panel", "length", r).json(), 2);
+  EXPECT_EQ(call("panel", "delete", {{"rid", rid}, {"key", "n"}}).json(), true);
+  EXPECT_EQ(call("panel", "delete", {{"rid", rid}, {"key", "n"}}).json(), false);
+  EXPECT_EQ(call("panel", "get_store", {{"path", "quibblepad.json"}}).json(), rid);
+  EXPECT_EQ(call("panel", "get_store", {{"path", "other.json"}}).json(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "autoSave off: nothing written yet";
+  EXPECT_TRUE(call("panel", "save", r).ok());
+  EXPECT_EQ(json::parse(read_text(file())), (json{{"welcomeSeen", true}}));
+
+  // reload replaces memory with the file
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "unsaved"}, {"value", 1}}).ok());
+  EXPECT_TRUE(call("panel", "reload", r).ok());
+  EXPECT_EQ(call("panel", "keys", r).json(), (json{"welcomeSeen"}));
+
+  EXPECT_TRUE(call("panel", "clear", r).ok());
+  EXPECT_EQ(call("panel", "length", r).json(), 0);
+  EXPECT_TRUE(call("panel", "reset", r).ok());
+  EXPECT_FALSE(call("panel", "get", {{"rid", 999}, {"key", "x"}}).ok());
+  EXPECT_FALSE(call("panel", "get", {{"rid", rid}}).ok()) << "missing key argument";
+  EXPECT_FALSE(call("panel", "set", {{"rid", rid}, {"key", "x"}}).ok()) << "missing value";
+}
+
+TEST_F(StoreFixture, SavesAutomaticallyShortlyAfterTheLastChange) {
+  const auto rid = load("panel", "quibblepad.json");
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "n"}, {"value", i}}).ok());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  json on_disk;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::filesystem::exists(file())) {
+      on_disk = json::parse(read_text(file()), nullptr, false);
+      if (on_disk == json{{"n", 19}}) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(on_disk, (json{{"n", 19}}));
+}
+
+TEST_F(StoreFixture, ExitWorkWritesUnsavedChanges) {
+  const auto rid = load("panel", "quibblepad.json", {{"autoSave", false}});
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "k"}, {"value", "v"}}).ok());
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  store->on_exit();
+  EXPECT_EQ(json::parse(read_text(file())), (json{{"k", "v"}}));
+}
+
+TEST_F(StoreFixture, DamagedFileIsReportedAndKeptUntilTheNextSave) {
+  const std::string damaged = "{\"settings\": \"half a wri";
+  write_text(file(), damaged);
+  const auto rid = load("panel", "quibblepad.json", {{"autoSave", false}});
+
+  const auto got = call("panel", "get", {{"rid", rid}, {"key", "settings"}});
+  EXPECT_FALSE(got.ok());
+  EXPECT_NE(got.json().get<std::string>().find("damaged"), std::string::npos) << got.text();
+  EXPECT_FALSE(call("panel", "keys", {{"rid", rid}}).ok());
+  EXPECT_FALSE(call("panel", "reload", {{"rid", rid}}).ok());
+  EXPECT_EQ(read_text(file()), damaged) << "a read must not touch the damaged file";
+
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+  EXPECT_EQ(read_text(file()), damaged) << "nothing is written before the save";
+  EXPECT_TRUE(call("panel", "save", {{"rid", rid}}).ok());
+  EXPECT_EQ(json::parse(read_text(file())), (json{{"welcomeSeen", true}}));
+  EXPECT_EQ(read_text(dir.path() / "quibblepad.json.damaged"), damaged);
+  EXPECT_EQ(call("panel", "get", {{"rid", rid}, {"key", "welcomeSeen"}}).json(),
+            (json{{"exists", true}, {"value", true}}));
+}
+
+TEST_F(StoreFixture, JsonThatIsNotAnObjectCountsAsDamaged) {
+  for (const char* text : {"[1,2]", "\"text\"", "", "null"}) {
+    write_text(dir.path() / "odd.json", text);
+    auto facility = make_store(StoreFacilityOptions{dir.path()});
+    RecordingResolver loaded;
+    facility->handle(
+        "load", make_call(app, "panel", "plugin:store|load", json{{"path", "odd.json"}}, loaded));
+    ASSERT_TRUE(loaded.ok()) << text;
+    RecordingResolver got;
+    facility->handle("length", make_call(app, "panel", "plugin:store|length",
+                                         json{{"rid", loaded.json()}}, got));
+    EXPECT_FALSE(got.ok()) << "contents: " << text;
+  }
+}
+
+TEST_F(StoreFixture, StorePathsStayInsideTheDataFolder) {
+  for (const char* bad : {"", "/etc/passwd", "../escape.json", "a/../../b.json", "a//b.json",
+                          "./x.json", "a\\b.json", "dir/"}) {
+    const auto answer = call("panel", "load", {{"path", bad}});
+    EXPECT_FALSE(answer.ok()) << "path: " << bad;
+  }
+  EXPECT_FALSE(call("panel", "load", {{"path", 7}}).ok());
+  EXPECT_FALSE(call("panel", "load", {{"path", "x.json"}, {"options", {{"autoSave", -1}}}}).ok());
+  EXPECT_TRUE(call("panel", "load", {{"path", "nested/more.json"}}).ok());
+  EXPECT_EQ(store_file_path("/data", "a/b.json").value(), std::filesystem::path("/data/a/b.json"));
+}
+
+// A writer that saves in a loop is killed at a random moment, a thousand
+// times; the file must hold one whole saved state every time.
+TEST(StoreFile, SurvivesAWriterKilledMidSaveAThousandTimes) {
+  TempDir dir;
+  const auto target = dir.path() / "quibblepad.json";
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  int intact = 0;
+  int mid_save = 0;  // kills that left a temporary file: the save was under way
+  for (int round = 0; round < 1000; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    std::string program = QP_STORE_WRITER;
+    std::string path = target.string();
+    char* argv[] = {program.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not start saving";
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself in round " << round;
+
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
+        ++mid_save;
+        break;
+      }
+    }
+    const auto parsed = json::parse(read_text(target), nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << "torn file in round " << round;
+    ASSERT_TRUE(parsed.contains("n") && parsed.contains("payload")) << parsed.dump();
+    const auto n = parsed["n"].get<std::uint64_t>();
+    ASSERT_EQ(parsed["payload"].get<std::string>().size(), (n % 997) * 13) << "round " << round;
+    ++intact;
+  }
+  EXPECT_EQ(intact, 1000);
+  std::cout << "killed writers: 1000, of them mid-save: " << mid_save << "\n";
+  EXPECT_GT(mid_save, 0) << "no kill landed inside a save";
+  // Temporary files of killed writers are cleared by the next opening.
+  auto store = FileStore::open(target, std::nullopt, std::nullopt);
+  int leftovers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++leftovers;
+  }
+  EXPECT_EQ(leftovers, 0);
+}
+
+}  // namespace
+}  // namespace qp::shell::facilities
