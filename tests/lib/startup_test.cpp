@@ -1,0 +1,234 @@
+// Start-up: registration order, the configuration thread, the setup hook and
+// the delayed opening of the panel.
+#include "lib/startup.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <thread>
+
+#include "lib/tray.hpp"
+#include "lib_test_support.hpp"
+#include "shell/double/fake_builder.hpp"
+#include "shell/double/recording_resolver.hpp"
+
+namespace {
+
+using qp::testing::ScopedEnv;
+using Clock = std::chrono::steady_clock;
+
+class StartupTest : public qp::testing::ShellLogicTest {
+ protected:
+  // Polls until `condition` holds or five seconds pass.
+  template <class Condition>
+  static bool eventually(Condition condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+  }
+};
+
+TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
+  qp::shell::fake::FakeBuilder builder;
+  qp::register_app(builder);
+  EXPECT_EQ(builder.registrations(),
+            (std::vector<std::string>{"facility opener", "facility positioner", "facility store",
+                                      "facility http", "facility autostart", "on_window_event",
+                                      "on_invoke", "on_setup"}));
+}
+
+TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
+  qp::shell::fake::FakeBuilder builder;
+  qp::register_app(builder);
+  auto app = builder.app();
+
+  auto settings = app->add_window("settings");
+  settings->set_visible(true);
+  auto request = std::make_shared<qp::shell::CloseRequest>();
+  builder.window_event_handler()(*settings, {.kind = qp::shell::WindowEvent::Kind::CloseRequested,
+                                             .focused = false,
+                                             .close_request = request});
+  EXPECT_TRUE(request->prevented());
+  EXPECT_FALSE(settings->visible());
+
+  // A name that is none of the program's commands is refused, unanswered.
+  qp::shell::fake::RecordingResolver answer;
+  auto call =
+      qp::shell::fake::make_call(app, "panel", "no_such_command", nlohmann::json::object(), answer);
+  EXPECT_FALSE(builder.invoke_handler()(call));
+  EXPECT_FALSE(answer.answered());
+
+  ::testing::internal::CaptureStderr();
+  builder.setup_handler()(app);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app->activation_policy(), qp::shell::ActivationPolicy::Accessory);
+}
+
+TEST_F(StartupTest, SetupRunsItsStepsInOrder) {
+  auto panel = add_panel();
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
+                                                   "panel.set_visible_on_all_workspaces true",
+                                                   "decode_png", "build_tray_icon"}));
+  EXPECT_TRUE(panel->on_all_workspaces());
+  EXPECT_FALSE(panel->visible());
+}
+
+TEST_F(StartupTest, SetupGoesOnPastEveryFailure) {
+  auto panel = add_panel();
+  panel->fail("set_visible_on_all_workspaces");
+  app_->fail("set_activation_policy");
+  app_->fail("build_tray_icon");
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[quibblepad] tray icon failed: build_tray_icon failed\n");
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
+                                                   "panel.set_visible_on_all_workspaces true",
+                                                   "decode_png", "build_tray_icon"}));
+}
+
+TEST_F(StartupTest, SetupWithoutAPanelSkipsItsStep) {
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
+                                                   "build_tray_icon"}));
+}
+
+TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
+  ScopedEnv open("QP_OPEN_PANEL", "");
+  auto panel = add_panel();
+  panel->set_outer_position({3000, 600});  // no tray event yet: placed from here
+  const auto started = Clock::now();
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(panel->visible());
+  ASSERT_TRUE(eventually([&] { return panel->visible(); }));
+  EXPECT_GE(Clock::now() - started, qp::kOpenPanelDelay);
+  EXPECT_EQ(panel->position(), (qp::shell::PhysicalPosition{2240, 74}));
+  EXPECT_TRUE(eventually([&] { return app_->emitted().size() == 1; }));
+}
+
+TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
+  ScopedEnv open("QP_OPEN_PANEL", "1");
+  auto panel = add_panel();
+  const auto started = Clock::now();
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  ::testing::internal::GetCapturedStderr();
+  qp::handle_tray_event(app_, {.kind = qp::shell::TrayEvent::Kind::Click,
+                               .id = "main",
+                               .pointer = {},
+                               .rect_position = qp::shell::PhysicalPosition{2400, 0},
+                               .rect_size = qp::shell::PhysicalSize{60, 48},
+                               .button = qp::shell::TrayEvent::Button::Left,
+                               .state = qp::shell::TrayEvent::ButtonState::Up});
+  EXPECT_TRUE(panel->visible());
+  ASSERT_TRUE(eventually([&] { return !panel->visible(); }));
+  EXPECT_GE(Clock::now() - started, qp::kOpenPanelDelay);
+}
+
+TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {
+  ScopedEnv open("QP_OPEN_PANEL", "");
+  auto panel = add_panel();
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  ::testing::internal::GetCapturedStderr();
+  app_->shutdown_runtime();
+  std::this_thread::sleep_for(qp::kOpenPanelDelay + std::chrono::milliseconds(300));
+  EXPECT_FALSE(panel->visible());
+  EXPECT_TRUE(app_->emitted().empty());
+}
+
+TEST_F(StartupTest, WithoutTheSwitchThePanelStaysHidden) {
+  auto panel = add_panel();
+  ::testing::internal::CaptureStderr();
+  qp::setup_app(app_);
+  ::testing::internal::GetCapturedStderr();
+  std::this_thread::sleep_for(qp::kOpenPanelDelay + std::chrono::milliseconds(300));
+  EXPECT_FALSE(panel->visible());
+  EXPECT_TRUE(app_->emitted().empty());
+}
+
+TEST_F(StartupTest, TheConfigurationIsBuiltOnAThreadWithAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  std::thread::id ran_on;
+  const auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [&] {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &stack);
+      pthread_attr_destroy(&attr);
+    }
+    ran_on = std::this_thread::get_id();
+    return qp::config::generate_context(qp::config::AssetTable({}));
+  });
+  ASSERT_TRUE(context.has_value());
+  EXPECT_EQ(context->identifier, "fun.quibblepad.app");
+  EXPECT_EQ(qp::kConfigThreadStackBytes, 8'388'608u);
+  EXPECT_GE(stack, qp::kConfigThreadStackBytes);
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+}
+
+TEST_F(StartupTest, AThreadThatCannotBeCreatedIsReportedAsAnError) {
+  bool ran = false;
+  const auto context = qp::build_context_on_thread(std::size_t{1} << 62, [&] {
+    ran = true;
+    return qp::config::generate_context(qp::config::AssetTable({}));
+  });
+  ASSERT_FALSE(context.has_value());
+  EXPECT_NE(context.error(), 0);
+  EXPECT_FALSE(ran);
+}
+
+using StartupDeathTest = StartupTest;
+
+TEST_F(StartupDeathTest, AFailingConfigurationBuildStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        static_cast<void>(qp::build_context_on_thread(
+            qp::kConfigThreadStackBytes,
+            []() -> qp::config::AppContext { throw std::runtime_error("out of words"); }));
+      },
+      "building the configuration failed: out of words");
+}
+
+TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qp::shell::fake::FakeBuilder builder;
+        builder.set_exit_code(7);
+        builder.set_during_run([](qp::shell::fake::FakeBuilder& b) {
+          std::string order;
+          for (const auto& entry : b.registrations()) order += entry + ";";
+          std::fprintf(stderr, "order=%s windows=%zu\n", order.c_str(),
+                       b.context() ? b.context()->windows.size() : 0);
+        });
+        qp::run_app(builder);
+      },
+      ::testing::ExitedWithCode(7),
+      "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
+      "facility http;facility autostart;on_window_event;on_invoke;on_setup;build;run; "
+      "windows=3");
+}
+
+TEST_F(StartupDeathTest, RunAppStopsWhenTheApplicationCannotBeBuilt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        qp::shell::fake::FakeBuilder builder;
+        builder.set_build_error("no display");
+        qp::run_app(builder);
+      },
+      "error while running Quibblepad: no display");
+}
+
+}  // namespace
