@@ -1,0 +1,13 @@
+import { defineLevelPair } from "../define";
+import { ChangeGame } from "./ChangeGame";
+
+export { ChangeGame };
+export { randomOtherValue, flickerDelay } from "./changeMath";
+
+export const changeGames = defineLevelPair({
+  slug: "change",
+  title: "Change it",
+  hint: "Change your desired volume / brightness level",
+  note: "Commits a random value the moment you press it.",
+  Component: ChangeGame,
+});
