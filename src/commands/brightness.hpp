@@ -1,0 +1,28 @@
+// Brightness of the main display through the DisplayServices entry points.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "commands/command_error.hpp"
+#include "platform/display_services.hpp"
+
+namespace qp {
+
+inline constexpr std::string_view kBrightnessUnavailable =
+    "DisplayServices brightness symbols are unavailable on this system";
+
+// The level 0..100.
+std::expected<std::uint8_t, CommandError> get_brightness(platform::BrightnessEntryPoints& entry);
+// `value` above 100 acts as 100.
+std::expected<void, CommandError> set_brightness(platform::BrightnessEntryPoints& entry,
+                                                 std::uint8_t value);
+
+// A reported fraction as a level: clamped to 0..1, times 100, rounded with
+// halves away from zero; NaN gives 0.
+std::uint8_t brightness_level(float fraction);
+// A level as the fraction handed to the display.
+float brightness_fraction(std::uint8_t value);
+
+}  // namespace qp
