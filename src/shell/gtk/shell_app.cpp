@@ -261,8 +261,10 @@ void ShellApp::create_window(const config::WindowConfig& config) {
   auto* window = as<GtkWindow>(widget);
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_role(window, config.label.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(std::lround(config.width)),
-                              static_cast<int>(std::lround(config.height)));
+  if (config.resizable) {
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(config.width)),
+                                static_cast<int>(std::lround(config.height)));
+  }
   gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
   gtk_window_set_decorated(window, config.decorations ? TRUE : FALSE);
   gtk_window_set_keep_above(window, config.always_on_top ? TRUE : FALSE);

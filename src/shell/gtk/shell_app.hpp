@@ -57,6 +57,9 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   const std::string& invoke_key() const { return key_; }
   const config::AppContext& context() const { return context_; }
   WebKitWebContext* web_context() const { return web_context_; }
+  ShellTray* tray(std::size_t index) const {
+    return index < trays_.size() ? trays_[index].get() : nullptr;
+  }
 
  private:
   struct MessageBinding;

@@ -19,6 +19,7 @@ class ShellTray {
   ShellTray& operator=(const ShellTray&) = delete;
 
   GtkStatusIcon* status_icon() const { return icon_; }
+  GtkMenu* menu() const { return GTK_MENU(menu_); }
 
  private:
   explicit ShellTray(TraySpec spec);

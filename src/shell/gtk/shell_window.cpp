@@ -170,10 +170,13 @@ guint32 ShellWindow::event_time() const {
 
 ShellResult<void> ShellWindow::show() {
   return act([](ShellWindow& w) {
+    const bool was_mapped = w.mapped();
     gtk_widget_show(as<GtkWidget>(w.window_));
     if (GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_))) {
       gdk_window_raise(gdk_window);
     }
+    // A window manager may drop the all-workspaces state a window had before it was mapped.
+    if (w.sticky_ && !was_mapped) gtk_window_stick(w.window_);
   });
 }
 
@@ -271,6 +274,7 @@ ShellResult<void> ShellWindow::set_size(LogicalSize size) {
 
 ShellResult<void> ShellWindow::set_visible_on_all_workspaces(bool visible) {
   return act([visible](ShellWindow& w) {
+    w.sticky_ = visible;
     if (visible) {
       gtk_window_stick(w.window_);
     } else {
@@ -309,6 +313,7 @@ ShellResult<NativeWindowRef> ShellWindow::native_window_handle() {
 
 void ShellWindow::destroy() {
   if (destroyed_) return;
+  events_ = nullptr;  // the program hears nothing of the shell's own teardown
   gtk_widget_destroy(as<GtkWidget>(window_));
 }
 

@@ -51,7 +51,7 @@ class ShellWindow final : public Window, public std::enable_shared_from_this<She
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return destroyed_ ? nullptr : view_; }
   bool destroyed() const { return destroyed_; }
-  // Destroys the widgets (at the end of the run).
+  // Destroys the widgets at the end of the run, telling the program nothing.
   void destroy();
 
  private:
@@ -94,6 +94,7 @@ class ShellWindow final : public Window, public std::enable_shared_from_this<She
   std::shared_ptr<MainQueue> queue_;
   EventSink events_;
   std::atomic<bool> destroyed_{false};
+  bool sticky_ = false;
 
   // Geometry in logical pixels (GTK's units): the client area's last
   // configured origin and size, the frame around it, and what the program
