@@ -1,6 +1,11 @@
 // The page's line to the native shell: the global object that the shell
 // injects at document start, the test whether the page runs inside it, and
 // the command call.
+//
+// Importing it also installs the shell's drag area (see dragRegion.ts); mark
+// an element with `dragRegionAttribute` to let it move its window.
+import "./dragRegion";
+export { dragRegionAttribute, installDragRegions } from "./dragRegion";
 
 export interface ShellEvents {
   on(event: string, handler: (payload: unknown) => void): () => void;

@@ -1,0 +1,53 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { dragRegionAttribute } from "./core";
+import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+
+let shell: ShellDouble | undefined;
+afterEach(() => {
+  shell?.uninstall();
+  shell = undefined;
+  document.body.innerHTML = "";
+});
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+function strip(): { region: HTMLElement; title: HTMLElement; button: HTMLButtonElement } {
+  document.body.innerHTML = `<div ${dragRegionAttribute}><span>Quibblepad</span><button>x</button></div><p>body</p>`;
+  const region = document.querySelector(`[${dragRegionAttribute}]`) as HTMLElement;
+  return { region, title: region.querySelector("span")!, button: region.querySelector("button")! };
+}
+
+describe("drag area", () => {
+  it("starts a window drag from the strip and its plain content", async () => {
+    shell = installShellDouble();
+    const { region, title } = strip();
+    region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+    title.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+    await settle();
+    expect(shell.commands()).toEqual(["plugin:window|start_dragging", "plugin:window|start_dragging"]);
+  });
+
+  it("toggles maximising on a double click", async () => {
+    shell = installShellDouble();
+    strip().region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 2 }));
+    await settle();
+    expect(shell.commands()).toEqual(["plugin:window|internal_toggle_maximize"]);
+  });
+
+  it("leaves controls, other buttons and the rest of the page alone", async () => {
+    shell = installShellDouble();
+    const { region, button } = strip();
+    button.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+    region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 2, detail: 1 }));
+    document.querySelector("p")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+    await settle();
+    expect(shell.calls).toEqual([]);
+  });
+
+  it("does nothing outside the shell", async () => {
+    const { region } = strip();
+    expect(() =>
+      region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 })),
+    ).not.toThrow();
+  });
+});

@@ -1,0 +1,40 @@
+// The shell's drag area: pressing the primary button on an element marked
+// with `data-quibblepad-drag-region` moves the borderless window with the
+// pointer; a double click toggles maximising. Controls inside the area
+// (buttons, links, fields) keep their own clicks.
+// (Self-contained: core.ts imports this module for its side effect.)
+
+export const dragRegionAttribute = "data-quibblepad-drag-region";
+
+const interactive = "button, a[href], input, select, textarea, label, [contenteditable=''], [contenteditable='true'], [role='button']";
+
+function dragRegionOf(target: EventTarget | null): Element | null {
+  if (!(target instanceof Element)) return null;
+  const region = target.closest(`[${dragRegionAttribute}]`);
+  if (!region) return null;
+  const control = target.closest(interactive);
+  if (control && region.contains(control)) return null;
+  return region;
+}
+
+function onMouseDown(event: MouseEvent): void {
+  const shell = typeof window === "undefined" ? undefined : window.__QUIBBLEPAD__;
+  if (event.button !== 0 || !shell || typeof shell.invoke !== "function") return;
+  if (!dragRegionOf(event.target)) return;
+  event.preventDefault();
+  const command = event.detail === 2 ? "internal_toggle_maximize" : "start_dragging";
+  Promise.resolve()
+    .then(() => shell.invoke(`plugin:window|${command}`, {}))
+    .catch(() => {});
+}
+
+let installed: Document | null = null;
+
+// Listens on `doc` (once per document).
+export function installDragRegions(doc: Document = document): void {
+  if (installed === doc) return;
+  installed = doc;
+  doc.addEventListener("mousedown", onMouseDown);
+}
+
+if (typeof document !== "undefined") installDragRegions(document);
