@@ -81,7 +81,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::vector<EmittedEvent> emitted() const;
   std::vector<int> exit_requests() const;
   std::optional<ActivationPolicy> activation_policy() const;
-  // The spec given to the last successful build_tray_icon, handlers included.
+  // What the last successful build_tray_icon was given, handlers included.
   std::optional<TraySpec> tray() const;
   std::vector<std::string> log() const { return log_->entries(); }
   void clear_log() { log_->clear(); }
