@@ -1,0 +1,169 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { registerAll, registerGame } from "./registry";
+import { createSessionStore } from "./session";
+import type { GameDefinition, SettingKey } from "./types";
+
+function toggleGame(id: string, setting: SettingKey): GameDefinition {
+  return { kind: "toggle", id, setting, title: id, hint: "", Component: () => null };
+}
+
+beforeAll(() => {
+  registerAll();
+  registerGame(toggleGame("mute.only", "mute"));
+});
+
+function makeSession(settings: { randomizeGames?: boolean; gameWeights?: Record<string, unknown> } = {}) {
+  const state = { randomizeGames: true, gameWeights: {} as Record<string, unknown>, ...settings };
+  const recordFinishedGame = vi.fn();
+  const store = createSessionStore({ dealingSettings: () => state, recordFinishedGame });
+  return { store, state, recordFinishedGame };
+}
+
+afterEach(() => {
+  window.history.replaceState(null, "", "/");
+  vi.restoreAllMocks();
+});
+
+describe("registry", () => {
+  it("refuses a second definition under the same id", () => {
+    expect(() => registerGame(toggleGame("volume.radios", "volume"))).toThrow(
+      'Duplicate game id "volume.radios". Ids must be unique.',
+    );
+  });
+
+  it("registers the level pairs volume first, once however often it is called", async () => {
+    const { allGames, gamesForSetting } = await import("./registry");
+    registerAll();
+    expect(allGames().map((g) => g.id).slice(0, 6)).toEqual([
+      "volume.radios",
+      "brightness.radios",
+      "volume.fill",
+      "brightness.fill",
+      "volume.change",
+      "brightness.change",
+    ]);
+    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual([
+      "brightness.radios",
+      "brightness.fill",
+      "brightness.change",
+    ]);
+    const change = allGames().find((g) => g.id === "volume.change")!;
+    expect(change).toMatchObject({
+      kind: "level",
+      setting: "volume",
+      title: "Change it",
+      hint: "Change your desired volume / brightness level",
+      note: "Commits a random value the moment you press it.",
+    });
+    expect("note" in allGames()[0]).toBe(false);
+    expect("weight" in allGames()[0]).toBe(false);
+  });
+});
+
+describe("useSessionStore", () => {
+  it("deals every volume game once per cycle and never the same twice in a row", () => {
+    const { store } = makeSession();
+    const opened: string[] = [];
+    for (let i = 0; i < 12; i++) {
+      expect(store.getState().open("volume")).toBe(true);
+      opened.push(store.getState().active!.game.id);
+    }
+    for (let cycle = 0; cycle < 4; cycle++) {
+      expect(new Set(opened.slice(cycle * 3, cycle * 3 + 3)).size).toBe(3);
+    }
+    for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
+  });
+
+  it("keeps the last 8 ids and counts the keys from 1", () => {
+    const { store } = makeSession({ randomizeGames: false });
+    for (let i = 0; i < 9; i++) store.getState().open("brightness");
+    const { history, active } = store.getState();
+    expect(history.brightness).toHaveLength(8);
+    expect(history.brightness!.every((id) => id === "brightness.radios")).toBe(true);
+    expect(active!.key).toBe(9);
+  });
+
+  it("opens the first game with a weight when random dealing is off and leaves the cycle alone", () => {
+    const { store } = makeSession({ randomizeGames: false, gameWeights: { "volume.radios": 0 } });
+    store.getState().open("volume");
+    expect(store.getState().active!.game.id).toBe("volume.fill");
+    store.getState().open("volume");
+    expect(store.getState().active!.game.id).toBe("volume.fill");
+    expect(store.getState().dealt).toEqual({});
+  });
+
+  it("alternates between two eligible games", () => {
+    const { store } = makeSession({ gameWeights: { "volume.fill": 0 } });
+    const opened: string[] = [];
+    for (let i = 0; i < 6; i++) {
+      store.getState().open("volume");
+      opened.push(store.getState().active!.game.id);
+    }
+    expect(new Set(opened)).toEqual(new Set(["volume.radios", "volume.change"]));
+    for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
+  });
+
+  it("opens a setting's only game every time", () => {
+    const { store } = makeSession();
+    for (let i = 0; i < 3; i++) {
+      expect(store.getState().open("mute")).toBe(true);
+      expect(store.getState().active!.game.id).toBe("mute.only");
+    }
+  });
+
+  it("opens nothing and changes nothing without an eligible game", () => {
+    const { store, state } = makeSession({
+      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x" },
+    });
+    const before = store.getState();
+    expect(store.getState().open("volume")).toBe(false);
+    expect(store.getState().open("network")).toBe(false);
+    expect(store.getState()).toBe(before);
+    // The key counter did not move either.
+    state.gameWeights = {};
+    store.getState().open("volume");
+    expect(store.getState().active!.key).toBe(1);
+  });
+
+  it("opens the forced game whatever its weight, only for its own setting", () => {
+    window.history.replaceState(null, "", "/?game=volume.change");
+    const { store } = makeSession({ gameWeights: { "volume.change": 0 } });
+    for (let i = 0; i < 3; i++) {
+      expect(store.getState().open("volume")).toBe(true);
+      expect(store.getState().active!.game.id).toBe("volume.change");
+    }
+    expect(store.getState().dealt).toEqual({});
+    expect(store.getState().open("mute")).toBe(false);
+    expect(store.getState().open("brightness")).toBe(false);
+    expect(store.getState().active!.setting).toBe("volume");
+  });
+
+  it("finishes with a result, records it, and clears the flash on the next opening", () => {
+    const { store, recordFinishedGame } = makeSession();
+    store.getState().open("volume");
+    store.getState().finish({ setting: "volume", label: "42%" });
+    expect(recordFinishedGame).toHaveBeenCalledTimes(1);
+    expect(store.getState().active).toBeNull();
+    expect(store.getState().result).toEqual({ setting: "volume", label: "42%" });
+    store.getState().open("volume");
+    expect(store.getState().result).toBeNull();
+    store.getState().cancel();
+    expect(store.getState().active).toBeNull();
+    expect(recordFinishedGame).toHaveBeenCalledTimes(1);
+    store.getState().finish({ setting: "mute", label: "Muted" });
+    store.getState().clearResult();
+    expect(store.getState().result).toBeNull();
+  });
+
+  it("gives a reopened game a new key", () => {
+    const { store } = makeSession({ randomizeGames: false });
+    store.getState().open("volume");
+    const first = store.getState().active!;
+    store.getState().cancel();
+    store.getState().open("volume");
+    const second = store.getState().active!;
+    expect(first.key).toBe(1);
+    expect(second.key).toBe(2);
+    expect(second.game).toBe(first.game);
+  });
+});
