@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/run_program.hpp"
+
 namespace qp {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Spare pid slots for processes started between the two listing calls.
 constexpr std::size_t kSparePidSlots = 64;
@@ -57,7 +57,7 @@ std::optional<std::string> process_path(platform::ProcessInfo& processes, std::i
   if (processes.pid_path(pid, buffer) <= 0) return std::nullopt;
   auto end = std::ranges::find(buffer, '\0');
   if (end == buffer.end()) return std::nullopt;
-  return utf8_lossy(
+  return decode_utf8_lossy(
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
 }
 
@@ -89,63 +89,6 @@ std::string file_name_of(std::string_view path) {
 
 std::uint64_t start_time_us(const platform::BsdInfo& info) {
   return info.start_tvsec * 1'000'000 + info.start_tvusec;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  while (i < n) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      text.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      text += kReplacement;
-      ++i;
-      continue;
-    }
-    // The longest valid beginning of a sequence becomes one replacement.
-    std::size_t taken = 1;
-    bool valid = true;
-    for (; taken < length; ++taken) {
-      if (i + taken >= n) {
-        valid = false;
-        break;
-      }
-      const unsigned char next = byte(i + taken);
-      const unsigned char min = taken == 1 ? low : static_cast<unsigned char>(0x80);
-      const unsigned char max = taken == 1 ? high : static_cast<unsigned char>(0xBF);
-      if (next < min || next > max) {
-        valid = false;
-        break;
-      }
-    }
-    if (valid) {
-      text.append(bytes.substr(i, length));
-    } else {
-      text += kReplacement;
-    }
-    i += taken;
-  }
-  return text;
 }
 
 }  // namespace qp

@@ -45,7 +45,4 @@ std::string file_name_of(std::string_view path);
 // Start time in microseconds since the epoch of a process record.
 std::uint64_t start_time_us(const platform::BsdInfo& info);
 
-// Text from bytes that may not be valid UTF-8: invalid sequences become U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace qp

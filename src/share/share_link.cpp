@@ -1,6 +1,9 @@
 #include "share/share_link.hpp"
 
+#include <array>
+
 #include "shell/app.hpp"
+#include "shell/command_args.hpp"
 
 namespace qp {
 
@@ -44,6 +47,31 @@ std::expected<void, std::string> share_link(shell::App& app, shell::Window& wind
       });
   if (!posted) return std::unexpected("could not reach the main thread: " + posted.error().message);
   return {};
+}
+
+void share_link_command(shell::CommandCall& call, const platform::Ports& ports) {
+  constexpr std::string_view kCommand = "share_link";
+  auto window = shell::caller_window(call);
+  if (!window) return call.resolver.reject(nlohmann::json(window.error()));
+  auto url = shell::arg_string(call, kCommand, "url");
+  if (!url) return call.resolver.reject(nlohmann::json(url.error()));
+  constexpr std::array<std::string_view, 4> kRectKeys = {"x", "y", "width", "height"};
+  std::array<double, 4> rect{};
+  for (std::size_t i = 0; i < kRectKeys.size(); ++i) {
+    auto value = shell::arg_f64(call, kCommand, kRectKeys[i]);
+    if (!value) return call.resolver.reject(nlohmann::json(value.error()));
+    rect[i] = *value;
+  }
+  shell::AppHandle app = shell::arg_app_handle(call);
+  if (!app)
+    return call.resolver.reject(nlohmann::json("could not reach the main thread: no application"));
+  auto shared =
+      share_link(*app, **window, ports, std::move(*url), rect[0], rect[1], rect[2], rect[3]);
+  if (shared) {
+    call.resolver.resolve("null");
+  } else {
+    call.resolver.reject(nlohmann::json(shared.error()));
+  }
 }
 
 }  // namespace qp

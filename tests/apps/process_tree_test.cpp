@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/run_program.hpp"
 #include "doubles/fake_processes.hpp"
 
 namespace {
@@ -129,7 +130,7 @@ TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
            {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
            {"\xE2", r},
        }) {
-    EXPECT_EQ(qp::utf8_lossy(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(qp::decode_utf8_lossy(c.bytes), c.text) << c.bytes;
   }
 }
 

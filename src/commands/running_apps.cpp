@@ -1,0 +1,145 @@
+#include "commands/running_apps.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "commands/process_tree.hpp"
+#include "platform/app_kit.hpp"
+
+namespace qp {
+namespace {
+
+struct ProcessRecord {
+  std::uint64_t start_us = 0;
+  std::int32_t ppid = 0;
+  std::uint32_t uid = 0;
+};
+
+std::string text_of(platform::Retained<platform::StringObject> string) {
+  if (!string) return {};
+  return std::string(string->utf8());
+}
+
+std::string bundle_path_of(const platform::RunningApplicationObject& application) {
+  auto url = application.bundle_url();
+  if (!url) return {};
+  return text_of(url->path());
+}
+
+// The application a process belongs to: same pid, or its path lies inside the bundle.
+RunningApp* owning_application(std::vector<RunningApp>& applications, std::int32_t pid,
+                               std::string_view path) {
+  for (auto& application : applications) {
+    if (application.pid == pid) return &application;
+    if (path.size() > application.path.size() && path.starts_with(application.path) &&
+        path[application.path.size()] == '/') {
+      return &application;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const RunningApp& app) {
+  nlohmann::ordered_json json;
+  json["pid"] = app.pid;
+  json["name"] = app.name;
+  json["kind"] = app_kind_name(app.kind);
+  json["bundleId"] = app.bundle_id;
+  json["path"] = app.path;
+  json["startedAt"] = app.started_at;
+  json["bytes"] = app.bytes;
+  return json;
+}
+
+std::expected<std::vector<RunningApp>, CommandError> running_applications(
+    const platform::Ports& ports) {
+  const std::int32_t own_pid = ports.processes.own_pid();
+  auto* workspace_class = ports.workspace.find_workspace_class();
+  if (workspace_class == nullptr) return std::unexpected(unsupported_error("running apps"));
+  auto workspace = workspace_class->shared_workspace();
+  if (!workspace) return std::unexpected(platform_error("no shared workspace"));
+  auto elements = workspace->running_applications();
+  workspace.reset();
+  if (!elements) return std::unexpected(platform_error("no running applications"));
+
+  std::vector<RunningApp> applications;
+  for (auto& element : *elements) {
+    if (!element) continue;
+    if (element->activation_policy() != platform::kActivationPolicyRegular ||
+        element->is_terminated()) {
+      element.reset();
+      continue;
+    }
+    RunningApp app;
+    app.kind = AppKind::App;
+    app.pid = element->process_identifier();
+    app.name = text_of(element->localized_name());
+    app.bundle_id = text_of(element->bundle_identifier());
+    app.path = bundle_path_of(*element);
+    element.reset();
+    if (app.pid == own_pid || app.name.empty() || app.path.empty() ||
+        is_protected_bundle_id(app.bundle_id)) {
+      continue;
+    }
+    if (auto info = ports.processes.bsd_info(app.pid)) app.started_at = start_time_us(*info);
+    applications.push_back(std::move(app));
+  }
+  return applications;
+}
+
+std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
+                                       platform::ProcessInfo& processes) {
+  const std::int32_t own_pid = processes.own_pid();
+  const std::uint32_t own_uid = processes.own_uid();
+
+  std::unordered_map<std::int32_t, ProcessRecord> records;
+  for (std::int32_t pid : list_all_pids(processes)) {
+    if (auto info = processes.bsd_info(pid)) {
+      records[pid] = ProcessRecord{start_time_us(*info), info->ppid, info->uid};
+    }
+  }
+  ParentMap parents;
+  parents.reserve(records.size());
+  for (const auto& [pid, record] : records) parents[pid] = record.ppid;
+
+  std::vector<RunningApp> plain_processes;
+  for (const auto& [pid, record] : records) {
+    if (record.uid != own_uid) continue;
+    if (is_related_process(pid, own_pid, parents)) continue;
+    auto path = process_path(processes, pid);
+    if (!path) continue;
+    auto footprint = processes.phys_footprint(pid);
+    if (!footprint || *footprint == 0) continue;
+    if (RunningApp* owner = owning_application(applications, pid, *path)) {
+      owner->bytes += *footprint;
+      continue;
+    }
+    if (is_system_path(*path)) continue;
+    RunningApp entry;
+    entry.pid = pid;
+    entry.name = file_name_of(*path);
+    entry.kind = AppKind::Process;
+    entry.path = std::move(*path);
+    entry.started_at = record.start_us;
+    entry.bytes = *footprint;
+    plain_processes.push_back(std::move(entry));
+  }
+
+  std::vector<RunningApp> listed = std::move(applications);
+  listed.insert(listed.end(), std::make_move_iterator(plain_processes.begin()),
+                std::make_move_iterator(plain_processes.end()));
+  std::erase_if(listed, [](const RunningApp& app) { return app.bytes == 0; });
+  std::ranges::stable_sort(listed, std::ranges::greater{}, &RunningApp::bytes);
+  if (listed.size() > kMaxListedApps) listed.resize(kMaxListedApps);
+  return listed;
+}
+
+std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports) {
+  auto applications = running_applications(ports);
+  if (!applications) return std::unexpected(std::move(applications.error()));
+  return fold_processes(std::move(*applications), ports.processes);
+}
+
+}  // namespace qp

@@ -1,0 +1,204 @@
+// Force quit on this machine: only processes the test made itself, running a
+// copy of a sleeping program from a temporary folder, are ever signalled.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "commands/force_quit.hpp"
+#include "commands/process_tree.hpp"
+#include "doubles/error_json.hpp"
+#include "doubles/fake_location.hpp"
+#include "doubles/fake_sharing.hpp"
+#include "doubles/fake_wifi.hpp"
+#include "doubles/fake_workspace.hpp"
+#include "platform/linux/stand_ins.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MadeProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("qp-force-quit-" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    napper_ = folder_ / "napper";
+    fs::copy_file("/bin/sleep", napper_, fs::copy_options::overwrite_existing);
+    fs::permissions(napper_, fs::perms::owner_all);
+  }
+
+  void TearDown() override {
+    // Whatever is still running of what this test made.
+    for (const auto& [pid, program] : made_) {
+      if (runs(pid, program)) ::kill(pid, SIGKILL);
+    }
+    for (pid_t pid : children_) waitpid(pid, nullptr, 0);
+    fs::remove_all(folder_);
+  }
+
+  // The process runs `program` (and has not ended).
+  static bool runs(pid_t pid, const fs::path& program) {
+    std::error_code error;
+    auto target = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return !error && target == program;
+  }
+  bool runs_napper(pid_t pid) const { return runs(pid, napper_); }
+
+  bool gone_or_zombie(pid_t pid) const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+  }
+
+  bool wait_until_gone(pid_t pid) const {
+    for (int i = 0; i < 300; ++i) {
+      if (gone_or_zombie(pid)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  void wait_until_running_napper(pid_t pid) const {
+    for (int i = 0; i < 300 && !runs_napper(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(runs_napper(pid));
+  }
+
+  // A napper in a session of its own whose parent has already exited, so it
+  // is no descendant of the test.
+  pid_t start_detached() { return start_detached(napper_); }
+  pid_t start_detached(const fs::path& program) {
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    pid_t middle = fork();
+    if (middle == 0) {
+      setsid();
+      pid_t napper = fork();
+      if (napper == 0) {
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      (void)!write(pipe_ends[1], &napper, sizeof napper);
+      _exit(0);
+    }
+    close(pipe_ends[1]);
+    pid_t napper = -1;
+    EXPECT_EQ(read(pipe_ends[0], &napper, sizeof napper), static_cast<ssize_t>(sizeof napper));
+    close(pipe_ends[0]);
+    waitpid(middle, nullptr, 0);
+    made_.emplace_back(napper, program);
+    return napper;
+  }
+
+  pid_t start_child(const fs::path& program) {
+    pid_t child = fork();
+    if (child == 0) {
+      execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    made_.emplace_back(child, program);
+    children_.push_back(child);
+    return child;
+  }
+
+  std::uint64_t started_at(pid_t pid) {
+    auto info = qp::platform::linux_stand_in::process_info().bsd_info(pid);
+    EXPECT_TRUE(info);
+    return info ? qp::start_time_us(*info) : 0;
+  }
+
+  nlohmann::json force_quit(pid_t pid, std::uint64_t started) {
+    auto result = qp::force_quit(ports_, pid, qp::AppKind::Process, "", started);
+    return result ? nlohmann::json(nullptr) : qp::doubles::error_json(result.error());
+  }
+
+  fs::path folder_;
+  fs::path napper_;
+  std::vector<std::pair<pid_t, fs::path>> made_;
+  std::vector<pid_t> children_;
+  qp::doubles::FakeWifi wifi_;
+  qp::doubles::FakeLocation location_;
+  qp::doubles::FakeWorkspace workspace_;
+  qp::doubles::FakeSharing sharing_;
+  qp::platform::Ports ports_{
+      .programs = {},
+      .brightness = qp::platform::linux_stand_in::brightness(),
+      .memory = qp::platform::linux_stand_in::host_memory(),
+      .processes = qp::platform::linux_stand_in::process_info(),
+      .wifi = wifi_,
+      .location = location_,
+      .workspace = workspace_,
+      .sharing = sharing_,
+  };
+};
+
+TEST_F(MadeProcesses, ADetachedProcessOfTheUserIsKilled) {
+  pid_t napper = start_detached();
+  ASSERT_GT(napper, 0);
+  wait_until_running_napper(napper);
+  EXPECT_EQ(force_quit(napper, started_at(napper)), nullptr);
+  EXPECT_TRUE(wait_until_gone(napper));
+}
+
+TEST_F(MadeProcesses, AStartTimeOffByOneMicrosecondLeavesItRunning) {
+  pid_t napper = start_detached();
+  wait_until_running_napper(napper);
+  EXPECT_EQ(force_quit(napper, started_at(napper) + 1), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(runs_napper(napper));
+}
+
+TEST_F(MadeProcesses, AChildOfTheProgramIsRefused) {
+  pid_t child = start_child(napper_);
+  wait_until_running_napper(child);
+  EXPECT_EQ(
+      force_quit(child, started_at(child)),
+      (nlohmann::json{{"kind", "platform"}, {"message", "that is not allowed to be force quit"}}));
+  EXPECT_TRUE(runs_napper(child));
+}
+
+TEST_F(MadeProcesses, TheProgramAndItsParentAreRefused) {
+  const auto refused =
+      nlohmann::json{{"kind", "platform"}, {"message", "that is not allowed to be force quit"}};
+  // With start times that no longer match: should the relation test ever fail,
+  // the stale-target test still keeps the signal from being sent.
+  EXPECT_EQ(force_quit(getpid(), started_at(getpid()) + 1), refused);
+  EXPECT_EQ(force_quit(getppid(), started_at(getppid()) + 1), refused);
+}
+
+TEST_F(MadeProcesses, AProcessUnderASystemPathIsRefused) {
+  // The same program from its system folder, detached like the others; the
+  // test's own clean-up ends it.
+  const fs::path system_sleep = fs::canonical("/bin/sleep");
+  pid_t sleeper = start_detached(system_sleep);
+  for (int i = 0; i < 300 && !runs(sleeper, system_sleep); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(runs(sleeper, system_sleep));
+  EXPECT_EQ(force_quit(sleeper, started_at(sleeper)),
+            (nlohmann::json{{"kind", "platform"},
+                            {"message", "that process is not allowed to be force quit"}}));
+  EXPECT_TRUE(runs(sleeper, system_sleep));
+}
+
+TEST_F(MadeProcesses, AnExitedProcessAnswersNull) {
+  pid_t napper = start_detached();
+  wait_until_running_napper(napper);
+  const std::uint64_t started = started_at(napper);
+  ::kill(napper, SIGKILL);
+  ASSERT_TRUE(wait_until_gone(napper));
+  EXPECT_EQ(force_quit(napper, started), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Force quit over doubles: every refusal and every stale-target path.
+#include "commands/force_quit.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "doubles/error_json.hpp"
+#include "doubles/test_ports.hpp"
+#include "shell/double/fake_app.hpp"
+#include "shell/double/recording_resolver.hpp"
+
+namespace {
+
+using qp::AppKind;
+using qp::doubles::app;
+using qp::doubles::SentSignal;
+
+constexpr std::int32_t kOwnPid = 500;
+constexpr std::uint32_t kUser = 501;
+constexpr std::uint64_t kServerStart = 1'700'000'010'000'020u;
+
+nlohmann::json platform_error(const std::string& message) {
+  return {{"kind", "platform"}, {"message", message}};
+}
+
+class ForceQuit : public ::testing::Test {
+ protected:
+  ForceQuit() {
+    auto& p = t_.processes;
+    p.self_pid = kOwnPid;
+    p.self_uid = kUser;
+    p.add(1).parent(0).user(0).exe("/sbin/launchd");
+    p.add(300).parent(1).user(kUser).exe("/Applications/Term.app/Contents/MacOS/Term");
+    p.add(400).parent(300).user(kUser).exe("/bin/zsh");
+    p.add(kOwnPid).parent(400).user(kUser).exe("/Applications/Quibblepad.app/Contents/MacOS/q");
+    p.add(600).parent(kOwnPid).user(kUser).exe("/Users/me/bin/child");
+    p.add(700).parent(1).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/server");
+    p.add(701).parent(1).user(kUser).started(1'700'000'010, 20).exe("/usr/local/bin/server");
+    p.add(702).parent(1).user(0).started(1'700'000'010, 20).exe("/Users/me/bin/rootly");
+    p.add(703).parent(1).user(kUser).started(1'700'000'010, 20).exe("/usr/libexec/helperd");
+    p.add(704).parent(1).user(kUser).started(1'700'000'010, 20);  // no readable path
+    t_.workspace.apps = {app(800, "Foo", "com.example.foo", "/Applications/Foo.app"),
+                         app(801, "Bar", "com.example.bar", "/Applications/Bar.app")};
+    t_.workspace.apps[1]->terminate_accepted = false;
+  }
+
+  nlohmann::json outcome(std::int32_t pid, AppKind kind, std::string_view bundle_id,
+                         std::uint64_t started_at) {
+    auto result = qp::force_quit(t_.ports, pid, kind, bundle_id, started_at);
+    EXPECT_EQ(t_.workspace.live_objects(), 0);
+    if (result) return nullptr;
+    return qp::doubles::error_json(result.error());
+  }
+
+  qp::doubles::TestPorts t_;
+};
+
+TEST_F(ForceQuit, TheProgramItsAncestorsAndDescendantsAreRefusedForEitherKind) {
+  const auto refused = platform_error("that is not allowed to be force quit");
+  for (std::int32_t pid : {kOwnPid, 400, 300, 600}) {
+    EXPECT_EQ(outcome(pid, AppKind::Process, "", 0), refused) << pid;
+    EXPECT_EQ(outcome(pid, AppKind::App, "com.example.term", 0), refused) << pid;
+  }
+  EXPECT_TRUE(t_.processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.lookups().empty());
+}
+
+TEST_F(ForceQuit, ProcessOfTheUserOutsideTheSystemPathsIsKilled) {
+  EXPECT_EQ(outcome(700, AppKind::Process, "ignored.bundle.id", kServerStart), nullptr);
+  EXPECT_EQ(outcome(701, AppKind::Process, "", kServerStart), nullptr);
+  EXPECT_EQ(t_.processes.signals(), (std::vector<SentSignal>{{700, SIGKILL}, {701, SIGKILL}}));
+}
+
+TEST_F(ForceQuit, StaleProcessTargetsAreLeftAloneAndAnswerNull) {
+  EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart + 1), nullptr);
+  EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart - 1), nullptr);
+  EXPECT_EQ(outcome(9999, AppKind::Process, "", kServerStart), nullptr) << "exited";
+  EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+TEST_F(ForceQuit, ProcessesThatMayNotBeKilled) {
+  const auto refused = platform_error("that process is not allowed to be force quit");
+  for (std::int32_t pid : {702, 703, 704}) {
+    EXPECT_EQ(outcome(pid, AppKind::Process, "", kServerStart), refused) << pid;
+  }
+  t_.processes.add(705).parent(1).user(kUser).started(1'700'000'010, 20).exe("/System/Library/x");
+  EXPECT_EQ(outcome(705, AppKind::Process, "", kServerStart), refused);
+  EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+TEST_F(ForceQuit, AKillThatFailsNamesTheProgramUnlessTheProcessHadJustEnded) {
+  t_.processes.kill_errors[700] = EPERM;
+  EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart),
+            platform_error("server refused to quit"));
+  t_.processes.kill_errors[701] = ESRCH;
+  EXPECT_EQ(outcome(701, AppKind::Process, "", kServerStart), nullptr);
+}
+
+TEST_F(ForceQuit, PidsThatNameGroupsAreNeverSignalled) {
+  t_.processes.add(0).parent(0).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/x");
+  t_.processes.add(-1).parent(0).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/x");
+  EXPECT_NE(outcome(0, AppKind::Process, "", kServerStart), nullptr);
+  EXPECT_NE(outcome(-1, AppKind::Process, "", kServerStart), nullptr);
+  EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+TEST_F(ForceQuit, ProtectedApplicationsAreRefusedWithoutALookup) {
+  const auto refused = platform_error("that app is not allowed to be force quit");
+  for (const char* id : {"com.apple.finder", "", "com.apple.dock", "com.apple.loginwindow"}) {
+    EXPECT_EQ(outcome(800, AppKind::App, id, 0), refused) << id;
+  }
+  EXPECT_TRUE(t_.workspace.lookups().empty());
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+TEST_F(ForceQuit, ApplicationIsTerminatedWhateverTheStartTime) {
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 123456), nullptr);
+  EXPECT_EQ(t_.workspace.terminated_pids(), std::vector<std::int32_t>{800});
+  EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+TEST_F(ForceQuit, StaleApplicationTargetsAnswerNullAndTerminateNothing) {
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.other", 0), nullptr) << "pid reused";
+  EXPECT_EQ(outcome(900, AppKind::App, "com.example.foo", 0), nullptr) << "gone";
+  t_.workspace.apps[0]->terminated = true;
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0), nullptr) << "already terminated";
+  auto unnamed = app(810, "NoId", "", "/Applications/NoId.app");
+  unnamed.bundle_id.reset();
+  t_.workspace.apps.push_back(unnamed);
+  EXPECT_EQ(outcome(810, AppKind::App, "com.example.foo", 0), nullptr);
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+TEST_F(ForceQuit, RefusedTerminationNamesTheBundleIdentifier) {
+  EXPECT_EQ(outcome(801, AppKind::App, "com.example.bar", 0),
+            platform_error("com.example.bar refused to quit"));
+}
+
+TEST_F(ForceQuit, NoRunningApplicationClassIsUnsupported) {
+  t_.workspace.has_running_application_class = false;
+  EXPECT_EQ(
+      outcome(800, AppKind::App, "com.example.foo", 0),
+      (nlohmann::json{{"kind", "unsupported"},
+                      {"message", "running apps is not available on this build of Quibblepad"}}));
+}
+
+// ---- through a call ----
+
+class ForceQuitCommand : public ForceQuit {
+ protected:
+  qp::shell::fake::RecordingResolver& call(nlohmann::json payload) {
+    answer_ = {};
+    auto made =
+        qp::shell::fake::make_call(app_, "panel", "force_quit", std::move(payload), answer_);
+    qp::force_quit_command(made, t_.ports);
+    EXPECT_TRUE(answer_.answered());
+    return answer_;
+  }
+
+  std::shared_ptr<qp::shell::fake::FakeApp> app_ = qp::shell::fake::FakeApp::create();
+  qp::shell::fake::RecordingResolver answer_;
+};
+
+TEST_F(ForceQuitCommand, AnswersNullOrTheCommandError) {
+  EXPECT_EQ(call({{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", kServerStart}})
+                .text(),
+            "null");
+  EXPECT_EQ(t_.processes.signals(), (std::vector<SentSignal>{{700, SIGKILL}}));
+  EXPECT_EQ(call({{"pid", kOwnPid}, {"kind", "app"}, {"bundleId", "x"}, {"startedAt", 0}}).text(),
+            R"({"kind":"platform","message":"that is not allowed to be force quit"})");
+}
+
+TEST_F(ForceQuitCommand, BadArgumentsAreRejectedAsTextNamingTheFirstBadKey) {
+  struct Case {
+    nlohmann::json payload;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {{{"pid", 4294967296}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1}}, "pid"},
+      {{{"pid", 700}, {"kind", "App"}, {"bundleId", ""}, {"startedAt", 1}}, "kind"},
+      {{{"pid", 700}, {"kind", "thing"}, {"bundleId", ""}, {"startedAt", 1}}, "kind"},
+      {{{"pid", 700}, {"kind", "process"}, {"startedAt", 1}}, "bundleId"},
+      {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", -5}}, "startedAt"},
+      {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1.5}}, "startedAt"},
+      {{{"kind", "nonsense"}}, "pid"},
+  };
+  for (const auto& c : cases) {
+    auto& answer = call(c.payload);
+    EXPECT_FALSE(answer.ok());
+    ASSERT_TRUE(answer.json().is_string()) << answer.text();
+    EXPECT_NE(answer.json().get<std::string>().find("`" + c.key + "`"), std::string::npos)
+        << answer.text();
+  }
+  EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+}  // namespace

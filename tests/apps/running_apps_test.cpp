@@ -1,0 +1,286 @@
+// The running-apps list over doubles of the workspace and the process calls.
+#include "commands/running_apps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "doubles/error_json.hpp"
+#include "doubles/test_ports.hpp"
+
+namespace {
+
+using qp::AppKind;
+using qp::RunningApp;
+using qp::doubles::app;
+
+constexpr std::int32_t kOwnPid = 500;
+constexpr std::uint32_t kUser = 501;
+
+class RunningApps : public ::testing::Test {
+ protected:
+  RunningApps() {
+    t_.processes.self_pid = kOwnPid;
+    t_.processes.self_uid = kUser;
+    // launchd -> terminal -> shell -> the program -> its child.
+    t_.processes.add(1).parent(0).user(0).exe("/sbin/launchd").memory(1);
+    t_.processes.add(300)
+        .parent(1)
+        .user(kUser)
+        .exe("/Applications/Term.app/Contents/MacOS/Term")
+        .memory(9);
+    t_.processes.add(400).parent(300).user(kUser).exe("/bin/zsh").memory(9);
+    t_.processes.add(kOwnPid)
+        .parent(400)
+        .user(kUser)
+        .exe("/Applications/Quibblepad.app/Contents/MacOS/q")
+        .memory(9);
+  }
+
+  std::vector<RunningApp> list() {
+    auto listed = qp::list_apps(t_.ports);
+    EXPECT_TRUE(listed) << (listed ? "" : qp::doubles::error_json(listed.error()).dump());
+    EXPECT_EQ(t_.workspace.live_objects(), 0) << "every workspace object is released";
+    return listed ? *listed : std::vector<RunningApp>{};
+  }
+
+  static const RunningApp* find(const std::vector<RunningApp>& apps, std::string_view name) {
+    auto found = std::ranges::find(apps, name, &RunningApp::name);
+    return found == apps.end() ? nullptr : &*found;
+  }
+
+  qp::doubles::TestPorts t_;
+};
+
+TEST_F(RunningApps, AuxiliaryProcessesInsideTheBundleAreFoldedIntoTheApplication) {
+  t_.workspace.apps = {app(100, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  t_.processes.add(100)
+      .user(kUser)
+      .started(1'700'000'123, 456)
+      .exe("/Applications/Foo.app/Contents/MacOS/Foo")
+      .memory(50);
+  t_.processes.add(101)
+      .user(kUser)
+      .exe("/Applications/Foo.app/Contents/Frameworks/H.app/Contents/MacOS/H")
+      .memory(30);
+  t_.processes.add(102).user(kUser).exe("/Applications/Foo.app2/tool").memory(7);
+  t_.processes.add(103).user(kUser).exe("/Applications/Foo.apple").memory(5);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 3u);
+  EXPECT_EQ(apps[0], (RunningApp{100, "Foo", AppKind::App, "com.example.foo",
+                                 "/Applications/Foo.app", 1'700'000'123'000'456u, 80}));
+  const RunningApp* tool = find(apps, "tool");
+  ASSERT_NE(tool, nullptr) << "a path that only starts with the bundle's name is not inside it";
+  EXPECT_EQ(*tool, (RunningApp{102, "tool", AppKind::Process, "", "/Applications/Foo.app2/tool",
+                               1'700'000'000'000'000u, 7}));
+  ASSERT_NE(find(apps, "Foo.apple"), nullptr);
+}
+
+TEST_F(RunningApps, SystemPathsAreLeftOutUnlessTheyBelongToAnApplication) {
+  t_.workspace.apps = {app(200, "Calc", "com.example.calc", "/System/Applications/Calc.app"),
+                       app(210, "Tool", "com.example.tool", "/Applications/Tool.app")};
+  t_.processes.add(200)
+      .user(kUser)
+      .exe("/System/Applications/Calc.app/Contents/MacOS/Calc")
+      .memory(10);
+  t_.processes.add(201)
+      .user(kUser)
+      .exe("/System/Applications/Calc.app/Contents/XPCServices/x")
+      .memory(5);
+  t_.processes.add(210)
+      .user(kUser)
+      .exe("/usr/libexec/tool-runner")
+      .memory(40);  // the app's own pid
+  t_.processes.add(220).user(kUser).exe("/usr/local/bin/server").memory(20);
+  t_.processes.add(221).user(kUser).exe("/usr/bin/ssh-agent").memory(999);
+  t_.processes.add(222).user(kUser).exe("/System/Library/CoreServices/x").memory(999);
+  t_.processes.add(223).user(kUser).exe("/bin/sleep").memory(999);
+  t_.processes.add(224).user(kUser).exe("/sbin/thing").memory(999);
+  t_.processes.add(225).user(kUser).exe("/Library/Apple/usr/x").memory(999);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 3u);
+  EXPECT_EQ(apps[0].name, "Tool");
+  EXPECT_EQ(apps[0].bytes, 40u);
+  EXPECT_EQ(apps[1].name, "server");
+  EXPECT_EQ(apps[1].kind, AppKind::Process);
+  EXPECT_EQ(apps[1].path, "/usr/local/bin/server");
+  EXPECT_EQ(apps[2].name, "Calc");
+  EXPECT_EQ(apps[2].bytes, 15u);
+}
+
+TEST_F(RunningApps, TheProgramItsAncestorsAndDescendantsAreAbsentEverywhere) {
+  t_.workspace.apps = {
+      app(300, "Term", "com.example.term", "/Applications/Term.app"),
+      app(kOwnPid, "Quibblepad", "fun.quibblepad.app", "/Applications/Quibblepad.app"),
+      app(700, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  // Children of the program, one of them inside another application's bundle.
+  t_.processes.add(600).parent(kOwnPid).user(kUser).exe("/Users/me/bin/child").memory(100);
+  t_.processes.add(601)
+      .parent(600)
+      .user(kUser)
+      .exe("/Applications/Foo.app/Contents/MacOS/h")
+      .memory(100);
+  t_.processes.add(700).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo").memory(3);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 1u);
+  EXPECT_EQ(apps[0].name, "Foo");
+  EXPECT_EQ(apps[0].bytes, 3u) << "a descendant's memory is not folded into an application";
+}
+
+TEST_F(RunningApps, OtherUsersProcessesContributeNothing) {
+  t_.workspace.apps = {app(100, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  t_.processes.add(100).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo").memory(50);
+  t_.processes.add(101).user(0).exe("/Applications/Foo.app/Contents/MacOS/helper").memory(1000);
+  t_.processes.add(102).user(502).exe("/Users/other/bin/server").memory(1000);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 1u);
+  EXPECT_EQ(apps[0].bytes, 50u);
+}
+
+TEST_F(RunningApps, ApplicationsThatAreNeverListed) {
+  auto accessory = app(110, "Menu", "com.example.menu", "/Applications/Menu.app");
+  accessory.activation_policy = 1;
+  auto background = app(111, "Daemon", "com.example.daemon", "/Applications/Daemon.app");
+  background.activation_policy = 2;
+  auto terminated = app(112, "Gone", "com.example.gone", "/Applications/Gone.app");
+  terminated.terminated = true;
+  auto no_id = app(113, "NoId", "", "/Applications/NoId.app");
+  no_id.bundle_id.reset();
+  auto no_name = app(114, "", "com.example.noname", "/Applications/NoName.app");
+  no_name.name.reset();
+  auto no_url = app(115, "NoUrl", "com.example.nourl", "");
+  no_url.has_bundle_url = false;
+  auto no_path = app(116, "NoPath", "com.example.nopath", "");
+  no_path.bundle_path.reset();
+  t_.workspace.apps = {
+      app(120, "Finder", "com.apple.finder", "/System/Library/CoreServices/Finder.app"),
+      app(121, "Dock", "com.apple.dock", "/System/Library/CoreServices/Dock.app"),
+      app(122, "loginwindow", "com.apple.loginwindow", "/System/Library/CoreServices/lw.app"),
+      app(123, "Control Center", "com.apple.controlcenter", "/System/Library/CoreServices/cc.app"),
+      app(124, "SystemUIServer", "com.apple.systemuiserver", "/System/Library/CoreServices/s.app"),
+      app(125, "Notification Center", "com.apple.notificationcenterui",
+          "/System/Library/CoreServices/n.app"),
+      std::nullopt,
+      accessory,
+      background,
+      terminated,
+      no_id,
+      no_name,
+      no_url,
+      no_path,
+      app(130, "Kept", "com.example.kept", "/Applications/Kept.app")};
+  // Each application's own process, under a system path so that it shows only when folded.
+  for (std::int32_t pid : {111, 112, 113, 114, 115, 116, 120, 121, 122, 123, 124, 125, 130}) {
+    t_.processes.add(pid).user(kUser).exe("/System/x/" + std::to_string(pid)).memory(10);
+  }
+  // The accessory application's process outside the system paths is listed as a process.
+  t_.processes.add(110).user(kUser).exe("/Applications/Menu.app/Contents/MacOS/Menu").memory(10);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 2u);
+  const RunningApp* kept = find(apps, "Kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->kind, AppKind::App);
+  const RunningApp* menu = find(apps, "Menu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->kind, AppKind::Process);
+  EXPECT_EQ(menu->bundle_id, "");
+}
+
+TEST_F(RunningApps, ApplicationsWithoutMeasuredMemoryDropOutAndStartTimeIsZeroWhenUnread) {
+  t_.workspace.apps = {app(100, "Unmeasured", "com.example.u", "/Applications/U.app"),
+                       app(101, "Zero", "com.example.z", "/Applications/Z.app"),
+                       app(102, "NoRecord", "com.example.n", "/Applications/N.app"),
+                       app(103, "NoPathRead", "com.example.p", "/Applications/P.app")};
+  t_.processes.add(100).user(kUser).exe("/Applications/U.app/Contents/MacOS/U");  // no rusage
+  t_.processes.add(101).user(kUser).exe("/Applications/Z.app/Contents/MacOS/Z").memory(0);
+  t_.processes.add(102)
+      .user(kUser)
+      .exe("/Applications/N.app/Contents/MacOS/N")
+      .memory(5)
+      .incomplete();
+  t_.processes.add(103).user(kUser).memory(5);
+  t_.processes.add(104).user(kUser).exe("/Applications/N.app/Contents/MacOS/helper").memory(8);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 1u);
+  EXPECT_EQ(apps[0].name, "NoRecord");
+  EXPECT_EQ(apps[0].bytes, 8u) << "a process without a complete record is left out";
+  EXPECT_EQ(apps[0].started_at, 0u);
+}
+
+TEST_F(RunningApps, FifteenEqualEntriesKeepTheirOrderAndTheFifteenthIsDropped) {
+  for (std::int32_t i = 0; i < 15; ++i) {
+    const std::string name = "App" + std::to_string(i);
+    t_.workspace.apps.push_back(
+        app(100 + i, name, "com.example." + name, "/Applications/" + name + ".app"));
+    t_.processes.add(100 + i)
+        .user(kUser)
+        .exe("/Applications/" + name + ".app/Contents/MacOS/x")
+        .memory(64);
+  }
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 14u);
+  for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(apps[i].name, "App" + std::to_string(i));
+}
+
+TEST_F(RunningApps, LargestFirstAndAtMostFourteen) {
+  for (std::int32_t i = 0; i < 20; ++i) {
+    t_.processes.add(1000 + i)
+        .user(kUser)
+        .exe("/Users/me/bin/p" + std::to_string(i))
+        .memory(static_cast<std::uint64_t>((i * 7) % 20 + 1) << 32);
+  }
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 14u);
+  EXPECT_TRUE(std::ranges::is_sorted(apps, std::ranges::greater{}, &RunningApp::bytes));
+  EXPECT_EQ(apps.front().bytes, 20ull << 32);
+  EXPECT_EQ(apps.back().bytes, 7ull << 32);
+}
+
+TEST_F(RunningApps, NothingToReportIsAnEmptyList) { EXPECT_TRUE(list().empty()); }
+
+TEST_F(RunningApps, MissingWorkspacePiecesAreErrors) {
+  struct Case {
+    std::function<void(qp::doubles::FakeWorkspace&)> setup;
+    nlohmann::json expected;
+  };
+  const std::vector<Case> cases = {
+      {[](auto& w) { w.has_workspace_class = false; },
+       {{"kind", "unsupported"},
+        {"message", "running apps is not available on this build of Quibblepad"}}},
+      {[](auto& w) { w.has_shared_workspace = false; },
+       {{"kind", "platform"}, {"message", "no shared workspace"}}},
+      {[](auto& w) { w.has_application_array = false; },
+       {{"kind", "platform"}, {"message", "no running applications"}}},
+  };
+  for (const auto& c : cases) {
+    qp::doubles::TestPorts t;
+    c.setup(t.workspace);
+    auto listed = qp::list_apps(t.ports);
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(qp::doubles::error_json(listed.error()), c.expected);
+    EXPECT_EQ(t.workspace.live_objects(), 0);
+  }
+}
+
+TEST(RunningAppJson, KeysInOrder) {
+  RunningApp entry{42,
+                   "caf\xC3\xA9",
+                   AppKind::Process,
+                   "",
+                   "/Users/me/bin/caf\xC3\xA9",
+                   18'446'744'073'709'551'615u,
+                   1u << 20};
+  EXPECT_EQ(qp::to_json(entry).dump(),
+            "{\"pid\":42,\"name\":\"caf\xC3\xA9\",\"kind\":\"process\",\"bundleId\":\"\",\"path\":"
+            "\"/Users/me/bin/caf\xC3\xA9\",\"startedAt\":18446744073709551615,\"bytes\":1048576}");
+  entry.kind = AppKind::App;
+  EXPECT_EQ(qp::to_json(entry)["kind"], "app");
+}
+
+}  // namespace
