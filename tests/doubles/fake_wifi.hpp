@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class FakeWifi final : public platform::WifiFramework {
   // A scan answers these networks, or fails with `scan_error` when unset.
   std::optional<std::vector<NetworkSpec>> scan_result = std::vector<NetworkSpec>{};
   std::optional<ErrorSpec> scan_error;
+  // A scan that throws this text, as a job that breaks down would.
+  std::optional<std::string> scan_throws;
   bool set_power_succeeds = true;
   std::optional<ErrorSpec> set_power_error;
   bool associate_succeeds = true;
@@ -115,6 +118,7 @@ class FakeWifi final : public platform::WifiFramework {
         platform::Retained<platform::ErrorObject>& error) override {
       std::lock_guard lock(wifi_.mutex_);
       wifi_.scans_.push_back(name);
+      if (wifi_.scan_throws) throw std::runtime_error(*wifi_.scan_throws);
       if (!wifi_.scan_result) {
         error = make_error(counter(), wifi_.scan_error);
         return std::nullopt;

@@ -190,6 +190,12 @@ TEST_F(JoinCommand, BadArgumentsAreRejectedAsTextBeforeAnyWifiWork) {
   EXPECT_TRUE(t_.wifi.scans().empty());
 }
 
+TEST_F(JoinCommand, ABrokenJoinJobIsATaskFailure) {
+  t_.wifi.scan_throws = "worker gone";
+  EXPECT_EQ(call(nlohmann::json{{"ssid", "Home"}}).text(),
+            R"({"kind":"platform","message":"join task: worker gone"})");
+}
+
 TEST_F(JoinCommand, FailuresAreCommandErrors) {
   t_.wifi.scan_result = std::vector<NetworkSpec>{};
   EXPECT_EQ(call(nlohmann::json{{"ssid", "Home"}}).text(),

@@ -333,6 +333,14 @@ TEST_F(ScanCommand, AFailingNetworksetupOnlyLosesTheSavedMarks) {
   EXPECT_EQ(answer_.json()[0]["saved"], false);
 }
 
+TEST_F(ScanCommand, ABrokenScanJobIsATaskFailure) {
+  t_.location.status = 3;
+  t_.wifi.scan_throws = "worker gone";
+  scan();
+  EXPECT_EQ(answer_.text(), R"({"kind":"platform","message":"scan task: worker gone"})");
+  EXPECT_EQ(lines().size(), 2u) << "no scan line after a task failure";
+}
+
 TEST_F(ScanCommand, AnEmptyScanAnswersAnEmptyList) {
   t_.location.status = 3;
   t_.wifi.scan_result = std::vector<NetworkSpec>{};
