@@ -12,13 +12,18 @@ export interface FrameInfo {
 // Starts a frame loop at once; the returned function stops it.
 export function startFrameLoop(onFrame: (frame: FrameInfo) => void): () => void {
   let last: number | undefined;
+  let stopped = false;
   let handle = requestAnimationFrame(function tick(now) {
     const dt = last === undefined ? 0 : Math.min((now - last) / 1000, maxFrameDt);
     last = now;
     onFrame({ now, dt });
-    handle = requestAnimationFrame(tick);
+    // The frame may have stopped the loop itself.
+    if (!stopped) handle = requestAnimationFrame(tick);
   });
-  return () => cancelAnimationFrame(handle);
+  return () => {
+    stopped = true;
+    cancelAnimationFrame(handle);
+  };
 }
 
 // Runs `onFrame` every animation frame while the component is mounted and

@@ -1,0 +1,65 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { levelContext } from "../testContext";
+import { ChangeGame } from "./ChangeGame";
+
+beforeEach(() =>
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
+  }),
+);
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("ChangeGame", () => {
+  it("names its setting and shows the opening value", () => {
+    const { ctx } = levelContext({ initial: 64, setting: "brightness" });
+    render(<ChangeGame ctx={ctx} />);
+    const button = screen.getByRole("button", {
+      name: "Change the brightness to an unpredictable value",
+    });
+    expect(button).toHaveTextContent("Change brightness");
+    expect(screen.getByText("64")).toHaveClass("readout-big");
+  });
+
+  it.each([
+    [false, 620],
+    [true, 120],
+  ])("with reduced motion %s flickers for %s ms, then commits 320 ms later", (reducedMotion, flicker) => {
+    const { ctx, played } = levelContext({ initial: 100, reducedMotion });
+    vi.spyOn(Math, "random").mockReturnValue(0.999);
+    render(<ChangeGame ctx={ctx} />);
+    const button = screen.getByRole("button");
+    fireEvent.click(button);
+    expect(button).toBeDisabled();
+    expect(played[0]).toEqual(["thud", { gain: 0.4, rate: 1.3 }]);
+    act(() => vi.advanceTimersByTime(flicker - 20));
+    expect(played.some(([name]) => name === "lock")).toBe(false);
+    expect(played.filter(([name]) => name === "tick").length).toBeGreaterThan(0);
+    act(() => vi.advanceTimersByTime(40));
+    expect(played.filter(([name]) => name === "lock")).toHaveLength(1);
+    // randomOtherValue(100, 0.999) is 99.
+    expect(screen.getByText("99")).toHaveClass("readout-big");
+    act(() => vi.advanceTimersByTime(300));
+    expect(ctx.commit).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(40));
+    expect(ctx.commit).toHaveBeenCalledTimes(1);
+    expect(ctx.commit).toHaveBeenCalledWith(99);
+    fireEvent.click(button);
+    act(() => vi.advanceTimersByTime(2000));
+    expect(ctx.commit).toHaveBeenCalledTimes(1);
+  });
+
+  it("never commits once removed", () => {
+    const { ctx } = levelContext({ initial: 10 });
+    const view = render(<ChangeGame ctx={ctx} />);
+    fireEvent.click(view.getByRole("button"));
+    act(() => vi.advanceTimersByTime(700));
+    view.unmount();
+    act(() => vi.advanceTimersByTime(1000));
+    expect(ctx.commit).not.toHaveBeenCalled();
+  });
+});
