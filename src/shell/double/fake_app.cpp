@@ -116,8 +116,13 @@ Runtime& FakeApp::runtime() {
 }
 
 void FakeApp::shutdown_runtime() {
-  std::lock_guard lock(runtime_mutex_);
-  if (runtime_) runtime_->shutdown();
+  std::unique_ptr<Runtime> runtime;
+  {
+    std::lock_guard lock(runtime_mutex_);
+    runtime = std::move(runtime_);
+  }
+  // Destroying it drops the waiting tasks, and with them the handles they hold.
+  runtime.reset();
 }
 
 ShellResult<void> FakeApp::set_activation_policy(ActivationPolicy policy) {

@@ -19,9 +19,9 @@
 //
 // run_on_main_thread runs the task at once on the calling thread. runtime() is
 // a real shell::Runtime, created on first use; call shutdown_runtime() at the
-// end of a test that spawned tasks. tray_rect_state() is the app's own slot.
-// decode_png reads the size from the PNG header and gives a zeroed RGBA image
-// of that size; anything that is not a PNG is an error.
+// end of a test that spawned tasks (it must not be called from a task). tray_rect_state() is the
+// app's own slot. decode_png reads the size from the PNG header and gives a zeroed RGBA image of
+// that size; anything that is not a PNG is an error.
 #pragma once
 
 #include <map>
@@ -87,7 +87,8 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   void clear_log() { log_->clear(); }
   const std::shared_ptr<OperationLog>& operation_log() const { return log_; }
 
-  // Stops the runtime's threads (tasks still waiting are dropped).
+  // Stops and discards the runtime: its threads end, and tasks still waiting
+  // are dropped with what they hold. A later runtime() starts a fresh one.
   void shutdown_runtime();
 
  private:
