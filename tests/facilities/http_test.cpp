@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "shell/double/fake_app.hpp"
+#include "shell/double/recording_resolver.hpp"
+#include "shell/facilities/base64.hpp"
+#include "shell/facilities/facilities.hpp"
+#include "temp_dir.hpp"
+
+namespace qp::shell::facilities {
+namespace {
+
+using fake::FakeApp;
+using fake::make_call;
+using fake::RecordingResolver;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A loopback server that records every request it gets.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.Post("/ok/echo", [this](const httplib::Request& request, httplib::Response& response) {
+      note(request);
+      response.status = 201;
+      response.set_header("x-echo-method", request.method);
+      response.set_header("x-echo-type", request.get_header_value("content-type"));
+      response.set_header("Set-Cookie", "sid=abc123; Path=/");
+      response.set_content(request.body, "application/octet-stream");
+    });
+    server_.Get("/ok/redirect-in",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  note(request);
+                  response.set_redirect("/ok/landed");
+                });
+    server_.Get("/ok/redirect-out",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  note(request);
+                  response.set_redirect("/outside");
+                });
+    server_.Get("/ok/landed", [this](const httplib::Request& request, httplib::Response& response) {
+      note(request);
+      response.set_content("landed", "text/plain");
+    });
+    server_.Get("/ok/missing",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  note(request);
+                  response.status = 404;
+                  response.set_content(R"({"error":"nope"})", "application/json");
+                });
+    server_.Get("/ok/slow", [this](const httplib::Request& request, httplib::Response& response) {
+      note(request);
+      std::this_thread::sleep_for(3s);
+      response.set_content("late", "text/plain");
+    });
+    server_.Get("/outside", [this](const httplib::Request& request, httplib::Response& response) {
+      note(request);
+      response.set_content("should never be reached", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> paths() const {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+  std::string last_body() const {
+    std::lock_guard lock(mutex_);
+    return last_body_;
+  }
+  std::string last_header(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = last_headers_.find(name);
+    return it == last_headers_.end() ? std::string() : it->second;
+  }
+
+ private:
+  void note(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    paths_.push_back(request.method + " " + request.path);
+    last_body_ = request.body;
+    last_headers_.clear();
+    for (const auto& [name, value] : request.headers) last_headers_[name] = value;
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> paths_;
+  std::string last_body_;
+  std::map<std::string, std::string> last_headers_;
+};
+
+struct HttpFixture : ::testing::Test {
+  void SetUp() override {
+    http = make_http(HttpOptions{config::UrlScope{{server.base() + "/ok/*"}, {}},
+                                 dir.path() / "cache" / ".cookies"});
+    http->attach(app);
+  }
+  void TearDown() override { app->shutdown_runtime(); }
+
+  RecordingResolver call(const std::string& command, json args,
+                         std::chrono::milliseconds wait = 10s) {
+    RecordingResolver answer;
+    http->handle(command,
+                 make_call(app, "welcome", "plugin:http|" + command, std::move(args), answer));
+    EXPECT_TRUE(answer.wait_for_answer(wait)) << command;
+    return answer;
+  }
+  // fetch + fetch_send; the send's answer.
+  RecordingResolver send(json config) {
+    auto made = call("fetch", {{"clientConfig", std::move(config)}});
+    if (!made.ok()) return made;
+    return call("fetch_send", {{"rid", made.json()}});
+  }
+  std::string body_of(const RecordingResolver& sent) {
+    auto body = call("fetch_read_body", {{"rid", sent.json()["rid"]}});
+    EXPECT_TRUE(body.ok()) << body.text();
+    return base64_decode(body.json()["data"].get<std::string>()).value_or("<not base64>");
+  }
+
+  LoopbackServer server;
+  test::TempDir dir;
+  std::shared_ptr<FakeApp> app = FakeApp::create();
+  std::unique_ptr<Facility> http;
+};
+
+TEST_F(HttpFixture, PostsAndReadsTheResponse) {
+  const std::string payload = R"({"event":"promo_view","properties":{"a":1}})";
+  const auto sent =
+      send({{"method", "POST"},
+            {"url", server.base() + "/ok/echo"},
+            {"headers", json::array({json::array({"content-type", "application/json"})})},
+            {"data", base64_encode(payload)}});
+  ASSERT_TRUE(sent.ok()) << sent.text();
+  EXPECT_EQ(sent.json()["status"], 201);
+  EXPECT_EQ(sent.json()["statusText"], "Created");
+  EXPECT_EQ(sent.json()["url"], server.base() + "/ok/echo");
+  bool saw_method = false;
+  const json answer = sent.json();
+  for (const auto& header : answer["headers"]) {
+    if (header[0] == "x-echo-method") saw_method = header[1] == "POST";
+  }
+  EXPECT_TRUE(saw_method) << answer["headers"].dump();
+  EXPECT_EQ(body_of(sent), payload);
+  EXPECT_EQ(server.last_body(), payload);
+  EXPECT_EQ(server.last_header("content-type"), "application/json");
+
+  // The server's cookie is kept in the cookie file of the cache folder.
+  http.reset();  // handles write their cookie jar when they end
+  app->shutdown_runtime();
+  const auto cookies = test::read_text(dir.path() / "cache" / ".cookies");
+  EXPECT_NE(cookies.find("abc123"), std::string::npos) << cookies;
+}
+
+TEST_F(HttpFixture, RefusedUrlsNeverReachTheServer) {
+  const std::string b = server.base();
+  for (const std::string& url :
+       {b + "/outside", b + "/ok/../outside", b + "/ok/%2e%2e/outside", b + "/ok/..%2Foutside",
+        "http://127.0.0.1:" + std::to_string(server.port()) +
+            "@127.0.0.1:" + std::to_string(server.port()) + "/outside",
+        "http://localhost:" + std::to_string(server.port()) + "/ok/echo",
+        "https://127.0.0.1:" + std::to_string(server.port()) + "/ok/landed", b + "/OK/landed"}) {
+    const auto made = call("fetch", {{"clientConfig", {{"method", "GET"}, {"url", url}}}});
+    EXPECT_FALSE(made.ok()) << url;
+  }
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(server.paths().empty()) << server.paths().front();
+}
+
+TEST_F(HttpFixture, FollowsRedirectsOnlyInsideTheScope) {
+  const auto inside = send({{"method", "GET"}, {"url", server.base() + "/ok/redirect-in"}});
+  ASSERT_TRUE(inside.ok()) << inside.text();
+  EXPECT_EQ(inside.json()["status"], 200);
+  EXPECT_EQ(inside.json()["url"], server.base() + "/ok/landed");
+  EXPECT_EQ(body_of(inside), "landed");
+
+  const auto outside = send({{"method", "GET"}, {"url", server.base() + "/ok/redirect-out"}});
+  EXPECT_FALSE(outside.ok());
+  EXPECT_NE(outside.text().find("redirect refused"), std::string::npos) << outside.text();
+  for (const auto& path : server.paths()) EXPECT_NE(path, "GET /outside");
+}
+
+TEST_F(HttpFixture, ErrorStatusesArriveWithTheirBody) {
+  const auto sent = send({{"method", "GET"}, {"url", server.base() + "/ok/missing"}});
+  ASSERT_TRUE(sent.ok()) << sent.text();
+  EXPECT_EQ(sent.json()["status"], 404);
+  EXPECT_EQ(body_of(sent), R"({"error":"nope"})");
+  EXPECT_FALSE(call("fetch_read_body", {{"rid", sent.json()["rid"]}}).ok()) << "read only once";
+}
+
+TEST_F(HttpFixture, CancelStopsARequestInFlight) {
+  auto made =
+      call("fetch", {{"clientConfig", {{"method", "GET"}, {"url", server.base() + "/ok/slow"}}}});
+  ASSERT_TRUE(made.ok());
+  RecordingResolver sent;
+  http->handle("fetch_send", make_call(app, "welcome", "plugin:http|fetch_send",
+                                       json{{"rid", made.json()}}, sent));
+  while (server.paths().empty()) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", made.json()}}).ok());
+  ASSERT_TRUE(sent.wait_for_answer(10s));
+  EXPECT_FALSE(sent.ok());
+  EXPECT_EQ(sent.json(), "request cancelled");
+
+  // A request cancelled before it is sent is gone.
+  auto unsent = call("fetch", {{"clientConfig", {{"url", server.base() + "/ok/landed"}}}});
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", unsent.json()}}).ok());
+  EXPECT_FALSE(call("fetch_send", {{"rid", unsent.json()}}).ok());
+}
+
+TEST_F(HttpFixture, BadRequestsAreRefusedWithAReason) {
+  const std::string url = server.base() + "/ok/echo";
+  const std::vector<json> bad = {
+      {{"method", "POST"},
+       {"url", url},
+       {"headers", json::array({json::array({"x-a", "1\r\nx-b: 2"})})}},
+      {{"method", "POST"},
+       {"url", url},
+       {"headers", json::array({json::array({"bad name", "1"})})}},
+      {{"method", "POST"}, {"url", url}, {"headers", json::array({json::array({"Host", "evil"})})}},
+      {{"method", "CONNECT"}, {"url", url}},
+      {{"method", "GE T"}, {"url", url}},
+      {{"method", "POST"}, {"url", url}, {"data", "not base64!"}},
+      {{"method", "POST"}, {"url", 42}},
+  };
+  for (const auto& config : bad) {
+    const auto made = call("fetch", {{"clientConfig", config}});
+    EXPECT_FALSE(made.ok()) << config.dump();
+  }
+  EXPECT_FALSE(call("fetch", json::object()).ok());
+  EXPECT_FALSE(call("fetch_send", {{"rid", 4242}}).ok());
+  EXPECT_TRUE(server.paths().empty());
+}
+
+TEST(HttpScope, CompiledInScopeRefusesEverythingButTheService) {
+  auto app = FakeApp::create();
+  auto http = make_http();
+  http->attach(app);
+  RecordingResolver home;
+  http->handle("fetch",
+               make_call(app, "settings", "plugin:http|fetch",
+                         json{{"clientConfig",
+                               {{"url", "https://" + std::string(config::service_host()) + "/"}}}},
+                         home));
+  EXPECT_FALSE(home.ok());
+  RecordingResolver stats;
+  http->handle("fetch", make_call(app, "settings", "plugin:http|fetch",
+                                  json{{"clientConfig",
+                                        {{"method", "POST"},
+                                         {"url", "https://" + std::string(config::service_host()) +
+                                                     "/ingest/i/v0/e/"}}}},
+                                  stats));
+  EXPECT_TRUE(stats.ok()) << stats.text();
+  app->shutdown_runtime();
+}
+
+TEST(Base64, RoundTripsEveryLength) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(base64_decode(base64_encode(bytes)), bytes);
+    bytes += static_cast<char>(i * 37);
+  }
+  EXPECT_EQ(base64_encode("foob"), "Zm9vYg==");
+  EXPECT_FALSE(base64_decode("Zm9v=mFy"));
+  EXPECT_FALSE(base64_decode("Zm9"));
+}
+
+}  // namespace
+}  // namespace qp::shell::facilities
