@@ -32,7 +32,10 @@ class Window {
   virtual ShellResult<void> set_size(LogicalSize size) = 0;
   virtual ShellResult<void> set_visible_on_all_workspaces(bool visible) = 0;
 
-  // Moves the window with the pointer until the button is released.
+  // Moves the window with the pointer until the button is released. The focus
+  // changes that the move itself causes (the window manager's grab) are not
+  // delivered as window events, so a dragged panel is not taken for one that
+  // lost its focus.
   virtual ShellResult<void> start_dragging() = 0;
   virtual ShellResult<void> toggle_maximize() = 0;
 
