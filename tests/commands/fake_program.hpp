@@ -1,6 +1,7 @@
 // An external program for tests: a shell script in a temporary folder that
 // records every argument list it is run with and answers with the output and
-// exit status the test gave it (per first argument, or by default).
+// exit status the test gave it (per first two arguments, per first argument,
+// or by default).
 //
 //   FakeProgram networksetup;
 //   networksetup.respond_to("-listallhardwareports", "Hardware Port: Wi-Fi\nDevice: en0\n");
@@ -32,6 +33,7 @@ class FakeProgram {
            << " >> \"$dir/calls\"\n"
            << "key=\"default\"\n"
            << "[ -n \"$1\" ] && [ -f \"$dir/status$1\" ] && key=\"$1\"\n"
+           << "[ -n \"$2\" ] && [ -f \"$dir/status$1 $2\" ] && key=\"$1 $2\"\n"
            << "cat \"$dir/stdout$key\" 2>/dev/null\n"
            << "cat \"$dir/stderr$key\" >&2 2>/dev/null\n"
            << "exit \"$(cat \"$dir/status$key\" 2>/dev/null || echo 0)\"\n";
@@ -55,6 +57,12 @@ class FakeProgram {
   void respond_to(const std::string& first_argument, const std::string& out, int status = 0,
                   const std::string& err = "") {
     write_answer(first_argument, out, status, err);
+  }
+
+  // The answer to runs whose first two arguments are these (no '/' in them).
+  void respond_to(const std::string& first_argument, const std::string& second_argument,
+                  const std::string& out, int status, const std::string& err = "") {
+    write_answer(first_argument + " " + second_argument, out, status, err);
   }
 
   std::vector<std::vector<std::string>> calls() const {

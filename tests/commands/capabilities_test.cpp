@@ -1,0 +1,142 @@
+// The capabilities probe: the order of the six probes and of the keys, and
+// the real readings through fixture programs and the test brightness library.
+#include "commands/capabilities.hpp"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_program.hpp"
+#include "platform/host_memory.hpp"
+#include "platform/linux/dlopen_brightness.hpp"
+
+namespace qp {
+namespace {
+
+using qp::testing::FakeProgram;
+
+TEST(Capabilities, AllSixProbesRunInOrderEvenAfterFailures) {
+  std::vector<std::string> order;
+  auto probe = [&order](std::string name, bool ok) {
+    return [&order, name, ok] {
+      order.push_back(name);
+      return ok;
+    };
+  };
+  const CapabilityProbes probes{probe("volume", false),    probe("mute", false),
+                                probe("brightness", true), probe("wifi", false),
+                                probe("network", true),    probe("memory", false)};
+  const Capabilities result = probe_capabilities(probes);
+  EXPECT_EQ(order, (std::vector<std::string>{"volume", "mute", "brightness", "wifi", "network",
+                                             "memory"}));
+  EXPECT_EQ(result.to_json_text(),
+            R"({"volume":"simulated","mute":"simulated","brightness":"native",)"
+            R"("wifi":"simulated","network":"native","memory":"simulated"})");
+}
+
+TEST(Capabilities, EachFlagDecidesItsOwnKeyOnly) {
+  const char* keys[] = {"volume", "mute", "brightness", "wifi", "network", "memory"};
+  for (int failing = 0; failing < 6; ++failing) {
+    CapabilityProbes probes;
+    std::function<bool()>* slots[] = {&probes.volume, &probes.wifi,    &probes.mute,
+                                      &probes.memory, &probes.network, &probes.brightness};
+    for (auto* slot : slots) *slot = [] { return true; };
+    const char* order[] = {"volume", "wifi", "mute", "memory", "network", "brightness"};
+    *slots[failing] = [] { return false; };
+    const auto json = nlohmann::ordered_json::parse(probe_capabilities(probes).to_json_text());
+    ASSERT_EQ(json.size(), 6u);
+    int index = 0;
+    for (const auto& [key, value] : json.items()) {
+      EXPECT_EQ(key, keys[index++]);
+      EXPECT_EQ(value, key == order[failing] ? "simulated" : "native") << key;
+    }
+  }
+}
+
+TEST(Capabilities, EntryWriterPutsCommasBetweenEntries) {
+  std::string object;
+  bool has_entries = false;
+  write_capability_entry(object, has_entries, "volume", false);
+  EXPECT_TRUE(has_entries);
+  write_capability_entry(object, has_entries, "mute", true);
+  EXPECT_EQ(object, R"("volume":"native","mute":"simulated")");
+}
+
+class FixedMemory final : public platform::HostMemory {
+ public:
+  std::optional<std::uint64_t> memsize() override { return total; }
+  std::optional<platform::VmPageCounters> vm_statistics() override {
+    return platform::VmPageCounters{};
+  }
+  std::uint64_t page_size() override { return 4096; }
+  std::optional<std::uint64_t> total = 1ull << 30;
+};
+
+class SystemProbes : public ::testing::Test {
+ protected:
+  SystemProbes() {
+    osascript.respond_to("-e", "output volume of (get volume settings)", "40\n", 0);
+    osascript.respond_to("-e", "output muted of (get volume settings)", "false\n", 0);
+    networksetup.respond_to("-listallhardwareports", "Hardware Port: Wi-Fi\nDevice: en0\n");
+    networksetup.respond_to("-getairportpower", "Wi-Fi Power (en0): Off\n");
+    ports.programs.osascript = osascript.path();
+    ports.programs.networksetup = networksetup.path();
+  }
+  std::string run(bool network_ok = true) {
+    return probe_capabilities(system_probes(ports, [network_ok] { return network_ok; }))
+        .to_json_text();
+  }
+
+  FakeProgram osascript;
+  FakeProgram networksetup;
+  platform::linux_stand_in::DlopenBrightnessEntryPoints brightness{QP_FAKE_DISPLAY_SERVICES,
+                                                                   QP_FAKE_DISPLAY_SERVICES};
+  FixedMemory memory;
+  platform::Ports ports{platform::Ports{
+      .programs = {},
+      .brightness = brightness,
+      .memory = memory,
+      .processes = platform::system_ports().processes,
+      .wifi = platform::system_ports().wifi,
+      .location = platform::system_ports().location,
+      .workspace = platform::system_ports().workspace,
+      .sharing = platform::system_ports().sharing,
+  }};
+};
+
+TEST_F(SystemProbes, EveryReadingWorkingIsAllNative) {
+  EXPECT_EQ(run(), R"({"volume":"native","mute":"native","brightness":"native",)"
+                   R"("wifi":"native","network":"native","memory":"native"})");
+  // Four program runs: two osascript, then the listing and the power query.
+  EXPECT_EQ(osascript.calls().size(), 2u);
+  EXPECT_EQ(networksetup.calls().size(), 2u);
+}
+
+TEST_F(SystemProbes, FailingAutomationMakesVolumeAndMuteSimulatedAndGoesOn) {
+  osascript.respond_to("-e", "output volume of (get volume settings)", "", 1);
+  osascript.respond_to("-e", "output muted of (get volume settings)", "", 1);
+  EXPECT_EQ(run(), R"({"volume":"simulated","mute":"simulated","brightness":"native",)"
+                   R"("wifi":"native","network":"native","memory":"native"})");
+}
+
+TEST_F(SystemProbes, NoWifiHardwareMakesWifiAndNetworkSimulated) {
+  networksetup.respond_to("-listallhardwareports", "Hardware Port: Ethernet\nDevice: en0\n");
+  EXPECT_EQ(run(false), R"({"volume":"native","mute":"native","brightness":"native",)"
+                        R"("wifi":"simulated","network":"simulated","memory":"native"})");
+}
+
+TEST_F(SystemProbes, UnreadableBrightnessOrMemoryOnlyTouchesItsKey) {
+  void* display = dlopen(QP_FAKE_DISPLAY_SERVICES, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(display, nullptr);
+  auto set_status = reinterpret_cast<void (*)(std::int32_t, std::int32_t)>(
+      dlsym(display, "fake_display_set_status"));
+  set_status(1, 0);
+  memory.total = 0;
+  EXPECT_EQ(run(), R"({"volume":"native","mute":"native","brightness":"simulated",)"
+                   R"("wifi":"native","network":"native","memory":"simulated"})");
+  set_status(0, 0);
+}
+
+}  // namespace
+}  // namespace qp
