@@ -1,12 +1,20 @@
 // The command dispatcher: the program's 22 commands, their arguments and answers.
 #pragma once
 
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+
 #include "platform/ports.hpp"
 #include "shell/command_call.hpp"
 
 namespace qp {
 
-// Taken (true) or refused (false, the name is not one of the program's commands).
+// Taken (true) or refused (false, the name is not one of the program's
+// commands; the call is left unanswered for the shell to reject).
 bool handle_invoke(const platform::Ports& ports, shell::CommandCall& call);
+
+// Answers a level reading: its decimal digits, or the rejection value.
+void respond_level(shell::Resolver& resolver, std::expected<std::uint8_t, nlohmann::json> level);
 
 }  // namespace qp
