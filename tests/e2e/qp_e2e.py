@@ -1,0 +1,435 @@
+"""End-to-end helpers: run the built Quibblepad on the test desktop and drive it.
+
+The desktop is the one scripts/test.sh provides (DISPLAY with Xvfb, openbox
+as window manager, trayer as system tray, a private D-Bus session). The
+program runs with a fresh HOME and XDG folders, so its store file and
+web data start empty and stay out of the user's home.
+
+    from qp_e2e import Quibblepad, run_tests
+
+    def test_panel_opens():
+        with Quibblepad(env={"QP_OPEN_PANEL": ""}) as app:
+            app.wait_for_line("[quibblepad] tray icon installed")
+            app.wait_visible("panel")
+
+    if __name__ == "__main__":
+        run_tests(globals())
+
+Windows are found by their role, which the shell sets to the window's label
+("panel", "welcome", "settings"). Geometry is in X pixels of the root window.
+Every wait has a timeout and raises AssertionError with what it saw.
+"""
+
+from __future__ import annotations
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, Iterable, Optional
+
+ROOT = Path(__file__).resolve().parents[2]
+EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
+LABELS = ("panel", "welcome", "settings")
+
+
+@dataclass(frozen=True)
+class Rect:
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def right(self) -> int:
+        return self.x + self.width
+
+    @property
+    def bottom(self) -> int:
+        return self.y + self.height
+
+    @property
+    def center_x(self) -> float:
+        return self.x + self.width / 2
+
+
+# ---- the desktop -------------------------------------------------------------
+
+
+def x(*args: str, check: bool = True) -> str:
+    """Runs an X tool (xdotool, xwininfo, xprop, ...) and returns its output."""
+    result = subprocess.run(list(args), capture_output=True, text=True, timeout=20)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def wait_until(condition: Callable[[], object], timeout: float, what: str,
+               interval: float = 0.05) -> object:
+    """Polls `condition` until it returns something truthy; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def window_rect(window_id: str) -> Rect:
+    """The window's client area on the root window."""
+    info = x("xwininfo", "-id", window_id)
+    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+    return Rect(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+
+def is_viewable(window_id: str) -> bool:
+    return "IsViewable" in x("xwininfo", "-id", window_id, check=False)
+
+
+def _overlaps(a: Rect, b: Rect) -> bool:
+    return a.x < b.right and b.x < a.right and a.y < b.bottom and b.y < a.bottom
+
+
+def work_area() -> Rect:
+    """The desktop's work area (_NET_WORKAREA of the first desktop)."""
+    text = x("xprop", "-root", "_NET_WORKAREA")
+    numbers = [int(n) for n in re.findall(r"-?\d+", text.split("=", 1)[1])][:4]
+    return Rect(*numbers)
+
+
+def reserve_tray_band() -> None:
+    """Makes the tray reserve its band at the screen's edge, as a menu bar does.
+
+    trayer reserves nothing unless started with --SetPartialStrut true; then
+    the work area includes the tray and an open panel covers the tray icon.
+    """
+    tree = x("xwininfo", "-root", "-tree", check=False)
+    dock = re.search(r'^\s+(0x[0-9a-f]+) "[^"]*": \("panel" "trayer"\)\s+(\d+)x(\d+)\+', tree, re.M)
+    if not dock:
+        return
+    window_id = dock.group(1)
+    if "not found" not in x("xprop", "-id", window_id, "_NET_WM_STRUT_PARTIAL", check=False):
+        return
+    rect = window_rect(window_id)
+    width, _ = screen_size()
+    if rect.y > 0:
+        return  # only a tray along the top edge stands for the menu bar
+    strut = [0, 0, rect.bottom, 0, 0, 0, 0, 0, 0, width - 1, 0, 0]
+    x("xprop", "-id", window_id, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
+      "_NET_WM_STRUT_PARTIAL", ", ".join(str(n) for n in strut))
+    wait_until(lambda: work_area().y >= rect.bottom, 5, "the work area to leave out the tray")
+
+
+def screen_size() -> tuple[int, int]:
+    width, height = x("xdotool", "getdisplaygeometry").split()
+    return int(width), int(height)
+
+
+def pointer() -> tuple[int, int]:
+    out = x("xdotool", "getmouselocation")
+    return int(re.search(r"x:(-?\d+)", out).group(1)), int(re.search(r"y:(-?\d+)", out).group(1))
+
+
+def move_pointer(px: float, py: float) -> None:
+    # (--sync waits for a motion, so it would hang when the pointer is there already)
+    if pointer() != (int(px), int(py)):
+        x("xdotool", "mousemove", "--sync", str(int(px)), str(int(py)))
+
+
+def click(px: float, py: float, button: int = 1, repeat: int = 1) -> None:
+    move_pointer(px, py)
+    x("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+
+def key(*keys: str) -> None:
+    x("xdotool", "key", "--delay", "60", *keys)
+
+
+def active_window() -> Optional[str]:
+    out = x("xdotool", "getactivewindow", check=False).strip()
+    return out or None
+
+
+def screenshot(path: str | Path) -> Path:
+    """Saves the whole screen as an image (ImageMagick's import)."""
+    path = Path(path)
+    x("import", "-window", "root", str(path))
+    return path
+
+
+class OtherWindow:
+    """Another application's window (xmessage), to take the focus from ours."""
+
+    def __init__(self, text: str = "another application") -> None:
+        self.title = f"qp-e2e-other-{os.getpid()}-{time.monotonic_ns()}"
+        self.process = subprocess.Popen(
+            ["xmessage", "-title", self.title, "-geometry", "+60+400", text],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.id = wait_until(self._find, 10, "the other window")
+
+    def _find(self) -> Optional[str]:
+        out = x("xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$",
+                check=False).split()
+        return out[0] if out else None
+
+    def focus(self) -> None:
+        x("xdotool", "windowactivate", "--sync", self.id, check=False)
+        wait_until(lambda: active_window() == self.id, 5, "the other window to take focus")
+
+    def close(self) -> None:
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+    def __enter__(self) -> "OtherWindow":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+
+# ---- the program ---------------------------------------------------------------
+
+
+class Quibblepad:
+    """One run of the program with an isolated home; use it as a context manager."""
+
+    def __init__(self, env: Optional[dict[str, str]] = None,
+                 executable: Path = EXECUTABLE) -> None:
+        if not os.environ.get("DISPLAY"):
+            raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
+        self.home = Path(tempfile.mkdtemp(prefix="qp-e2e-"))
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("QP_OPEN_PANEL", "QP_KEEP_PANEL", "QP_DEBUG_ANCHOR")}
+        self.env.update({
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.home / "data"),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+        })
+        self.env.update(env or {})
+        self.executable = executable
+        self.process: Optional[subprocess.Popen] = None
+        self.started_at = 0.0
+        self.lines: list[tuple[float, str]] = []  # (seconds since start, stderr line)
+        self._lock = threading.Lock()
+        self._reader: Optional[threading.Thread] = None
+
+    # -- life cycle
+
+    def start(self) -> "Quibblepad":
+        reserve_tray_band()
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen([str(self.executable)], env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self._reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._reader.start()
+        return self
+
+    def _read_stderr(self) -> None:
+        assert self.process and self.process.stderr
+        for line in self.process.stderr:
+            with self._lock:
+                self.lines.append((time.monotonic() - self.started_at, line.rstrip("\n")))
+
+    def wait_exit(self, timeout: float = 10) -> int:
+        assert self.process
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not exit within {timeout} s")
+
+    def stop(self) -> Optional[int]:
+        """Ends the program (SIGTERM, then SIGKILL) and removes its home."""
+        code = None
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                code = self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                code = self.process.wait(5)
+        elif self.process:
+            code = self.process.returncode
+        if self._reader:
+            self._reader.join(2)
+        shutil.rmtree(self.home, ignore_errors=True)
+        return code
+
+    def __enter__(self) -> "Quibblepad":
+        return self.start()
+
+    def __exit__(self, *exc) -> None:
+        if exc[0] is not None:
+            shot = Path(tempfile.gettempdir()) / f"qp-e2e-failure-{os.getpid()}-{int(time.time())}.png"
+            try:
+                screenshot(shot)
+            except AssertionError:
+                shot = None
+            sys.stderr.write("---- program output\n" + "\n".join(self.stderr()) + "\n" +
+                             (f"---- screen: {shot}\n" if shot else ""))
+        self.stop()
+
+    @property
+    def pid(self) -> int:
+        assert self.process
+        return self.process.pid
+
+    def elapsed(self) -> float:
+        return time.monotonic() - self.started_at
+
+    # -- diagnostics
+
+    def stderr(self) -> list[str]:
+        with self._lock:
+            return [line for _, line in self.lines]
+
+    def wait_for_line(self, text: str, timeout: float = 15) -> str:
+        """Waits for a standard-error line that contains `text`; returns it."""
+        def find() -> Optional[str]:
+            for line in self.stderr():
+                if text in line:
+                    return line
+            self._check_running()
+            return None
+        return wait_until(find, timeout, f"the line {text!r}; got {self.stderr()}")
+
+    def _check_running(self) -> None:
+        if self.process and self.process.poll() is not None:
+            raise AssertionError(f"the program ended with {self.process.returncode}; "
+                                 f"output: {self.stderr()}")
+
+    # -- windows
+
+    def windows(self) -> dict[str, str]:
+        """The program's windows by label (role), hidden ones included."""
+        found: dict[str, str] = {}
+        for window_id in x("xdotool", "search", "--pid", str(self.pid), check=False).split():
+            role = x("xprop", "-id", window_id, "WM_WINDOW_ROLE", check=False)
+            match = re.search(r'"([^"]*)"', role)
+            if match and match.group(1) in LABELS:
+                found[match.group(1)] = window_id
+        return found
+
+    def wait_for_windows(self, labels: Iterable[str] = LABELS, timeout: float = 15) -> dict[str, str]:
+        labels = tuple(labels)
+        def ready():
+            self._check_running()
+            found = self.windows()
+            return found if all(label in found for label in labels) else None
+        return wait_until(ready, timeout, f"windows {labels}")
+
+    def window(self, label: str) -> str:
+        return self.wait_for_windows([label])[label]
+
+    def rect(self, label: str) -> Rect:
+        return window_rect(self.window(label))
+
+    def visible(self, label: str) -> bool:
+        return is_viewable(self.window(label))
+
+    def wait_visible(self, label: str, visible: bool = True, timeout: float = 10) -> float:
+        """Waits until the window is (or is not) shown; returns the time since start."""
+        window_id = self.window(label)
+        wait_until(lambda: is_viewable(window_id) == visible, timeout,
+                   f"{label} to be {'shown' if visible else 'hidden'}", interval=0.02)
+        return self.elapsed()
+
+    def stays(self, label: str, visible: bool, seconds: float) -> bool:
+        """True if the window keeps its visibility for `seconds`."""
+        window_id = self.window(label)
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if is_viewable(window_id) != visible:
+                return False
+            time.sleep(0.05)
+        return True
+
+    def activate(self, label: str) -> None:
+        x("xdotool", "windowactivate", "--sync", self.window(label), check=False)
+
+    # -- tray
+
+    def tray_icon(self, timeout: float = 15) -> Rect:
+        """The tray icon's rectangle: the program's window embedded in the tray."""
+        return self._tray_icon_window(timeout)[1]
+
+    def _tray_icon_window(self, timeout: float = 15) -> tuple[str, Rect]:
+        def find() -> Optional[tuple[str, Rect]]:
+            self._check_running()
+            tree = x("xwininfo", "-root", "-tree", check=False)
+            trayer = re.search(r'^\s+(0x[0-9a-f]+) "[^"]*": \("panel" "trayer"\)', tree, re.M)
+            if not trayer:
+                return None
+            mine = {int(w) for w in
+                    x("xdotool", "search", "--pid", str(self.pid), check=False).split()}
+            # The icon is a window of ours somewhere in trayer's window tree.
+            subtree = x("xwininfo", "-tree", "-id", trayer.group(1), check=False)
+            for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", subtree, re.M):
+                if int(match.group(1), 16) in mine:
+                    rect = window_rect(match.group(1))
+                    if rect.width > 1 and rect.height > 1:
+                        return str(int(match.group(1), 16)), rect
+            return None
+        return wait_until(find, timeout, "the tray icon in the tray", interval=0.2)
+
+    def click_tray(self, button: int = 1, repeat: int = 1) -> Rect:
+        """Clicks the middle of the tray icon; returns the icon's rectangle.
+
+        When one of our windows covers the icon (a tray that reserves no
+        space leaves the panel on top of it), the click is sent to the icon's
+        window directly."""
+        window_id, icon = self._tray_icon_window()
+        covered = any(
+            is_viewable(w) and _overlaps(window_rect(w), icon) for w in self.windows().values())
+        if covered:
+            x("xdotool", "click", "--window", window_id, "--repeat", str(repeat),
+              "--delay", "80", str(button))
+        else:
+            click(icon.x + icon.width / 2, icon.y + icon.height / 2, button, repeat)
+        return icon
+
+    def tray_menu(self, *keys: str) -> None:
+        """Opens the tray menu with a right click and presses `keys` in it."""
+        self.click_tray(button=3)
+        time.sleep(0.4)
+        key(*keys)
+
+
+# ---- running a test file ---------------------------------------------------------
+
+
+def run_tests(namespace: dict) -> None:
+    """Runs every test_* function of a module; exits 1 if any fails."""
+    tests = [(name, fn) for name, fn in namespace.items()
+             if name.startswith("test_") and callable(fn)]
+    only = os.environ.get("QP_E2E_ONLY")
+    failed = []
+    for name, fn in tests:
+        if only and only not in name:
+            continue
+        started = time.monotonic()
+        try:
+            fn()
+        except Exception:  # noqa: BLE001 - every failure is reported
+            failed.append(name)
+            print(f"FAIL {name} ({time.monotonic() - started:.1f} s)")
+            traceback.print_exc()
+        else:
+            print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
+    sys.stdout.flush()
+    sys.exit(1 if failed else 0)

@@ -1,0 +1,104 @@
+"""The program on the test desktop: start-up, tray, panel placement and the
+window rules, seen from outside through its windows and its diagnostics."""
+
+import time
+
+from qp_e2e import OtherWindow, Quibblepad, key, run_tests, work_area
+
+MARGIN = 12  # points between the panel and the work area's edge (scale 1)
+
+
+def test_start_up_lines_and_three_hidden_windows():
+    with Quibblepad() as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        windows = app.wait_for_windows()
+        assert sorted(windows) == ["panel", "settings", "welcome"], windows
+        for label in windows:
+            assert not app.visible(label), f"{label} is visible at start"
+        # Nothing becomes visible by itself.
+        for label in windows:
+            assert app.stays(label, visible=False, seconds=0.7), f"{label} appeared"
+        own = [line for line in app.stderr() if line.startswith("[quibblepad] ")]
+        assert own == ["[quibblepad] tray icon installed"], own
+
+
+def test_open_panel_variable_shows_the_panel_after_the_delay():
+    with Quibblepad(env={"QP_OPEN_PANEL": ""}) as app:
+        app.wait_for_windows()
+        shown_at = app.wait_visible("panel", timeout=10)
+        # The delay runs from the setup hook, so never earlier than 700 ms after exec.
+        assert shown_at >= 0.7, shown_at
+        assert shown_at < 6, shown_at
+        area = work_area()
+        rect = app.rect("panel")
+        assert rect.y == area.y, (rect, area)
+        assert area.x + MARGIN <= rect.x and rect.right <= area.right - MARGIN, (rect, area)
+
+
+def test_left_click_on_the_tray_toggles_the_panel_under_the_icon():
+    with Quibblepad() as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        icon = app.click_tray()
+        app.wait_visible("panel")
+        area = work_area()
+        rect = app.rect("panel")
+        assert rect.y == area.y, (rect, area)
+        assert rect.x >= area.x + MARGIN, (rect, area)
+        assert rect.right <= area.right - MARGIN, (rect, area)
+        # Centred under the icon unless the work area's margin stops it.
+        centred = round(icon.center_x - rect.width / 2)
+        assert rect.x == min(centred, area.right - MARGIN - rect.width), (rect, icon, area)
+        time.sleep(0.5)
+        app.click_tray()
+        app.wait_visible("panel", visible=False)
+        app.click_tray()
+        app.wait_visible("panel")
+
+
+def test_focus_elsewhere_hides_the_panel_after_the_grace():
+    with Quibblepad() as app, OtherWindow() as other:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.click_tray()
+        app.wait_visible("panel")
+        time.sleep(0.6)
+        other.focus()
+        app.wait_visible("panel", visible=False, timeout=5)
+
+
+def test_keep_panel_variable_keeps_the_panel_on_focus_loss():
+    with Quibblepad(env={"QP_KEEP_PANEL": ""}) as app, OtherWindow() as other:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.click_tray()
+        app.wait_visible("panel")
+        time.sleep(0.6)
+        other.focus()
+        assert app.stays("panel", visible=True, seconds=1.5), "the panel was hidden"
+
+
+def test_settings_from_the_tray_menu_and_closing_it_hides_it():
+    with Quibblepad() as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        app.tray_menu("Down", "Down", "Return")  # "Settings…"
+        app.wait_visible("settings")
+        app.activate("settings")
+        time.sleep(0.3)
+        key("alt+F4")  # the window manager's close
+        app.wait_visible("settings", visible=False)
+        # Hidden, not destroyed: it can be opened again.
+        assert "settings" in app.windows()
+        app.tray_menu("Down", "Down", "Return")
+        app.wait_visible("settings")
+
+
+def test_quit_from_the_tray_menu_ends_with_code_zero():
+    with Quibblepad() as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        app.tray_menu("Up", "Return")  # the last item: "Quit Quibblepad"
+        assert app.wait_exit(10) == 0
+
+
+if __name__ == "__main__":
+    run_tests(globals())
