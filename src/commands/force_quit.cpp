@@ -22,8 +22,9 @@ std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
   if (start_time_us(*info) != started_at) return {};  // the pid names another process now
   const std::uint32_t own_uid = processes.own_uid();
   auto path = process_path(processes, pid);
-  // 0 and negative pids would name process groups or every process to kill(2).
-  if (pid <= 0 || !path || info->uid != own_uid || path->empty() || is_system_path(*path)) {
+  // 0 and negative pids would name process groups or every process to kill(2);
+  // pid 1 is the init process (the launch daemon), never the user's to end.
+  if (pid <= 1 || !path || info->uid != own_uid || path->empty() || is_system_path(*path)) {
     return std::unexpected(platform_error(std::string(kProcessRefused)));
   }
   const int error = processes.kill(pid, SIGKILL);

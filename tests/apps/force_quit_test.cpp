@@ -98,11 +98,14 @@ TEST_F(ForceQuit, AKillThatFailsNamesTheProgramUnlessTheProcessHadJustEnded) {
   EXPECT_EQ(outcome(701, AppKind::Process, "", kServerStart), nullptr);
 }
 
-TEST_F(ForceQuit, PidsThatNameGroupsAreNeverSignalled) {
-  t_.processes.add(0).parent(0).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/x");
-  t_.processes.add(-1).parent(0).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/x");
-  EXPECT_NE(outcome(0, AppKind::Process, "", kServerStart), nullptr);
-  EXPECT_NE(outcome(-1, AppKind::Process, "", kServerStart), nullptr);
+TEST_F(ForceQuit, GroupPidsAndTheInitProcessAreNeverSignalled) {
+  t_.processes.table.erase(t_.processes.table.begin());  // launchd
+  for (std::int32_t pid : {0, -1, 1}) {
+    t_.processes.add(pid).parent(0).user(kUser).started(1'700'000'010, 20).exe("/Users/me/bin/x");
+    EXPECT_EQ(outcome(pid, AppKind::Process, "", kServerStart),
+              platform_error("that process is not allowed to be force quit"))
+        << pid;
+  }
   EXPECT_TRUE(t_.processes.signals().empty());
 }
 
