@@ -1,0 +1,31 @@
+export type {
+  AppKind,
+  Backend,
+  Capabilities,
+  MemoryUsage,
+  NetworkStatus,
+  RunningApp,
+  SettingKey,
+  Support,
+  WifiNetwork,
+} from "./types";
+export {
+  allSimulated,
+  clampPercent,
+  isCommandError,
+  JoinError,
+  settingKeys,
+  signalBars,
+  type CommandErrorValue,
+} from "./shared";
+export { getBackend, isNativeShell } from "./backend";
+export { NativeBackend } from "./native";
+export {
+  DemoBackend,
+  demoDefaults,
+  demoStateKey,
+  loadDemoState,
+  type DemoListener,
+  type DemoState,
+} from "./demo";
+export { demoApps, demoNetworks, demoTotalBytes, demoUsedBytes } from "./demoData";

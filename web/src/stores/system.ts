@@ -1,0 +1,180 @@
+// What the panel shows of the machine: the six live values and the support of
+// each setting. The only user of the backend.
+import { create } from "zustand";
+import { getBackend } from "../bridge/backend";
+import { allSimulated } from "../bridge/shared";
+import type {
+  Capabilities,
+  MemoryUsage,
+  RunningApp,
+  SettingKey,
+  WifiNetwork,
+} from "../bridge/types";
+
+export { formatBytes } from "./formatBytes";
+
+export interface SystemValues {
+  volume: number;
+  muted: boolean;
+  brightness: number;
+  wifi: boolean;
+  network: string | null;
+  networkHidden: boolean;
+  memory: MemoryUsage;
+  capabilities: Capabilities;
+}
+
+export interface SystemState extends SystemValues {
+  refresh: () => Promise<void>;
+  setVolume: (value: number) => Promise<void>;
+  setMuted: (muted: boolean) => Promise<void>;
+  setBrightness: (value: number) => Promise<void>;
+  setWifi: (enabled: boolean) => Promise<void>;
+  scanNetworks: () => Promise<WifiNetwork[]>;
+  joinNetwork: (ssid: string, password?: string) => Promise<void>;
+  listApps: () => Promise<RunningApp[]>;
+  forceQuit: (app: RunningApp) => Promise<void>;
+  patch: (fields: Partial<SystemValues>) => void;
+}
+
+export const memoryRereadMs = 1200;
+
+export function systemDefaults(): SystemValues {
+  return {
+    volume: 50,
+    muted: false,
+    brightness: 60,
+    wifi: true,
+    network: null,
+    networkHidden: false,
+    memory: { used: 0, total: 0 },
+    capabilities: allSimulated(),
+  };
+}
+
+// A call that throws at once counts as a failed call like any other.
+function attempt<T>(call: () => Promise<T>): Promise<T> {
+  return Promise.resolve().then(call);
+}
+
+export const useSystemStore = create<SystemState>()((set) => {
+  async function rereadMemory() {
+    try {
+      const memory = await getBackend().getMemory();
+      set({ memory });
+    } catch {
+      // Keeps the figure it had.
+    }
+  }
+
+  return {
+    ...systemDefaults(),
+
+    refresh: async () => {
+      const backend = getBackend();
+      const [capabilities, volume, muted, brightness, wifi, network, memory] =
+        await Promise.allSettled([
+          attempt(() => backend.capabilities()),
+          attempt(() => backend.getVolume()),
+          attempt(() => backend.getMuted()),
+          attempt(() => backend.getBrightness()),
+          attempt(() => backend.getWifiState()),
+          attempt(() => backend.getNetwork()),
+          attempt(() => backend.getMemory()),
+        ]);
+      const update: Partial<SystemValues> = {};
+      if (capabilities.status === "fulfilled") update.capabilities = capabilities.value;
+      if (volume.status === "fulfilled") update.volume = volume.value;
+      if (muted.status === "fulfilled") update.muted = muted.value;
+      if (brightness.status === "fulfilled") update.brightness = brightness.value;
+      if (wifi.status === "fulfilled") update.wifi = wifi.value;
+      if (network.status === "fulfilled") {
+        update.network = network.value.ssid;
+        update.networkHidden = network.value.hidden;
+      }
+      if (memory.status === "fulfilled") update.memory = memory.value;
+      set(update);
+    },
+
+    // The setters show the new value before the backend hears of it.
+    setVolume: async (value) => {
+      set({ volume: Math.round(value) });
+      await getBackend().setVolume(value);
+    },
+    setMuted: async (muted) => {
+      set({ muted });
+      await getBackend().setMuted(muted);
+    },
+    setBrightness: async (value) => {
+      set({ brightness: Math.round(value) });
+      await getBackend().setBrightness(value);
+    },
+    setWifi: async (enabled) => {
+      set({ wifi: enabled });
+      await getBackend().setWifiState(enabled);
+    },
+
+    // A failing native scan downgrades the network setting; show that at once.
+    scanNetworks: async () => {
+      const backend = getBackend();
+      const networks = await backend.scanNetworks();
+      try {
+        set({ capabilities: await backend.capabilities() });
+      } catch {
+        // The next refresh reads them again.
+      }
+      return networks;
+    },
+
+    joinNetwork: async (ssid, password) => {
+      await getBackend().joinNetwork(ssid, password);
+      set({ network: ssid, networkHidden: false, wifi: true });
+    },
+
+    listApps: () => getBackend().listApps(),
+
+    forceQuit: async (app) => {
+      await getBackend().forceQuit(app);
+      await rereadMemory();
+      setTimeout(() => void rereadMemory(), memoryRereadMs);
+    },
+
+    patch: (fields) => set(fields),
+  };
+});
+
+export type AdjustableSetting = "volume" | "mute" | "brightness" | "wifi";
+
+export function readSetting(state: SystemValues, setting: SettingKey): number | boolean | undefined {
+  switch (setting) {
+    case "volume":
+      return state.volume;
+    case "mute":
+      return state.muted;
+    case "brightness":
+      return state.brightness;
+    case "wifi":
+      return state.wifi;
+    default:
+      return undefined;
+  }
+}
+
+export function applySetting(
+  state: SystemState,
+  setting: SettingKey,
+  value: number | boolean,
+): Promise<void> | undefined {
+  switch (setting) {
+    case "volume":
+      return state.setVolume(Number(value));
+    case "mute":
+      return state.setMuted(Boolean(value));
+    case "brightness":
+      return state.setBrightness(Number(value));
+    case "wifi":
+      return state.setWifi(Boolean(value));
+    default:
+      return undefined;
+  }
+}

@@ -1,0 +1,4 @@
+// The settings window's view; its sections are still to come.
+export function SettingsView() {
+  return null;
+}
