@@ -14,6 +14,7 @@ struct ProcessRecord {
   std::int32_t ppid = 0;
   std::uint32_t uid = 0;
 };
+using ProcessMap = std::unordered_map<std::int32_t, ProcessRecord>;
 
 std::string text_of(platform::Retained<platform::StringObject> string) {
   if (!string) return {};
@@ -94,7 +95,7 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
   const std::int32_t own_pid = processes.own_pid();
   const std::uint32_t own_uid = processes.own_uid();
 
-  std::unordered_map<std::int32_t, ProcessRecord> records;
+  ProcessMap records;
   for (std::int32_t pid : list_all_pids(processes)) {
     if (auto info = processes.bsd_info(pid)) {
       records[pid] = ProcessRecord{start_time_us(*info), info->ppid, info->uid};

@@ -57,17 +57,17 @@ std::expected<std::vector<ScannedNetwork>, CommandError> scan_wifi(
   return records;
 }
 
-std::optional<std::string_view> PreferredNetworkLines::next() {
-  if (done_) return std::nullopt;
+std::optional<std::string_view> next_preferred_network(PreferredNetworkLines& lines) {
+  if (lines.done_) return std::nullopt;
   std::string_view line;
-  if (auto end = rest_.find('\n'); end != std::string_view::npos) {
-    line = rest_.substr(0, end);
-    rest_.remove_prefix(end + 1);
+  if (auto end = lines.rest_.find('\n'); end != std::string_view::npos) {
+    line = lines.rest_.substr(0, end);
+    lines.rest_.remove_prefix(end + 1);
   } else {
-    done_ = true;
-    if (rest_.empty()) return std::nullopt;
-    line = rest_;
-    rest_ = {};
+    lines.done_ = true;
+    if (lines.rest_.empty()) return std::nullopt;
+    line = lines.rest_;
+    lines.rest_ = {};
   }
   if (line.ends_with('\r')) line.remove_suffix(1);
   return line;
@@ -76,8 +76,8 @@ std::optional<std::string_view> PreferredNetworkLines::next() {
 std::vector<std::string> saved_network_names(std::string_view output) {
   PreferredNetworkLines lines(output);
   std::vector<std::string> names;
-  if (!lines.next()) return names;  // the header
-  while (auto line = lines.next()) {
+  if (!next_preferred_network(lines)) return names;  // the header
+  while (auto line = next_preferred_network(lines)) {
     std::string name(trim_white_space(*line));
     if (!name.empty()) names.push_back(std::move(name));
   }

@@ -125,7 +125,7 @@ TEST(SavedNetworks, HeaderSkippedLinesTrimmedEmptyLinesDropped) {
 TEST(SavedNetworks, LinesOneAtATime) {
   qp::network::PreferredNetworkLines lines("a\r\nb\n\nc\r");
   std::vector<std::string> seen;
-  while (auto line = lines.next()) seen.emplace_back(*line);
+  while (auto line = qp::network::next_preferred_network(lines)) seen.emplace_back(*line);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "", "c"}));
 }
 
