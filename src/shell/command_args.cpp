@@ -187,23 +187,26 @@ ArgRead<std::optional<std::string>> arg_optional_string(const CommandCall& call,
 
 ArgRead<std::size_t> arg_variant(const CommandCall& call, std::string_view command,
                                  std::string_view key, std::span<const std::string_view> variants) {
-  std::string expected;
-  for (std::size_t i = 0; i < variants.size(); ++i) {
-    if (i > 0) expected += i + 1 == variants.size() ? " or " : ", ";
-    expected += "`" + std::string(variants[i]) + "`";
-  }
+  const auto expected = [variants] {
+    std::string text;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      if (i > 0) text += i + 1 == variants.size() ? " or " : ", ";
+      text += "`" + std::string(variants[i]) + "`";
+    }
+    return text;
+  };
   auto value = value_at(call, command, key);
   if (!value) return std::unexpected(std::move(value.error()));
   if (!(*value)->is_string()) {
     return std::unexpected(
-        argument_error_text(command, key, invalid_type(**value, "one of " + expected)));
+        argument_error_text(command, key, invalid_type(**value, "one of " + expected())));
   }
   const auto& text = (*value)->get_ref<const std::string&>();
   for (std::size_t i = 0; i < variants.size(); ++i) {
     if (text == variants[i]) return i;
   }
   return std::unexpected(
-      argument_error_text(command, key, "unknown variant `" + text + "`, expected " + expected));
+      argument_error_text(command, key, "unknown variant `" + text + "`, expected " + expected()));
 }
 
 }  // namespace qp::shell

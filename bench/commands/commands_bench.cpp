@@ -1,0 +1,176 @@
+// Prints what one command call costs the main thread apart from its body:
+// reading the arguments, encoding the answer, and whole dispatcher calls
+// whose bodies are cheap (doubles) or fail at once (this machine).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/app_kind_arg.hpp"
+#include "commands/capabilities.hpp"
+#include "commands/command_error.hpp"
+#include "commands/memory.hpp"
+#include "commands/running_apps.hpp"
+#include "lib/dispatcher.hpp"
+#include "network/current_network.hpp"
+#include "platform/host_memory.hpp"
+#include "shell/command_args.hpp"
+#include "shell/double/fake_app.hpp"
+#include "shell/double/recording_resolver.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+volatile std::size_t sink = 0;
+
+struct Figure {
+  double median_ns = 0;
+  double p99_ns = 0;
+};
+
+// Runs `once` in batches and reports the time per run.
+Figure measure(const std::function<void()>& once, int batches = 200, int per_batch = 200) {
+  for (int i = 0; i < per_batch; ++i) once();  // warm up
+  std::vector<double> samples;
+  samples.reserve(static_cast<std::size_t>(batches));
+  for (int b = 0; b < batches; ++b) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < per_batch; ++i) once();
+    const auto end = std::chrono::steady_clock::now();
+    samples.push_back(std::chrono::duration<double, std::nano>(end - start).count() / per_batch);
+  }
+  std::ranges::sort(samples);
+  const auto at = [&](double q) {
+    return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
+  };
+  return {at(0.5), at(0.99)};
+}
+
+void print(const char* what, const Figure& figure) {
+  std::printf("  %-58s %10.0f ns  (p99 %8.0f ns)\n", what, figure.median_ns, figure.p99_ns);
+}
+
+qp::shell::CommandCall call(std::string name, json payload) {
+  return qp::shell::CommandCall{nullptr, std::move(name), std::move(payload),
+                                qp::shell::Resolver()};
+}
+
+class FixedMemory final : public qp::platform::HostMemory {
+ public:
+  std::optional<std::uint64_t> memsize() override { return 16ull << 30; }
+  std::optional<qp::platform::VmPageCounters> vm_statistics() override {
+    return qp::platform::VmPageCounters{200000, 5000, 50000, 100000};
+  }
+  std::uint64_t page_size() override { return 16384; }
+};
+
+}  // namespace
+
+int main() {
+  std::printf("Argument reading, per call (payload already parsed):\n");
+  {
+    const auto set_volume = call("set_volume", json{{"value", 50}});
+    print("set_volume: \"value\" as u8", measure([&] {
+            sink = sink + qp::shell::arg_u8(set_volume, "set_volume", "value").value_or(0);
+          }));
+    const auto refused = call("set_volume", json{{"value", "50"}});
+    print("set_volume: \"value\" refused (error text built)", measure([&] {
+            sink = sink + qp::shell::arg_u8(refused, "set_volume", "value").error().size();
+          }));
+    const auto fit = call("fit_panel", json{{"width", 380}, {"height", 640.5}});
+    print("fit_panel: \"width\", \"height\" as f64", measure([&] {
+            sink = sink + static_cast<std::size_t>(*qp::shell::arg_f64(fit, "fit_panel", "width") +
+                                                   *qp::shell::arg_f64(fit, "fit_panel", "height"));
+          }));
+    const auto join = call("join_network", json{{"ssid", "Home"}, {"password", "correct horse"}});
+    print("join_network: \"ssid\" string, \"password\" optional string", measure([&] {
+            sink = sink + qp::shell::arg_string(join, "join_network", "ssid")->size() +
+                   qp::shell::arg_optional_string(join, "join_network", "password")->value().size();
+          }));
+    const auto force = call("force_quit", json{{"pid", 4242},
+                                               {"kind", "app"},
+                                               {"bundleId", "com.example.editor"},
+                                               {"startedAt", 1734270000123456ull}});
+    print("force_quit: \"pid\", \"kind\", \"bundleId\", \"startedAt\"", measure([&] {
+            sink = sink +
+                   static_cast<std::size_t>(*qp::shell::arg_i32(force, "force_quit", "pid")) +
+                   static_cast<std::size_t>(*qp::arg_app_kind(force, "force_quit", "kind")) +
+                   qp::shell::arg_string(force, "force_quit", "bundleId")->size() +
+                   *qp::shell::arg_u64(force, "force_quit", "startedAt");
+          }));
+  }
+
+  std::printf("Answer encoding, per answer:\n");
+  {
+    print("level (decimal digits)", measure([] { sink = sink + std::to_string(100u).size(); }));
+    const qp::MemoryUsage usage{5652480000ull, 17179869184ull};
+    print("MemoryUsage object", measure([&] { sink = sink + usage.to_json().dump().size(); }));
+    const qp::network::NetworkStatus status{std::string("Home Network"), false};
+    print("NetworkStatus object", measure([&] { sink = sink + status.to_json().dump().size(); }));
+    const qp::Capabilities capabilities{true, true, true, true, true, false};
+    print("Capabilities object",
+          measure([&] { sink = sink + capabilities.to_json_text().size(); }));
+    const qp::CommandError error =
+        qp::command_errors::Spawn{"/usr/bin/osascript", qp::os_error_from_code(2)};
+    print("CommandError object (spawn)",
+          measure([&] { sink = sink + json(qp::command_error_to_json(error)).dump().size(); }));
+    std::vector<qp::RunningApp> apps;
+    for (int i = 0; i < 14; ++i) {
+      apps.push_back({1000 + i, "Application " + std::to_string(i), qp::AppKind::App,
+                      "com.example.app" + std::to_string(i),
+                      "/Applications/Application " + std::to_string(i) + ".app",
+                      1734270000123456ull + static_cast<std::uint64_t>(i),
+                      123456789ull * static_cast<std::uint64_t>(i + 1)});
+    }
+    print("list of 14 RunningApp objects", measure([&] {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const auto& app : apps) list.push_back(qp::to_json(app));
+            sink = sink + list.dump().size();
+          }));
+  }
+
+  std::printf("Whole dispatcher calls (selection, arguments, body, answer):\n");
+  {
+    auto app = qp::shell::fake::FakeApp::create();
+    for (const char* label : {"panel", "welcome", "settings"}) app->add_window(label);
+    const auto& system = qp::platform::system_ports();
+    FixedMemory memory;
+    qp::platform::Ports ports{system};
+    const qp::platform::Ports with_memory{
+        .programs = {},
+        .brightness = system.brightness,
+        .memory = memory,
+        .processes = system.processes,
+        .wifi = system.wifi,
+        .location = system.location,
+        .workspace = system.workspace,
+        .sharing = system.sharing,
+    };
+    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
+      qp::shell::fake::RecordingResolver answer;
+      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
+      qp::handle_invoke(p, c);
+      sink = sink + answer.text().size();
+    };
+    print("unknown name (refused)",
+          measure([&] { dispatch(ports, "get_volumes", json::object()); }));
+    print("set_volume with a refused argument", measure([&] {
+            dispatch(ports, "set_volume", json{{"value", 256}});
+          }));
+    print("get_memory (host memory double)",
+          measure([&] { dispatch(with_memory, "get_memory", json::object()); }));
+    print("get_memory (this machine's /proc/meminfo)",
+          measure([&] { dispatch(ports, "get_memory", json::object()); }, 50, 50));
+    print("get_brightness (no DisplayServices here)",
+          measure([&] { dispatch(ports, "get_brightness", json::object()); }));
+    print("get_volume (osascript missing: one failed spawn)",
+          measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
+    print("capabilities (this machine: three failed spawns and /proc)",
+          measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
+    app->shutdown_runtime();
+  }
+  return sink == 42 ? 1 : 0;
+}
