@@ -17,6 +17,7 @@
 #include "doubles/fake_workspace.hpp"
 #include "platform/display_services.hpp"
 #include "platform/host_memory.hpp"
+#include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
 
@@ -325,6 +326,23 @@ TEST_F(Dispatcher, ShareLinkWithoutHeightIsRefusedBeforeTheNativeWindow) {
                    "welcome"));
   expect_argument_error(answer, "height", "share_link");
   for (const auto& entry : welcome->log()) EXPECT_NE(entry, "native_window_handle");
+}
+
+TEST_F(Dispatcher, ShareLinkFailuresArePlainTexts) {
+  const json payload = {
+      {"url", "https://x.example/"}, {"x", 40}, {"y", 500.5}, {"width", 120}, {"height", 36}};
+  app->window("welcome")->fail("native_window_handle");
+  RecordingResolver no_window;
+  ASSERT_TRUE(send("share_link", payload, no_window, "welcome"));
+  EXPECT_FALSE(no_window.ok());
+  ASSERT_TRUE(no_window.json().is_string()) << no_window.text();
+  EXPECT_TRUE(no_window.json().get<std::string>().starts_with("no native window: "));
+
+  RecordingResolver not_a_webview_window;
+  auto call = shell::fake::make_call(app, "welcome", "share_link", payload, not_a_webview_window);
+  call.webview->label = "embedded";
+  ASSERT_TRUE(handle_invoke(ports, call));
+  EXPECT_EQ(not_a_webview_window.json(), json(std::string(shell::kNotWebviewWindowText)));
 }
 
 TEST_F(Dispatcher, JoinReadsItsArgumentsInTheBackgroundAndReachesTheBody) {
