@@ -1,2 +1,2 @@
 // The six setting keys as the games see them.
-export type SettingKey = "volume" | "mute" | "brightness" | "wifi" | "network" | "memory";
+export type { SettingKey } from "../src/bridge/types";

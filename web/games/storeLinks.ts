@@ -1,4 +1,6 @@
 // What the game session reads from and writes to the page's other stores.
+import { useProgressStore } from "../src/stores/progress";
+import { useSettingsStore } from "../src/stores/settings";
 import type { GameWeights } from "./dealing";
 
 export interface SessionLinks {
@@ -7,6 +9,9 @@ export interface SessionLinks {
 }
 
 export const sessionLinks: SessionLinks = {
-  dealingSettings: () => ({ randomizeGames: true, gameWeights: {} }),
-  recordFinishedGame: () => {},
+  dealingSettings: () => {
+    const { randomizeGames, gameWeights } = useSettingsStore.getState();
+    return { randomizeGames, gameWeights };
+  },
+  recordFinishedGame: () => useProgressStore.getState().record(),
 };

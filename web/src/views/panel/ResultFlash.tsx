@@ -1,0 +1,45 @@
+// The new value of a finished game, shown over the card for a moment.
+import { AnimatePresence, motion } from "motion/react";
+import type { Capabilities } from "../../bridge/types";
+import type { GameResult } from "../../../games/types";
+import { settingLabels } from "./settingLabels";
+import { SimulatedBadge } from "./SimulatedBadge";
+
+export const resultFlashMs = 1100;
+
+export function ResultFlash({
+  result,
+  capabilities,
+}: {
+  result: GameResult | null;
+  capabilities: Capabilities;
+}) {
+  return (
+    <AnimatePresence>
+      {result ? (
+        <motion.div
+          key="flash"
+          className="result-flash"
+          role="status"
+          initial={{ opacity: 0 }}
+          animate={{ opacity: 1 }}
+          exit={{ opacity: 0 }}
+          transition={{ duration: 0.1 }}
+        >
+          <motion.span
+            key={`${result.setting}:${result.label}`}
+            className="result-value"
+            data-kind={result.setting === "network" || result.setting === "memory" ? "name" : undefined}
+            initial={{ scale: 0.94 }}
+            animate={{ scale: 1 }}
+            transition={{ type: "spring", stiffness: 460, damping: 24 }}
+          >
+            {result.label}
+          </motion.span>
+          <span className="result-setting">{settingLabels[result.setting]}</span>
+          {capabilities[result.setting] === "simulated" ? <SimulatedBadge /> : null}
+        </motion.div>
+      ) : null}
+    </AnimatePresence>
+  );
+}
