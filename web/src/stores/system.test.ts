@@ -1,0 +1,242 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Backend, RunningApp } from "../bridge/types";
+import { allSimulated } from "../bridge/shared";
+
+// A backend whose every answer the test decides.
+function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
+  return {
+    capabilities: vi.fn(async () => ({ ...allSimulated(), volume: "native" })),
+    getVolume: vi.fn(async () => 30),
+    setVolume: vi.fn(async () => {}),
+    getMuted: vi.fn(async () => true),
+    setMuted: vi.fn(async () => {}),
+    getBrightness: vi.fn(async () => 70),
+    setBrightness: vi.fn(async () => {}),
+    getWifiState: vi.fn(async () => false),
+    setWifiState: vi.fn(async () => {}),
+    getNetwork: vi.fn(async () => ({ ssid: "Cafe_WiFi", hidden: false })),
+    scanNetworks: vi.fn(async () => [{ ssid: "Guest", secure: true, rssi: -50, saved: false }]),
+    joinNetwork: vi.fn(async () => {}),
+    getMemory: vi.fn(async () => ({ used: 5, total: 10 })),
+    listApps: vi.fn(async () => []),
+    forceQuit: vi.fn(async () => {}),
+  };
+}
+
+let backend = fakeBackend();
+vi.mock("../bridge/backend", () => ({
+  getBackend: () => backend,
+  isNativeShell: () => false,
+}));
+
+async function freshStore() {
+  vi.resetModules();
+  return import("./system");
+}
+
+const app: RunningApp = {
+  pid: 403,
+  name: "Chatterbox",
+  kind: "app",
+  bundleId: "io.chatterbox.desktop",
+  path: "/Applications/Chatterbox.app",
+  startedAt: 0,
+  bytes: 2 ** 30,
+};
+
+beforeEach(() => {
+  backend = fakeBackend();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("system store", () => {
+  it("starts from fixed defaults", async () => {
+    const { useSystemStore, systemDefaults } = await freshStore();
+    const { refresh: _r, ...state } = useSystemStore.getState();
+    expect(systemDefaults()).toEqual({
+      volume: 50,
+      muted: false,
+      brightness: 60,
+      wifi: true,
+      network: null,
+      networkHidden: false,
+      memory: { used: 0, total: 0 },
+      capabilities: allSimulated(),
+    });
+    expect(state).toMatchObject(systemDefaults());
+  });
+
+  it("refreshes all seven values in one update", async () => {
+    const { useSystemStore } = await freshStore();
+    const updates: unknown[] = [];
+    useSystemStore.subscribe((s) => updates.push(s));
+    await useSystemStore.getState().refresh();
+    expect(updates).toHaveLength(1);
+    expect(useSystemStore.getState()).toMatchObject({
+      volume: 30,
+      muted: true,
+      brightness: 70,
+      wifi: false,
+      network: "Cafe_WiFi",
+      networkHidden: false,
+      memory: { used: 5, total: 10 },
+      capabilities: { volume: "native", mute: "simulated" },
+    });
+  });
+
+  it("keeps the fields whose readings failed", async () => {
+    const { useSystemStore } = await freshStore();
+    await useSystemStore.getState().refresh();
+    backend.getMemory.mockRejectedValue(new Error("gone"));
+    backend.getNetwork.mockImplementation(() => {
+      throw new Error("thrown at once");
+    });
+    backend.getVolume.mockResolvedValue(44);
+    backend.getWifiState.mockResolvedValue(true);
+    await useSystemStore.getState().refresh();
+    expect(useSystemStore.getState()).toMatchObject({
+      volume: 44,
+      wifi: true,
+      memory: { used: 5, total: 10 },
+      network: "Cafe_WiFi",
+    });
+  });
+
+  it("keeps the defaults when every reading fails", async () => {
+    for (const name of ["capabilities", "getVolume", "getMuted", "getBrightness", "getWifiState", "getNetwork", "getMemory"] as const) {
+      backend[name].mockRejectedValue(new Error("down"));
+    }
+    const { useSystemStore, systemDefaults } = await freshStore();
+    await useSystemStore.getState().refresh();
+    expect(useSystemStore.getState()).toMatchObject(systemDefaults());
+  });
+
+  it("starts the seven readings together", async () => {
+    let release: () => void = () => {};
+    backend.capabilities.mockReturnValue(new Promise((resolve) => (release = () => resolve(allSimulated()))));
+    const { useSystemStore } = await freshStore();
+    const refresh = useSystemStore.getState().refresh();
+    await Promise.resolve();
+    await Promise.resolve();
+    for (const name of ["getVolume", "getMuted", "getBrightness", "getWifiState", "getNetwork", "getMemory"] as const) {
+      expect(backend[name]).toHaveBeenCalledTimes(1);
+    }
+    release();
+    await refresh;
+  });
+
+  it("shows a new level at once, rounded and unclamped, before the backend answers", async () => {
+    let finish: () => void = () => {};
+    backend.setVolume.mockReturnValue(new Promise<void>((resolve) => (finish = resolve)));
+    const { useSystemStore } = await freshStore();
+    const change = useSystemStore.getState().setVolume(104.6);
+    expect(useSystemStore.getState().volume).toBe(105);
+    expect(backend.setVolume).toHaveBeenCalledWith(104.6);
+    let done = false;
+    void change.then(() => (done = true));
+    await Promise.resolve();
+    expect(done).toBe(false);
+    finish();
+    await change;
+    await useSystemStore.getState().setBrightness(-2.5);
+    expect(useSystemStore.getState().brightness).toBe(-2);
+    await useSystemStore.getState().setMuted(true);
+    await useSystemStore.getState().setWifi(false);
+    expect(useSystemStore.getState()).toMatchObject({ muted: true, wifi: false });
+    expect(backend.setWifiState).toHaveBeenCalledWith(false);
+  });
+
+  it("re-reads the capabilities after a scan", async () => {
+    const { useSystemStore } = await freshStore();
+    backend.capabilities.mockResolvedValue({ ...allSimulated(), wifi: "native" });
+    const networks = await useSystemStore.getState().scanNetworks();
+    expect(networks.map((n) => n.ssid)).toEqual(["Guest"]);
+    expect(useSystemStore.getState().capabilities.wifi).toBe("native");
+  });
+
+  it("shows a joined network at once and leaves the store alone when joining fails", async () => {
+    const { useSystemStore } = await freshStore();
+    useSystemStore.getState().patch({ wifi: false, network: null, networkHidden: true });
+    await useSystemStore.getState().joinNetwork("Home", "12345678");
+    expect(backend.joinNetwork).toHaveBeenCalledWith("Home", "12345678");
+    expect(useSystemStore.getState()).toMatchObject({ network: "Home", networkHidden: false, wifi: true });
+
+    const failure = new Error("could not join Guest");
+    backend.joinNetwork.mockRejectedValue(failure);
+    await expect(useSystemStore.getState().joinNetwork("Guest")).rejects.toBe(failure);
+    expect(useSystemStore.getState().network).toBe("Home");
+  });
+
+  it("reads memory at once after a force quit and again 1.2 s later", async () => {
+    vi.useFakeTimers();
+    const { useSystemStore } = await freshStore();
+    backend.getMemory.mockResolvedValueOnce({ used: 4, total: 10 }).mockResolvedValueOnce({ used: 3, total: 10 });
+    await useSystemStore.getState().forceQuit(app);
+    expect(backend.forceQuit).toHaveBeenCalledWith(app);
+    expect(useSystemStore.getState().memory).toEqual({ used: 4, total: 10 });
+    await vi.advanceTimersByTimeAsync(1199);
+    expect(backend.getMemory).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(backend.getMemory).toHaveBeenCalledTimes(2);
+    expect(useSystemStore.getState().memory).toEqual({ used: 3, total: 10 });
+  });
+
+  it("passes a force quit failure on without re-reading memory", async () => {
+    vi.useFakeTimers();
+    const { useSystemStore } = await freshStore();
+    const failure = { kind: "platform", message: "not permitted" };
+    backend.forceQuit.mockRejectedValue(failure);
+    await expect(useSystemStore.getState().forceQuit(app)).rejects.toBe(failure);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(backend.getMemory).not.toHaveBeenCalled();
+  });
+
+  it("keeps memory when a re-read fails", async () => {
+    const { useSystemStore } = await freshStore();
+    useSystemStore.getState().patch({ memory: { used: 9, total: 10 } });
+    backend.getMemory.mockRejectedValue(new Error("no figures"));
+    await expect(useSystemStore.getState().forceQuit(app)).resolves.toBeUndefined();
+    expect(useSystemStore.getState().memory).toEqual({ used: 9, total: 10 });
+  });
+});
+
+describe("readSetting and applySetting", () => {
+  it("reads and changes the four adjustable settings by key", async () => {
+    const { useSystemStore, readSetting, applySetting } = await freshStore();
+    const state = useSystemStore.getState();
+    expect(["volume", "mute", "brightness", "wifi", "network", "memory"].map((k) => readSetting(state, k as never))).toEqual([
+      50,
+      false,
+      60,
+      true,
+      undefined,
+      undefined,
+    ]);
+    await applySetting(state, "volume", 12);
+    await applySetting(state, "mute", true);
+    await applySetting(state, "brightness", 90);
+    await applySetting(state, "wifi", false);
+    expect(applySetting(state, "network", 1)).toBeUndefined();
+    expect(applySetting(state, "memory", 1)).toBeUndefined();
+    expect(useSystemStore.getState()).toMatchObject({ volume: 12, muted: true, brightness: 90, wifi: false });
+    expect(backend.setBrightness).toHaveBeenCalledWith(90);
+  });
+});
+
+describe("formatBytes", () => {
+  it.each([
+    [1_610_612_736, "1.5 GB"],
+    [14.1 * 2 ** 30, "14.1 GB"],
+    [2 ** 30, "1.0 GB"],
+    [1_073_741_823, "1024 MB"],
+    [157_286_400, "150 MB"],
+    [300 * 2 ** 20, "300 MB"],
+    [524_288, "1 MB"],
+    [0, "1 MB"],
+  ])("%s bytes is %s", async (bytes, text) => {
+    const { formatBytes } = await freshStore();
+    expect(formatBytes(bytes)).toBe(text);
+  });
+});
