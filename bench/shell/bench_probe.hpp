@@ -1,0 +1,30 @@
+// What the shell's benchmarks share: a probe that reports when a page's first
+// script runs and when it has loaded, the memory of a process tree, and
+// order statistics.
+#pragma once
+
+#include <sys/types.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/window.hpp"
+
+namespace qp::bench {
+
+// Calls `on_stage(label, stage)` on the main thread with stage "first-script"
+// (the document's first script has started) and "loaded" (the load has finished).
+void add_page_probe(
+    shell::Window& window,
+    std::function<void(const std::string& label, const std::string& stage)> on_stage);
+
+// Sum of the proportional set size (kB) of `root` and all its descendants.
+long tree_pss_kb(pid_t root);
+int tree_size(pid_t root);
+
+double monotonic_ms();
+double percentile(std::vector<double> values, double p);  // p in 0..100, nearest rank
+
+}  // namespace qp::bench
