@@ -401,6 +401,20 @@ TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
                            R"("wifi":"simulated","network":"simulated","memory":"native"})");
 }
 
+TEST_F(Dispatcher, BadBrightnessArgumentIsReportedEvenWhenBrightnessIsUnavailable) {
+  RecordingResolver refused;
+  auto bad = shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 300}}, refused);
+  ASSERT_TRUE(handle_invoke(platform::system_ports(), bad));
+  expect_argument_error(refused, "value", "set_brightness");
+  RecordingResolver unavailable;
+  auto good =
+      shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 30}}, unavailable);
+  ASSERT_TRUE(handle_invoke(platform::system_ports(), good));
+  expect_command_error(unavailable, "platform");
+  EXPECT_EQ(unavailable.json()["message"],
+            "DisplayServices brightness symbols are unavailable on this system");
+}
+
 TEST(RespondLevel, DigitsOrTheRejectionValue) {
   for (const auto& [level, text] : std::vector<std::pair<std::uint8_t, std::string>>{
            {0, "0"}, {7, "7"}, {42, "42"}, {100, "100"}}) {
