@@ -1,0 +1,160 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installSimulatedShell, type InstalledShell } from "../test/shellDouble";
+
+vi.mock("./views/panel/PanelView", () => ({ PanelView: () => <p>panel view</p> }));
+vi.mock("./views/SettingsView", () => ({ SettingsView: () => <p>settings view</p> }));
+vi.mock("./views/WelcomeView", () => ({ WelcomeView: () => <p>welcome view</p> }));
+
+let shell: InstalledShell | undefined;
+
+beforeEach(() => localStorage.clear());
+afterEach(() => {
+  cleanup();
+  shell?.uninstall();
+  shell = undefined;
+  vi.restoreAllMocks();
+  window.history.replaceState(null, "", "/");
+  localStorage.clear();
+});
+
+// A fresh page whose first settings read ends only when the test says so.
+async function freshPage(search = "") {
+  window.history.replaceState(null, "", `/index.html${search}`);
+  vi.resetModules();
+  const storage = await import("./stores/storage");
+  let finishRead: (text: string | null) => void = () => {};
+  const getItem = vi.spyOn(storage.storeStorage, "getItem");
+  getItem.mockImplementationOnce(() => new Promise((resolve) => (finishRead = resolve)));
+  const { App } = await import("./App");
+  const { useSettingsStore } = await import("./stores/settings");
+  const { useProgressStore } = await import("./stores/progress");
+  return { App, useSettingsStore, useProgressStore, finishRead: (text: string | null) => finishRead(text), getItem };
+}
+
+describe("viewFromQuery", () => {
+  it.each([
+    ["?window=settings", "settings"],
+    ["?window=welcome", "welcome"],
+    ["?window=panel", "panel"],
+    ["?window=", "panel"],
+    ["", "panel"],
+    ["?window=Welcome", "panel"],
+    ["?window=WELCOME", "panel"],
+    ["?window=welcome&window=settings", "welcome"],
+    ["?window=panel&window=welcome", "panel"],
+    ["?game=volume.dice&window=settings", "settings"],
+    ["?window=settings%20", "panel"],
+  ])("%s shows the %s view", async (search, view) => {
+    const { viewFromQuery } = await import("./App");
+    expect(viewFromQuery(search)).toBe(view);
+  });
+});
+
+describe("App", () => {
+  it("renders nothing until the stored settings have been read, then the chosen view", async () => {
+    const page = await freshPage("?window=welcome");
+    const { container } = render(<page.App />);
+    expect(container).toBeEmptyDOMElement();
+    await act(async () => page.finishRead(null));
+    expect(container).toHaveTextContent("welcome view");
+    expect(page.useSettingsStore.getState().soundsEnabled).toBe(false);
+  });
+
+  it("shows the view with the stored settings already merged, never the defaults first", async () => {
+    const page = await freshPage("?window=settings");
+    const seen: boolean[] = [];
+    page.useSettingsStore.subscribe((s) => s.hydrated && seen.push(s.soundsEnabled));
+    const { container } = render(<page.App />);
+    await act(async () => page.finishRead(JSON.stringify({ state: { soundsEnabled: true }, version: 0 })));
+    expect(container).toHaveTextContent("settings view");
+    expect(seen).toEqual([true]);
+  });
+
+  it("fixes the view once, whatever the address becomes later", async () => {
+    const page = await freshPage("?window=settings");
+    const { container, rerender } = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    window.history.replaceState(null, "", "/index.html?window=welcome");
+    rerender(<page.App />);
+    expect(container).toHaveTextContent("settings view");
+  });
+
+  it("stays on its view during a rehydration", async () => {
+    const page = await freshPage();
+    const { container } = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    let finishSecond: (text: string | null) => void = () => {};
+    page.getItem.mockImplementationOnce(() => new Promise((resolve) => (finishSecond = resolve)));
+    const reread = page.useSettingsStore.persist.rehydrate();
+    expect(container).toHaveTextContent("panel view");
+    await act(async () => {
+      finishSecond(null);
+      await reread;
+    });
+    expect(container).toHaveTextContent("panel view");
+  });
+
+  it("works without the shell's events in a plain browser", async () => {
+    const page = await freshPage();
+    const { container } = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    expect(container).toHaveTextContent("panel view");
+  });
+});
+
+describe("settings://changed", () => {
+  it("rehydrates the settings store only, for every emission", async () => {
+    shell = installSimulatedShell();
+    const page = await freshPage();
+    render(<page.App />);
+    await act(async () => page.finishRead(null));
+    await vi.waitFor(() => expect(shell?.listenerCount("settings://changed")).toBe(1));
+    expect(shell.calls).toContainEqual({ cmd: "plugin:event|listen", args: { event: "settings://changed" } });
+
+    const settingsRead = vi.spyOn(page.useSettingsStore.persist, "rehydrate");
+    const progressRead = vi.spyOn(page.useProgressStore.persist, "rehydrate");
+    shell.files["quibblepad.json"] = {};
+    shell.values["quibblepad.json"] = {
+      settings: JSON.stringify({ state: { soundsEnabled: true }, version: 0 }),
+    };
+    await act(async () => {
+      shell?.dispatch("settings://changed");
+      shell?.dispatch("settings://changed");
+    });
+    expect(settingsRead).toHaveBeenCalledTimes(2);
+    expect(progressRead).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(page.useSettingsStore.getState().soundsEnabled).toBe(true));
+  });
+
+  it("removes its listener when unmounted", async () => {
+    shell = installSimulatedShell();
+    const page = await freshPage();
+    const view = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    await vi.waitFor(() => expect(shell?.listenerCount("settings://changed")).toBe(1));
+    view.unmount();
+    expect(shell.listenerCount("settings://changed")).toBe(0);
+    expect(shell.commands()).toContain("plugin:event|unlisten");
+  });
+
+  it("leaves no listener behind when unmounted before the registration completes", async () => {
+    shell = installSimulatedShell();
+    const page = await freshPage();
+    const view = render(<page.App />);
+    view.unmount();
+    await vi.waitFor(() => expect(shell?.commands()).toContain("plugin:event|listen"));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(shell.listenerCount("settings://changed")).toBe(0);
+  });
+
+  it("ignores a refused registration", async () => {
+    shell = installSimulatedShell({ refuse: ["plugin:event|listen"] });
+    const page = await freshPage();
+    const { container } = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    await vi.waitFor(() => expect(shell?.commands()).toContain("plugin:event|listen"));
+    expect(container).toHaveTextContent("panel view");
+    expect(shell.listenerCount("settings://changed")).toBe(0);
+  });
+});
