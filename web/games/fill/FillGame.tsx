@@ -86,6 +86,7 @@ export function FillGame({ ctx }: { ctx: LevelContext }) {
     let frame = 0;
     let speed = 0;
     let shown = "0";
+    if (valueRef.current) valueRef.current.textContent = shown;
     let capturedId: number | undefined;
 
     const settle = new SettleLock({
