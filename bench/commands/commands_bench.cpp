@@ -12,6 +12,7 @@
 #include "commands/capabilities.hpp"
 #include "commands/command_error.hpp"
 #include "commands/memory.hpp"
+#include "commands/run_program.hpp"
 #include "commands/running_apps.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
@@ -130,6 +131,23 @@ int main() {
             for (const auto& app : apps) list.push_back(qp::to_json(app));
             sink = sink + list.dump().size();
           }));
+  }
+
+  std::printf("External program runs (the main thread waits this long per run):\n");
+  {
+    print("run_program /bin/true",
+          measure([] { sink = sink + qp::run_program("/bin/true", {"x"}).value_or("").size(); }, 20,
+                  20));
+    print("run_program /bin/echo (output read and trimmed)",
+          measure(
+              [] {
+                sink = sink + qp::run_program("/bin/echo", {"  Wi-Fi Power (en0): On  "})->size();
+              },
+              20, 20));
+    print(
+        "run_program of a missing program (failed spawn)",
+        measure([] { sink = sink + qp::run_program("/nonexistent/osascript", {"x"}).has_value(); },
+                20, 20));
   }
 
   std::printf("Whole dispatcher calls (selection, arguments, body, answer):\n");
