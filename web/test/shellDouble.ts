@@ -26,6 +26,8 @@ export interface ShellConfig {
   // Full command names ("plugin:store|load", "plugin:event|listen", ...)
   // that the shell refuses.
   refuse?: string[];
+  // Milliseconds by which any command (plugin ones included) answers late.
+  delays?: Record<string, number>;
 }
 
 export interface ShellRecordedCall {
@@ -57,6 +59,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     files: input.files ?? {},
     loginItem: input.loginItem ?? false,
     refuse: input.refuse ?? [],
+    delays: input.delays ?? {},
   };
   const files: Record<string, Record<string, unknown>> = clone(config.files);
   const values: Record<string, Record<string, unknown>> = clone(config.files);
@@ -133,6 +136,8 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   };
 
   const answer = async (cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    const late = config.delays[cmd];
+    if (late) await new Promise((resolve) => setTimeout(resolve, late));
     if (config.refuse.includes(cmd)) throw `${cmd} not allowed`;
     if (cmd.startsWith("plugin:")) return plugin(cmd, args);
     const entry = config.answers[cmd];
@@ -202,7 +207,8 @@ export function installSimulatedShell(config: ShellConfig = {}): InstalledShell 
   };
 }
 
-// Every setting native, each reading answering the given values.
+// Every setting native, each reading answering the given values; the window
+// commands answer null as they do for a window that is not there.
 export function nativeAnswers(
   values: {
     volume?: number;
@@ -238,5 +244,12 @@ export function nativeAnswers(
     get_memory: { result: values.memory ?? { used: 8 * 2 ** 30, total: 32 * 2 ** 30 } },
     list_apps: { result: [] },
     force_quit: { result: null },
+    open_panel: { result: null },
+    hide_panel: { result: null },
+    fit_panel: { result: null },
+    open_settings: { result: null },
+    show_welcome: { result: null },
+    close_welcome: { result: null },
+    share_link: { result: null },
   };
 }

@@ -1,0 +1,232 @@
+// The panel's first games in Chromium: on the demonstration backend, and
+// inside the simulated shell where the native commands are recorded.
+import type { Page } from "playwright-core";
+import { afterAll, describe, expect, it } from "vitest";
+import { nativeAnswers } from "../test/shellDouble";
+import { closeHarness, openPage } from "./harness";
+
+afterAll(closeHarness);
+
+const row = (page: Page, label: string) =>
+  page.getByRole("button", { name: new RegExp(`^${label},`) });
+
+async function rowValue(page: Page, label: string): Promise<string> {
+  return (await row(page, label).locator(".setting-value").textContent())!.trim();
+}
+
+// Drags the pointer through the given canvas points (CSS px from its top left).
+async function paint(page: Page, points: [number, number][]) {
+  const box = (await page.locator("canvas.fill-canvas").boundingBox())!;
+  const [first, ...rest] = points;
+  await page.mouse.move(box.x + first[0], box.y + first[1]);
+  await page.mouse.down();
+  for (const [x, y] of rest) await page.mouse.move(box.x + x, box.y + y, { steps: 4 });
+  await page.mouse.up();
+}
+
+// Points along the line from (x0, y0) to (x1, y1).
+function line(x0: number, y0: number, x1: number, y1: number, n = 12): [number, number][] {
+  return Array.from({ length: n + 1 }, (_, i) => [x0 + ((x1 - x0) * i) / n, y0 + ((y1 - y0) * i) / n]);
+}
+
+// Where a point of the speaker's 100 x 100 outline box lands on the canvas.
+async function speakerPoint(page: Page, x: number, y: number): Promise<[number, number]> {
+  const box = (await page.locator("canvas.fill-canvas").boundingBox())!;
+  const k = Math.min(box.width, 156) / 100;
+  return [(box.width - 100 * k) / 2 + x * k, (156 - 100 * k) / 2 + y * k];
+}
+
+// The canvas's alpha at a point in CSS px.
+function alphaAt(page: Page, [x, y]: [number, number]): Promise<number> {
+  return page.evaluate(
+    ([px, py]) => {
+      const canvas = document.querySelector("canvas.fill-canvas") as HTMLCanvasElement;
+      const scale = canvas.width / canvas.getBoundingClientRect().width;
+      const context = canvas.getContext("2d")!;
+      return context.getImageData(Math.round(px * scale), Math.round(py * scale), 1, 1).data[3];
+    },
+    [x, y],
+  );
+}
+
+async function readout(page: Page): Promise<number> {
+  return Number(await page.locator(".readout-big").textContent());
+}
+
+async function flashShown(page: Page) {
+  const flash = page.locator(".result-flash");
+  await flash.waitFor({ state: "visible" });
+  return {
+    value: (await flash.locator(".result-value").textContent())!.trim(),
+    setting: (await flash.locator(".result-setting").textContent())!.trim(),
+  };
+}
+
+describe("the first games on the demonstration backend", () => {
+  it("opens the forced game from its row and nothing from other rows", async () => {
+    const opened = await openPage("?game=volume.fill");
+    const { page } = opened;
+    await row(page, "Brightness").click();
+    await page.waitForTimeout(300);
+    expect(await page.locator(".game-stage").count()).toBe(0);
+    await row(page, "Volume").click();
+    await expect.poll(() => page.locator(".game-stage").getAttribute("data-game")).toBe("volume.fill");
+    expect(await page.locator(".game-setting").textContent()).toBe("Volume");
+    expect(await page.locator(".game-stage").evaluate((e) => e.getBoundingClientRect().height)).toBe(268);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("commits a clicked radio value after 200 ms and flashes it over Volume for 1.1 s", async () => {
+    const opened = await openPage("?game=volume.radios");
+    const { page } = opened;
+    const before = await rowValue(page, "Volume");
+    const target = before === "42" ? "43" : "42";
+    await row(page, "Volume").click();
+    const radio = page.getByRole("radio", { name: target, exact: true });
+    await radio.scrollIntoViewIfNeeded();
+    const clickedAt = await page.evaluate(() => performance.now());
+    await radio.click();
+    // Watch the flash come and go from inside the page, on its own clock.
+    const seen = await page.evaluate(
+      () =>
+        new Promise<{ shown: number; gone: number; value: string; setting: string }>((done) => {
+          let shown = 0;
+          let value = "";
+          let setting = "";
+          const check = () => {
+            const flash = document.querySelector(".result-flash");
+            if (flash && !shown) {
+              shown = performance.now();
+              value = flash.querySelector(".result-value")!.textContent!;
+              setting = flash.querySelector(".result-setting")!.textContent!;
+            }
+            if (!flash && shown) return done({ shown, gone: performance.now(), value, setting });
+            requestAnimationFrame(check);
+          };
+          check();
+        }),
+    );
+    expect(seen.value).toBe(`${target}%`);
+    expect(seen.setting).toBe("Volume");
+    expect(seen.shown - clickedAt).toBeGreaterThanOrEqual(190);
+    expect(seen.shown - clickedAt).toBeLessThan(800);
+    // 1100 ms on show, then the 0.1 s fade.
+    expect(seen.gone - seen.shown).toBeGreaterThanOrEqual(1100);
+    expect(seen.gone - seen.shown).toBeLessThan(2000);
+    expect(await rowValue(page, "Volume")).toBe(target);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("paints inside the outline only and commits after the settle time", async () => {
+    const opened = await openPage("?game=volume.fill");
+    const { page } = opened;
+    await row(page, "Volume").click();
+    await page.locator("canvas.fill-canvas").waitFor();
+    // From the far left (outside) through the speaker's body (inside).
+    const from = await speakerPoint(page, 4, 50);
+    const to = await speakerPoint(page, 50, 50);
+    await paint(page, line(...from, ...to, 16));
+    const releasedAt = await page.evaluate(() => performance.now());
+    expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(255);
+    expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
+    expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
+    await expect.poll(() => readout(page)).toBeGreaterThan(0);
+    const painted = await readout(page);
+    const flash = await flashShown(page);
+    const shownAt = await page.evaluate(() => performance.now());
+    expect(flash).toEqual({ value: `${painted}%`, setting: "Volume" });
+    expect(shownAt - releasedAt).toBeGreaterThanOrEqual(800 + 160);
+    expect(await rowValue(page, "Volume")).toBe(String(painted));
+    await opened.close();
+  });
+
+  it("commits 0 after a stroke wholly outside the outline", async () => {
+    const opened = await openPage("?game=volume.fill");
+    const { page } = opened;
+    await row(page, "Volume").click();
+    await page.locator("canvas.fill-canvas").waitFor();
+    await paint(page, line(4, 10, 4, 140));
+    expect(await alphaAt(page, [4, 70])).toBe(0);
+    expect(await flashShown(page)).toEqual({ value: "0%", setting: "Volume" });
+    await opened.close();
+  });
+
+  it("never commits the opening value in Change it", async () => {
+    const opened = await openPage("?game=brightness.change");
+    const { page } = opened;
+    for (let round = 0; round < 4; round++) {
+      await page.locator(".result-flash").waitFor({ state: "detached" });
+      const before = await rowValue(page, "Brightness");
+      await row(page, "Brightness").click();
+      const button = page.getByRole("button", { name: "Change the brightness to an unpredictable value" });
+      await button.click();
+      expect(await button.isDisabled()).toBe(true);
+      const { value, setting } = await flashShown(page);
+      expect(setting).toBe("Brightness");
+      expect(value).toMatch(/^\d+%$/);
+      expect(value).not.toBe(`${before}%`);
+      await page.locator(".result-flash").waitFor({ state: "detached" });
+      expect(await rowValue(page, "Brightness")).toBe(value.slice(0, -1));
+    }
+    await opened.close();
+  });
+});
+
+describe("the first games inside the shell", () => {
+  it("restores the opening value on Escape after a preview and keeps the panel", async () => {
+    const opened = await openPage("?game=volume.fill", {
+      shellDouble: { answers: nativeAnswers({ volume: 35 }) },
+    });
+    const { page } = opened;
+    await expect.poll(() => rowValue(page, "Volume")).toBe("35");
+    await row(page, "Volume").click();
+    await page.locator("canvas.fill-canvas").waitFor();
+    const points: [number, number][] = [];
+    for (const y of [44, 50, 56]) {
+      points.push(...line(...(await speakerPoint(page, 22, y)), ...(await speakerPoint(page, 34, y)), 6));
+    }
+    await paint(page, points);
+    await expect.poll(() => readout(page)).toBeGreaterThan(0);
+    await page.keyboard.press("Escape");
+    await row(page, "Volume").waitFor();
+    expect(await rowValue(page, "Volume")).toBe("35");
+    const record = await opened.shell();
+    expect(record.calls.map((c) => c.cmd)).not.toContain("hide_panel");
+    const sent = record.calls.filter((c) => c.cmd === "set_volume").map((c) => c.args.value);
+    expect(sent.length).toBeGreaterThanOrEqual(2);
+    expect(sent[0]).toBeGreaterThan(0);
+    expect(sent.at(-1)).toBe(35);
+    // Escape with no game open hides the panel.
+    await page.keyboard.press("Escape");
+    await expect
+      .poll(async () => (await opened.shell()).calls.map((c) => c.cmd))
+      .toContain("hide_panel");
+    await opened.close();
+  });
+
+  it("sends the panel's measured height to fit_panel, for the rows and for a game", async () => {
+    const opened = await openPage("?game=volume.radios", { shellDouble: { answers: nativeAnswers() } });
+    const { page } = opened;
+    await row(page, "Volume").waitFor();
+    const measure = () =>
+      page.locator(".panel-root").evaluate((e) => Math.ceil(e.getBoundingClientRect().height));
+    const fits = async () =>
+      (await opened.shell()).calls
+        .filter((c) => c.cmd === "fit_panel")
+        .map((c) => c.args as { width: number; height: number });
+    const rowsHeight = await measure();
+    await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: rowsHeight });
+    await row(page, "Volume").click();
+    await page.locator(".game-stage").waitFor();
+    await page.waitForTimeout(400);
+    const gameHeight = await measure();
+    expect(gameHeight).not.toBe(rowsHeight);
+    await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: gameHeight });
+    const sent = await fits();
+    expect(sent.every((f) => f.height >= 80)).toBe(true);
+    for (let i = 1; i < sent.length; i++) expect(sent[i]).not.toEqual(sent[i - 1]);
+    await opened.close();
+  });
+});

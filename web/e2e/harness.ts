@@ -1,0 +1,149 @@
+// The browser harness: the built page served on loopback, opened in Debian's
+// Chromium through playwright-core, headless.
+//
+//   import { afterAll } from "vitest";
+//   import { closeHarness, openPage } from "./harness";
+//   afterAll(closeHarness);
+//
+//   const opened = await openPage("?window=settings", {
+//     colorScheme: "dark",            // emulated prefers-color-scheme
+//     reducedMotion: "reduce",        // emulated prefers-reduced-motion
+//     localStorage: { settings: "..." },  // seeded before the page's scripts run
+//     shellDouble: { answers: nativeAnswers() },  // runs the page "inside the shell"
+//   });
+//   await opened.page.locator(".panel").waitFor();
+//   const record = await opened.shell();  // calls, emissions, saved files
+//   await opened.close();
+//
+// Every openPage gets a fresh browser context (empty storage). The browser and
+// the server start with the first openPage of a test file and stop in
+// closeHarness.
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
+import { serveDist, type PageServer } from "./server";
+
+export const chromiumPath = process.env.QP_CHROMIUM ?? "/usr/bin/chromium";
+
+// What this machine needs; playwright adds --headless and a fresh
+// --user-data-dir of its own for every launch.
+export const chromiumFlags = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export interface OpenPageOptions {
+  colorScheme?: "light" | "dark";
+  reducedMotion?: "reduce" | "no-preference";
+  // Seeded once per tab, before the page's own scripts, so a reload keeps
+  // what the page itself stored.
+  localStorage?: Record<string, string>;
+  // Installs the simulated shell global before the page's scripts.
+  shellDouble?: ShellConfig;
+  viewport?: { width: number; height: number };
+  // false: do not wait for the page's load event.
+  waitForLoad?: boolean;
+}
+
+export type ShellRecord = Pick<SimulatedShell, "calls" | "emitted" | "files" | "values" | "state">;
+
+export interface OpenedPage {
+  page: Page;
+  context: BrowserContext;
+  url: string;
+  // Console lines ("warning: ...", "error: ...") and uncaught page errors.
+  console: string[];
+  pageErrors: string[];
+  // The simulated shell's record (only with the shellDouble option).
+  shell(): Promise<ShellRecord>;
+  close(): Promise<void>;
+}
+
+let browser: Browser | undefined;
+let server: PageServer | undefined;
+
+async function started(): Promise<{ browser: Browser; server: PageServer }> {
+  server ??= await serveDist();
+  browser ??= await chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: chromiumFlags,
+  });
+  return { browser, server };
+}
+
+export async function closeHarness(): Promise<void> {
+  await browser?.close();
+  await server?.close();
+  browser = undefined;
+  server = undefined;
+}
+
+export function pageOrigin(): string {
+  if (!server) throw new Error("the harness has not started yet");
+  return server.origin;
+}
+
+function shellInstallScript(config: ShellConfig): string {
+  return (
+    `window.__QUIBBLEPAD_TEST_SHELL__ = (${simulatedShell.toString()})(${JSON.stringify(config)});` +
+    "window.__QUIBBLEPAD__ = window.__QUIBBLEPAD_TEST_SHELL__.shell;"
+  );
+}
+
+function seedScript(items: Record<string, string>): string {
+  return `(() => {
+    if (sessionStorage.getItem("__quibblepad_seeded__")) return;
+    sessionStorage.setItem("__quibblepad_seeded__", "1");
+    const items = ${JSON.stringify(items)};
+    for (const key of Object.keys(items)) localStorage.setItem(key, items[key]);
+  })();`;
+}
+
+// Opens index.html with the given query ("", "?window=settings", ...).
+export async function openPage(query = "", options: OpenPageOptions = {}): Promise<OpenedPage> {
+  const { browser: running, server: serving } = await started();
+  const context = await running.newContext({
+    colorScheme: options.colorScheme ?? "light",
+    reducedMotion: options.reducedMotion ?? "no-preference",
+    viewport: options.viewport ?? { width: 420, height: 640 },
+  });
+  if (options.localStorage) await context.addInitScript({ content: seedScript(options.localStorage) });
+  if (options.shellDouble) await context.addInitScript({ content: shellInstallScript(options.shellDouble) });
+  const page = await context.newPage();
+  const consoleLines: string[] = [];
+  const pageErrors: string[] = [];
+  page.on("console", (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  const url = `${serving.origin}/index.html${query}`;
+  await page.goto(url, { waitUntil: options.waitForLoad === false ? "commit" : "load" });
+  return {
+    page,
+    context,
+    url,
+    console: consoleLines,
+    pageErrors,
+    shell: () =>
+      page.evaluate(() => {
+        const shell = (window as unknown as { __QUIBBLEPAD_TEST_SHELL__?: SimulatedShell })
+          .__QUIBBLEPAD_TEST_SHELL__;
+        if (!shell) throw new Error("the page was opened without the shell double");
+        const { calls, emitted, files, values, state } = shell;
+        return JSON.parse(JSON.stringify({ calls, emitted, files, values, state })) as ShellRecord;
+      }),
+    close: () => context.close(),
+  };
+}
+
+// The computed value of a custom property or style on the first match.
+export async function computedStyle(page: Page, selector: string, property: string): Promise<string> {
+  return page.$eval(
+    selector,
+    (element, name) => getComputedStyle(element).getPropertyValue(name).trim(),
+    property,
+  );
+}
