@@ -40,6 +40,8 @@ class SharingPickerObject {
 class SharingFramework {
  public:
   virtual ~SharingFramework() = default;
+  // Whether this system has a share picker at all.
+  virtual bool picker_available() const { return true; }
   // contentView of the native window; nothing when it has none.
   virtual Retained<ViewObject> content_view(shell::NativeWindowRef window) = 0;
   // An NSString of `text` (UTF-8), then NSURL URLWithString:; nothing when it is no URL.

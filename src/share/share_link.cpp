@@ -37,6 +37,7 @@ std::expected<void, std::string> share_link(shell::App& app, shell::Window& wind
                                             const platform::Ports& ports, std::string url, double x,
                                             double y, double width, double height,
                                             SharePickerSlot& slot) {
+  if (!ports.sharing.picker_available()) return std::unexpected(std::string(kNoSharePickerText));
   auto native = window.native_window_handle();
   if (!native) return std::unexpected("no native window: " + native.error().message);
   if (*native == nullptr) return std::unexpected(std::string("no native window"));

@@ -56,6 +56,9 @@ platform::ViewRect page_rect_in_view(double x, double y, double width, double he
 void show_share_picker(platform::SharingFramework& sharing, SharePickerSlot& slot,
                        ShareRequest request);
 
+// The failure on a system without a share picker; the page then copies the link.
+inline constexpr std::string_view kNoSharePickerText = "no share picker on this system";
+
 // Finds the native window and posts the picker to the main thread; a failure
 // is the text the call is rejected with.
 std::expected<void, std::string> share_link(shell::App& app, shell::Window& window,

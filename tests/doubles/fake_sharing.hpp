@@ -26,6 +26,9 @@ class FakeSharing final : public platform::SharingFramework {
   // Content-view bounds per native window; a window not listed has no content view.
   std::map<shell::NativeWindowRef, platform::ViewRect> content_views;
   std::set<std::string> rejected_urls;
+  bool available = true;
+
+  bool picker_available() const override { return available; }
 
   std::vector<ShownPicker> shown() const { return shown_; }
   int pickers_made() const { return pickers_made_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/test_ports.hpp"
+#include "platform/ports.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
 
@@ -130,6 +131,27 @@ TEST_F(Share, FailureTexts) {
   qp::shell::fake::FakeWindow plain("welcome");  // no native window at all
   EXPECT_EQ(qp::share_link(*app_, plain, t_.ports, "https://a.example/", 1, 2, 3, 4, slot_),
             std::unexpected(std::string("no native window")));
+}
+
+TEST_F(Share, WithoutAPickerTheShareFailsBeforeAnythingIsPosted) {
+  t_.sharing.available = false;
+  EXPECT_EQ(share("https://a.example/", 1, 2, 3, 4),
+            std::unexpected(std::string("no share picker on this system")));
+  EXPECT_TRUE(app_->log().empty());
+  EXPECT_EQ(t_.sharing.pickers_made(), 0);
+}
+
+TEST(ShareOnThisSystem, TheCommandIsRejectedSoThePageCopiesTheLink) {
+  auto app = qp::shell::fake::FakeApp::create();
+  app->add_window("welcome");
+  qp::shell::fake::RecordingResolver answer;
+  const nlohmann::json payload = {
+      {"url", "https://a.example/"}, {"x", 40}, {"y", 500}, {"width", 120}, {"height", 36}};
+  auto made = qp::shell::fake::make_call(app, "welcome", "share_link", payload, answer);
+  qp::share_link_command(made, qp::platform::system_ports());
+  ASSERT_TRUE(answer.answered());
+  EXPECT_FALSE(answer.ok());
+  EXPECT_EQ(answer.json(), nlohmann::json("no share picker on this system"));
 }
 
 // ---- through a call ----

@@ -26,9 +26,11 @@ class NoWorkspaceFramework final : public WorkspaceFramework {
   RunningApplicationClass* find_running_application_class() override { return nullptr; }
 };
 
-// A GTK window has no AppKit content view, so no picker is ever shown here.
+// There is no share picker on this system: the command fails, so the page
+// falls back to copying the link.
 class NoSharingFramework final : public SharingFramework {
  public:
+  bool picker_available() const override { return false; }
   Retained<ViewObject> content_view(shell::NativeWindowRef) override { return nullptr; }
   Retained<UrlObject> url_with_string(std::string_view) override { return nullptr; }
   Retained<SharingPickerObject> make_picker(const UrlObject&) override { return nullptr; }
