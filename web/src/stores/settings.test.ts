@@ -315,9 +315,15 @@ describe("inside the shell", () => {
     shell = installSimulatedShell({ loginItem: true });
     const { store } = await hydratedPage();
     store.getState().set("launchAtLogin", true);
+    await vi.waitFor(() => expect(shell?.emitted).toHaveLength(1));
     await store.getState().resetAll();
     expect(shell.state.loginItem).toBe(false);
     expect(store.getState().launchAtLogin).toBe(false);
+    await vi.waitFor(() => expect(shell?.emitted).toHaveLength(2));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(shell.emitted).toHaveLength(2);
+    expect(shell.commands().filter((c) => c === "plugin:store|set")).toHaveLength(2);
+    expect(JSON.parse(shell.files["quibblepad.json"].settings as string).state).toEqual(defaults);
   });
 
   it("leaves a login item that is already off alone", async () => {
