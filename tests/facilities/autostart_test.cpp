@@ -93,10 +93,18 @@ TEST_F(AutostartFixture, EnableWritesTheEntryAndDisableRemovesIt) {
 
 TEST_F(AutostartFixture, AnEntrySwitchedOffByTheDesktopReadsDisabled) {
   const auto folder = dir.path() / "autostart";
-  test::write_text(folder / "quibblepad.desktop",
-                   "[Desktop Entry]\nType=Application\nHidden = true\n");
   auto facility = make_autostart(AutostartOptions{folder, "/usr/bin/quibblepad"});
-  EXPECT_EQ(call(*facility, "is_enabled").json(), false);
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"[Desktop Entry]\nType=Application\nHidden = true\n", false},
+      {"[Desktop Entry]\nHidden=true\r\n", false},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nHiddenThing=true\n", true},
+  };
+  for (const auto& [contents, enabled] : cases) {
+    test::write_text(folder / "quibblepad.desktop", contents);
+    EXPECT_EQ(call(*facility, "is_enabled").json(), enabled) << contents;
+  }
 }
 
 TEST_F(AutostartFixture, DefaultsFollowXdgConfigHomeAndTheRunningExecutable) {

@@ -64,6 +64,8 @@ class LoopbackServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the accept loop runs would leave it running for good.
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~LoopbackServer() {
     server_.stop();

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "shell/facilities/atomic_file.hpp"
 #include "shell/facilities/autostart_entry.hpp"
@@ -13,23 +14,28 @@ namespace qp::shell::facilities {
 
 namespace {
 
-// An entry counts as enabled unless it says Hidden=true (the desktop's own
-// way of switching an autostart entry off).
+// The value of `key` on `line` ("Key = value"), if the line sets that key.
+std::optional<std::string_view> value_of(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key)) return std::nullopt;
+  auto rest = line.substr(key.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (!rest.starts_with('=')) return std::nullopt;
+  rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.remove_suffix(1);
+  return rest;
+}
+
+// An entry counts as enabled unless the desktop switched it off: Hidden=true
+// or X-GNOME-Autostart-enabled=false.
 bool entry_enabled(std::string_view contents) {
   std::size_t start = 0;
   while (start < contents.size()) {
     auto end = contents.find('\n', start);
     if (end == std::string_view::npos) end = contents.size();
-    auto line = contents.substr(start, end - start);
-    if (line.starts_with("Hidden")) {
-      auto rest = line.substr(6);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      if (rest.starts_with('=')) {
-        rest.remove_prefix(1);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        if (rest.starts_with("true")) return false;
-      }
-    }
+    const auto line = contents.substr(start, end - start);
+    if (value_of(line, "Hidden") == "true") return false;
+    if (value_of(line, "X-GNOME-Autostart-enabled") == "false") return false;
     start = end + 1;
   }
   return true;

@@ -17,6 +17,7 @@ namespace qp::shell::facilities {
 namespace {
 
 constexpr std::size_t kMaxOpenResources = 256;
+constexpr std::chrono::minutes kUnreadBodyLife{2};
 
 struct PendingRequest {
   HttpRequest request;
@@ -117,7 +118,7 @@ class HttpFacility final : public Facility {
         return call.resolver.reject("no response body with the resource id " +
                                     std::to_string(*rid));
       }
-      const std::string body = std::move(it->second);
+      const std::string body = std::move(it->second.bytes);
       state_->bodies.erase(it);
       lock.unlock();
       nlohmann::json answer = {{"data", base64_encode(body)}};
@@ -136,15 +137,26 @@ class HttpFacility final : public Facility {
   struct State {
     std::mutex mutex;
     std::map<std::uint64_t, std::shared_ptr<PendingRequest>> requests;
-    std::map<std::uint64_t, std::string> bodies;
+    struct Body {
+      std::string bytes;
+      std::chrono::steady_clock::time_point kept;
+    };
+    std::map<std::uint64_t, Body> bodies;
     std::uint64_t next_rid = 1;
     std::size_t open() const { return requests.size() + bodies.size(); }
+    // Bodies that no page came to read (a page that went away) are dropped.
+    void drop_stale_bodies() {
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(bodies,
+                    [&](const auto& entry) { return now - entry.second.kept > kUnreadBodyLife; });
+    }
   };
 
   void fetch(CommandCall& call) {
     auto request = request_from(call, scope_);
     if (!request) return call.resolver.reject(request.error());
     std::lock_guard lock(state_->mutex);
+    state_->drop_stale_bodies();
     if (state_->open() >= kMaxOpenResources) {
       return call.resolver.reject(std::string("too many open requests"));
     }
@@ -180,7 +192,7 @@ class HttpFacility final : public Facility {
         co_return;
       }
       const auto body_rid = state->next_rid++;
-      state->bodies[body_rid] = std::move(response->body);
+      state->bodies[body_rid] = {std::move(response->body), std::chrono::steady_clock::now()};
       nlohmann::json headers = nlohmann::json::array();
       for (const auto& [name, value] : response->headers) headers.push_back({name, value});
       nlohmann::ordered_json result = {{"status", response->status},
