@@ -1,0 +1,89 @@
+"""The road of one change inside the real program: the tray opens the panel,
+the volume row opens its game, a click chooses a value, the game's finish is
+recorded in the store file, and the panel's height reaches the native side
+each time its content changes."""
+
+import json
+import time
+from pathlib import Path
+
+from qp_e2e import Quibblepad, click, run_tests, wait_until
+
+IDENTIFIER = "fun.quibblepad.app"
+
+# The panel's layout in CSS pixels (scale 1 on the test desktop).
+ROOT_TOP = 12
+ROOT_BOTTOM = 20
+LIST_TOP = 16
+ROW = 48
+ROWS_HEIGHT = ROOT_TOP + LIST_TOP + 6 * ROW + 4 + 26 + 16 + ROOT_BOTTOM  # 382
+GAME_HEADER = 8 + 26 + 8
+STAGE = 268
+
+
+def store_file(app: Quibblepad) -> Path:
+    return app.home / "data" / IDENTIFIER / "quibblepad.json"
+
+
+def prepare_store(app: Quibblepad) -> None:
+    """Random dealing off, so the volume row always opens Radio buttons."""
+    settings = {
+        "state": {
+            "soundsEnabled": False,
+            "randomizeGames": False,
+            "gameWeights": {},
+            "launchAtLogin": False,
+            "shareStats": False,
+        },
+        "version": 0,
+    }
+    path = store_file(app)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps({"settings": json.dumps(settings), "welcomeSeen": True}))
+
+
+def completed_games(app: Quibblepad) -> int:
+    try:
+        stored = json.loads(store_file(app).read_text())
+        return json.loads(stored["progress"])["state"]["completed"]
+    except (OSError, KeyError, ValueError, TypeError):
+        return 0
+
+
+def test_a_volume_change_from_the_tray():
+    app = Quibblepad()
+    prepare_store(app)
+    with app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        app.click_tray()
+        app.wait_visible("panel")
+        # The rows' height, measured by the page, sets the window's height.
+        wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+                   f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
+        panel = app.rect("panel")
+        volume_row_y = panel.y + ROOT_TOP + LIST_TOP + ROW / 2
+        click(panel.center_x, volume_row_y)
+
+        # Radio buttons: header, stage and hint make the panel taller.
+        def game_height():
+            height = app.rect("panel").height
+            return height if height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM else None
+        height = wait_until(game_height, 10, "the panel to fit the game")
+        assert height != ROWS_HEIGHT, height
+
+        # The middle of the radio list, which is centred on the stage.
+        stage_top = panel.y + ROOT_TOP + GAME_HEADER
+        click(panel.center_x, stage_top + STAGE / 2 + 12)
+        wait_until(lambda: completed_games(app) == 1, 10,
+                   f"the finished game in the store file: {store_file(app).read_text()}")
+        # After the flash the rows come back and the panel fits them again.
+        wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+                   f"the panel to fit its rows again; it is {app.rect('panel')}")
+        assert app.visible("panel")
+        time.sleep(0.3)
+        assert completed_games(app) == 1
+
+
+if __name__ == "__main__":
+    run_tests(globals())
