@@ -51,6 +51,26 @@ bool valid_escapes(std::string_view text) {
   return true;
 }
 
+// Characters that may not appear in a URI as they stand ('"', '<', '>', '\\',
+// '^', '`', '{', '|', '}'), written as percent escapes, as browsers do.
+std::string escape_unsafe(std::string_view text) {
+  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (kUnsafe.find(c) == std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  return out;
+}
+
 bool has_escape_of(std::string_view text, std::string_view hex_lower) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     if (text[i] == '%' && lower(text[i + 1]) == hex_lower[0] &&
@@ -218,6 +238,9 @@ std::expected<ParsedUrl, std::string> parse_url(std::string_view text) {
     rest.resize(question);
   }
   if (web) std::ranges::replace(rest, '\\', '/');
+  if (url.query) url.query = escape_unsafe(*url.query);
+  if (url.fragment) url.fragment = escape_unsafe(*url.fragment);
+  rest = escape_unsafe(rest);
 
   std::string_view hier = rest;
   if (hier.starts_with("//")) {

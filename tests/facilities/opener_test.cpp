@@ -56,7 +56,21 @@ TEST_F(OpenerFixture, HandsTheUrlOverAsOneArgumentWithoutAShell) {
                           marker + ");`touch${IFS}" + marker + "`|true";
   const auto answer = open("open_url", {{"url", url}});
   ASSERT_TRUE(answer.ok()) << answer.text();
-  EXPECT_EQ(wait_for_opened(), "1\n" + url + "\n");
+  // Characters that may not stand in a URI arrive percent-encoded; the rest as given.
+  std::string expected;
+  for (const char c : url) {
+    if (c == '`')
+      expected += "%60";
+    else if (c == '{')
+      expected += "%7B";
+    else if (c == '}')
+      expected += "%7D";
+    else if (c == '|')
+      expected += "%7C";
+    else
+      expected += c;
+  }
+  EXPECT_EQ(wait_for_opened(), "1\n" + expected + "\n");
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
