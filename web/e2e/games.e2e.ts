@@ -174,7 +174,105 @@ describe("the first games on the demonstration backend", () => {
   });
 });
 
+describe("sounds", () => {
+  const settings = (soundsEnabled: boolean) =>
+    JSON.stringify({
+      state: { soundsEnabled, randomizeGames: true, gameWeights: {}, launchAtLogin: false, shareStats: false },
+      version: 0,
+    });
+
+  // Counts the audio contexts the page makes and the sources it starts.
+  const countAudio = `(() => {
+    const Original = window.AudioContext;
+    window.__audio = { contexts: 0, started: 0 };
+    window.AudioContext = class extends Original {
+      constructor(...args) {
+        super(...args);
+        window.__audio.contexts++;
+        const make = this.createOscillator.bind(this);
+        this.createOscillator = () => {
+          const node = make();
+          const start = node.start.bind(node);
+          node.start = (...a) => { window.__audio.started++; return start(...a); };
+          return node;
+        };
+      }
+    };
+  })();`;
+
+  it.each([
+    [false, 0],
+    [true, 1],
+  ])("with interaction sounds %s the page makes %s audio contexts", async (enabled, contexts) => {
+    const opened = await openPage("?game=volume.radios", { localStorage: { settings: settings(enabled) } });
+    const { page } = opened;
+    await page.addInitScript({ content: countAudio });
+    await page.reload();
+    await row(page, "Volume").click();
+    await page.getByRole("radio", { name: "30", exact: true }).click();
+    await flashShown(page);
+    const audio = await page.evaluate(() => (window as unknown as { __audio: { contexts: number; started: number } }).__audio);
+    expect(audio.contexts).toBe(contexts);
+    // The detent's tone voice is the only oscillator of Radio buttons.
+    expect(audio.started).toBe(enabled ? 1 : 0);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+});
+
 describe("the first games inside the shell", () => {
+  // "end": as far as the list scrolls.
+  it.each([
+    [100, "end"],
+    [2, 0],
+    [50, 46 * 24],
+  ] as const)("Radio buttons opening at %s is scrolled to %s", async (volume, top) => {
+    const opened = await openPage("?game=volume.radios", {
+      shellDouble: { answers: nativeAnswers({ volume }) },
+    });
+    const { page } = opened;
+    await expect.poll(() => rowValue(page, "Volume")).toBe(String(volume));
+    await row(page, "Volume").click();
+    const list = page.getByRole("radiogroup", { name: "volume, 0 to 100" });
+    await list.waitFor();
+    const scroll = await list.evaluate((e) => ({ top: e.scrollTop, end: e.scrollHeight - e.clientHeight }));
+    expect(scroll.top).toBe(top === "end" ? scroll.end : top);
+    if (top === "end") expect(scroll.end).toBeLessThan(96 * 24);
+    expect(await page.getByRole("radio", { name: String(volume), exact: true }).locator(".radios-mark").getAttribute("data-on")).toBe("true");
+    await opened.close();
+  });
+
+  it("starts over at 0 at once and then commits only what is painted afterwards", async () => {
+    const opened = await openPage("?game=volume.fill", {
+      shellDouble: { answers: nativeAnswers({ volume: 35 }) },
+    });
+    const { page } = opened;
+    await expect.poll(() => rowValue(page, "Volume")).toBe("35");
+    await row(page, "Volume").click();
+    await page.locator("canvas.fill-canvas").waitFor();
+    const wide: [number, number][] = [];
+    for (const y of [42, 48, 54, 60]) {
+      wide.push(...line(...(await speakerPoint(page, 20, y)), ...(await speakerPoint(page, 60, y)), 8));
+    }
+    await paint(page, wide);
+    await expect.poll(() => readout(page)).toBeGreaterThan(20);
+    const before = await readout(page);
+    await page.waitForTimeout(150);
+    await page.getByRole("button", { name: "start over" }).click();
+    await expect.poll(() => readout(page)).toBe(0);
+    const sent = async () =>
+      (await opened.shell()).calls.filter((c) => c.cmd === "set_volume").map((c) => c.args.value);
+    expect((await sent()).at(-1)).toBe(0);
+    expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(0);
+    // A small dab now: the value is what it paints, not what came before.
+    await paint(page, line(...(await speakerPoint(page, 24, 48)), ...(await speakerPoint(page, 28, 48)), 2));
+    const { value } = await flashShown(page);
+    const committed = Number(value.slice(0, -1));
+    expect(committed).toBeLessThan(before);
+    expect((await sent()).at(-1)).toBe(committed);
+    await opened.close();
+  });
+
   it("restores the opening value on Escape after a preview and keeps the panel", async () => {
     const opened = await openPage("?game=volume.fill", {
       shellDouble: { answers: nativeAnswers({ volume: 35 }) },
