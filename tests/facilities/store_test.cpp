@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -90,6 +91,26 @@ TEST_F(StoreFixture, ValueSavedByOneWindowIsReadByAnother) {
   next_run->handle("get", make_call(app, "welcome", "plugin:store|get",
                                     json{{"rid", loaded.json()}, {"key", "settings"}}, got_again));
   EXPECT_EQ(got_again.json(), (json{{"exists", true}, {"value", envelope}}));
+}
+
+TEST_F(StoreFixture, ConcurrentWindowsLoseNoValue) {
+  const std::vector<std::string> labels = {"panel", "settings", "welcome"};
+  std::vector<std::thread> windows;
+  std::atomic<int> failures{0};
+  for (const auto& label : labels) {
+    windows.emplace_back([&, label] {
+      const auto rid = load(label, "quibblepad.json");
+      for (int i = 0; i < 200; ++i) {
+        if (!call(label, "set", {{"rid", rid}, {"key", label}, {"value", i}}).ok()) ++failures;
+        if (i % 10 == 0 && !call(label, "save", {{"rid", rid}}).ok()) ++failures;
+      }
+      if (!call(label, "save", {{"rid", rid}}).ok()) ++failures;
+    });
+  }
+  for (auto& window : windows) window.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(json::parse(read_text(file())),
+            (json{{"panel", 199}, {"settings", 199}, {"welcome", 199}}));
 }
 
 TEST_F(StoreFixture, EveryDefaultCommandWorks) {
