@@ -266,7 +266,6 @@ TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
     const data = await fetch('/assets/data.json');
     let evalBlocked = false;
     try { eval('1'); } catch (e) { evalBlocked = true; }
-    await new Promise((r) => setTimeout(r, 200));
     await q.invoke('report', {
       missingIsPage: (await missing.text()).includes('id="inline"'),
       pageType: page.headers.get('content-type'),

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <stdexcept>
 
@@ -65,7 +66,16 @@ int ShellRun::run(config::AppContext context) {
     g_timeout_add_seconds_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(timeout_seconds),
         [](gpointer data) -> gboolean {
-          (*static_cast<AppHandle*>(data))->request_exit(99);
+          auto& running = *static_cast<AppHandle*>(data);
+          // What each page was doing when the run hung.
+          for (const auto& window : running->windows()) {
+            WebKitWebView* view = web_view_of(*window);
+            std::fprintf(stderr, "timeout: %s %s loading=%d progress=%.2f\n",
+                         window->label().c_str(), webkit_web_view_get_uri(view),
+                         webkit_web_view_is_loading(view),
+                         webkit_web_view_get_estimated_load_progress(view));
+          }
+          running->request_exit(99);
           return G_SOURCE_REMOVE;
         },
         new AppHandle(app), [](gpointer data) { delete static_cast<AppHandle*>(data); });

@@ -330,6 +330,19 @@ void ShellApp::create_window(const config::WindowConfig& config) {
       },
       binding.get());
 
+  connect(
+      view, "load-failed",
+      +[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
+        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+          return FALSE;
+        }
+        auto* b = static_cast<MessageBinding*>(data);
+        log_line("page of " + b->window->label() + " failed to load (" +
+                 (uri != nullptr ? uri : "") + "): " + error->message);
+        return FALSE;
+      },
+      binding.get());
+
   if (first_view_ == nullptr) first_view_ = view;
   webkit_web_view_load_uri(view, page_uri(config.url).c_str());
   std::lock_guard lock(windows_mutex_);
