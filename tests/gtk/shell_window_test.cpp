@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -99,13 +100,11 @@ TEST_F(ShellWindows, TheRecordsBecomeHiddenWindowsInRecordOrderWithTheirFlags) {
     GtkWindow* p = gtk_window_of(*panel);
     EXPECT_STREQ(gtk_window_get_title(p), "Quibblepad");
     EXPECT_FALSE(gtk_window_get_decorated(p));
-    EXPECT_FALSE(gtk_window_get_resizable(p));
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(p));
     EXPECT_TRUE(gtk_window_get_skip_pager_hint(p));
     EXPECT_FALSE(gtk_window_get_focus_on_map(p));
     GtkWindow* w = gtk_window_of(*welcome);
     EXPECT_TRUE(gtk_window_get_decorated(w));
-    EXPECT_FALSE(gtk_window_get_resizable(w));
     EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(w));
     EXPECT_TRUE(gtk_window_get_focus_on_map(w));
     GtkWindowPosition position{};
@@ -222,6 +221,7 @@ TEST_F(ShellWindows, AShownPanelIsWhereTheProgramPutItWithTheSizeItGaveIt) {
   ShellResult<PhysicalSize> reported_size = std::unexpected(ShellError{"unset"});
   bool above = false;
   bool sticky = false;
+  bool refitted = false;
   run.on_window_event = [&](Window& window, const WindowEvent& event) {
     if (window.label() == "panel") events.push_back(event.kind);
   };
@@ -248,6 +248,15 @@ TEST_F(ShellWindows, AShownPanelIsWhereTheProgramPutItWithTheSizeItGaveIt) {
     spin_until([&] { return std::ranges::count(events, WindowEvent::Kind::Moved) > 0; }, 2000);
     reported = panel->outer_position();
     reported_size = panel->outer_size();
+    // Sized again while shown, as fitting the panel to its page does.
+    (void)panel->set_size({380, 250});
+    refitted = spin_until(
+        [&] {
+          gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
+                                       &frame);
+          return frame.width == 380 && frame.height == 250 && frame.x == 200;
+        },
+        5000);
     app->request_exit(0);
   };
   ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
@@ -257,6 +266,7 @@ TEST_F(ShellWindows, AShownPanelIsWhereTheProgramPutItWithTheSizeItGaveIt) {
   ASSERT_TRUE(reported_size) << reported_size.error().message;
   EXPECT_EQ(*reported_size, (PhysicalSize{300, 400}));
   EXPECT_NE(std::ranges::count(events, WindowEvent::Kind::Moved), 0);
+  EXPECT_TRUE(refitted) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
   if (have_window_manager()) {
     EXPECT_TRUE(above);
     EXPECT_TRUE(sticky);
@@ -347,6 +357,72 @@ TEST_F(ShellWindows, FocusChangesAreReportedToTheWindowEventHandler) {
   ASSERT_NE(gained, focus.end()) << ::testing::PrintToString(focus);
   ASSERT_NE(lost, focus.end()) << ::testing::PrintToString(focus);
   EXPECT_LT(gained, lost);
+}
+
+}  // namespace
+}  // namespace qp::shell::gtk::testing
+
+namespace qp::shell::gtk::testing {
+namespace {
+
+TEST_F(ShellWindows, ASizeGivenWhileHiddenHoldsWhenThePanelIsShown) {
+  ShellRun run;
+  GdkRectangle frame{};
+  bool sized = false;
+  run.on_setup = [&](AppHandle app) {
+    auto panel = app->find_window("panel");
+    (void)panel->set_size({380, 382});
+    spin_until([] { return false; }, 300);  // the page fits the panel long before it opens
+    (void)panel->set_position({300, 40});
+    (void)panel->show();
+    sized = spin_until(
+        [&] {
+          if (!mapped(*panel)) return false;
+          gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
+                                       &frame);
+          return frame.width == 380 && frame.height == 382;
+        },
+        3000);
+    app->request_exit(0);
+  };
+  ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
+  EXPECT_TRUE(sized) << frame.width << "x" << frame.height;
+}
+
+}  // namespace
+}  // namespace qp::shell::gtk::testing
+
+namespace qp::shell::gtk::testing {
+namespace {
+
+// A resize request from outside (the window manager carries it out, as it
+// would a drag on the window's edge) changes only the settings window.
+TEST_F(ShellWindows, OnlyTheSettingsWindowCanBeResizedFromOutside) {
+  if (!have_window_manager()) GTEST_SKIP() << "size limits are kept by the window manager";
+  ShellRun run;
+  std::map<std::string, std::pair<int, int>> sizes;
+  run.on_setup = [&](AppHandle app) {
+    for (const auto& window : app->windows()) {
+      (void)window->show();
+      spin_until([&] { return mapped(*window); }, 5000);
+      spin_until([] { return false; }, 200);
+      GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*window)));
+      const std::string command = "xdotool windowsize " +
+                                  std::to_string(GDK_WINDOW_XID(gdk_window)) +
+                                  " 600 700 >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+      spin_until([] { return false; }, 500);
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(gtk_window_of(*window), &width, &height);
+      sizes[window->label()] = {width, height};
+    }
+    app->request_exit(0);
+  };
+  ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
+  EXPECT_EQ(sizes["panel"], std::make_pair(380, 620));
+  EXPECT_EQ(sizes["welcome"], std::make_pair(760, 646));
+  EXPECT_EQ(sizes["settings"], std::make_pair(600, 700));
 }
 
 }  // namespace

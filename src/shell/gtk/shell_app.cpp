@@ -261,23 +261,20 @@ void ShellApp::create_window(const config::WindowConfig& config) {
   auto* window = as<GtkWindow>(widget);
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_role(window, config.label.c_str());
-  if (config.resizable) {
-    gtk_window_set_default_size(window, static_cast<int>(std::lround(config.width)),
-                                static_cast<int>(std::lround(config.height)));
-  }
-  gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  const int width = static_cast<int>(std::lround(config.width));
+  const int height = static_cast<int>(std::lround(config.height));
+  gtk_window_set_default_size(window, width, height);
+  // A window the user may not resize is resizable for GTK with equal minimum
+  // and maximum: a fixed-size GTK window would follow the page's natural size.
+  gtk_window_set_resizable(window, TRUE);
+  if (!config.resizable) fix_window_size(window, width, height);
   gtk_window_set_decorated(window, config.decorations ? TRUE : FALSE);
   gtk_window_set_keep_above(window, config.always_on_top ? TRUE : FALSE);
   gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar ? TRUE : FALSE);
   gtk_window_set_skip_pager_hint(window, config.skip_taskbar ? TRUE : FALSE);
   gtk_window_set_focus_on_map(window, config.focus ? TRUE : FALSE);
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  if (!config.resizable) {
-    // Fixed for the user; the program still sizes it through its content.
-    gtk_widget_set_size_request(as<GtkWidget>(view), static_cast<int>(std::lround(config.width)),
-                                static_cast<int>(std::lround(config.height)));
-  }
-  if (config.min_width || config.min_height) {
+  if (config.resizable && (config.min_width || config.min_height)) {
     GdkGeometry hints{};
     hints.min_width = static_cast<int>(std::lround(config.min_width.value_or(1)));
     hints.min_height = static_cast<int>(std::lround(config.min_height.value_or(1)));

@@ -28,6 +28,14 @@ std::uint32_t to_physical_size(int logical, int scale) {
 
 }  // namespace
 
+void fix_window_size(GtkWindow* window, int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 ShellWindow::ShellWindow(const config::WindowConfig& config, GtkWindow* window, WebKitWebView* view,
                          std::shared_ptr<MainQueue> queue, EventSink events)
     : label_(config.label),
@@ -172,6 +180,7 @@ ShellResult<void> ShellWindow::show() {
   return act([](ShellWindow& w) {
     const bool was_mapped = w.mapped();
     gtk_widget_show(as<GtkWidget>(w.window_));
+
     if (GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_))) {
       gdk_window_raise(gdk_window);
     }
@@ -264,8 +273,7 @@ ShellResult<void> ShellWindow::set_size(LogicalSize size) {
     if (w.min_height_) height = std::max(height, *w.min_height_);
     const Point target{static_cast<int>(std::lround(std::min(width, 32767.0))),
                        static_cast<int>(std::lround(std::min(height, 32767.0)))};
-    // A window the user cannot resize takes its size from its content's request.
-    if (!w.resizable_) gtk_widget_set_size_request(as<GtkWidget>(w.view_), target.x, target.y);
+    if (!w.resizable_) fix_window_size(w.window_, target.x, target.y);
     gtk_window_resize(w.window_, target.x, target.y);
     w.requested_size_ = target;
     w.requested_size_at_ = std::chrono::steady_clock::now();

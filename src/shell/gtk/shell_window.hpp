@@ -19,6 +19,9 @@
 
 namespace qp::shell::gtk {
 
+// Keeps the user from resizing the window: equal minimum and maximum size.
+void fix_window_size(GtkWindow* window, int width, int height);
+
 class ShellWindow final : public Window, public std::enable_shared_from_this<ShellWindow> {
  public:
   using EventSink = std::function<void(ShellWindow&, const WindowEvent&)>;
