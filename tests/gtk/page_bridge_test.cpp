@@ -298,5 +298,41 @@ TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
   EXPECT_EQ(page["evalBlocked"], true);
 }
 
+TEST_F(PageBridge, LinksAndFormsDoNotTakeAPageAwayFromTheProgramsOwnPages) {
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    call.resolver.resolve("null");
+    if (recorded.name == "report") {
+      report = recorded.payload;
+      app_handle->request_exit(0);
+    }
+    return true;
+  };
+  const auto script = panel_only(R"JS(
+    const link = document.createElement('a');
+    link.href = 'http://foreign.test/away';
+    document.body.appendChild(link);
+    link.click();
+    const form = document.createElement('form');
+    form.action = 'https://foreign.test/post';
+    form.method = 'post';
+    document.body.appendChild(form);
+    form.submit();
+    const opened = window.open('https://foreign.test/popup');
+    const inside = document.createElement('a');
+    inside.href = '#inside';
+    document.body.appendChild(inside);
+    inside.click();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await q.invoke('report', { href: location.href, opened: opened === null });
+  )JS");
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  EXPECT_EQ(report["href"], "quibblepad://localhost/index.html#inside");
+  EXPECT_EQ(report["opened"], true);
+}
+
 }  // namespace
 }  // namespace qp::shell::gtk::testing

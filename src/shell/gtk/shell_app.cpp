@@ -104,6 +104,27 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+// Links and forms do not take a page away from the program's own pages (the
+// pages open outside addresses through the URL opener); nor do new windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = as<WebKitNavigationPolicyDecision>(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool own = uri != nullptr && is_own_page_uri(uri);
+  const auto kind = webkit_navigation_action_get_navigation_type(action);
+  const bool by_page = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                       kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                       kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || (by_page && !own)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 struct ShellApp::MessageBinding {
@@ -311,6 +332,7 @@ void ShellApp::create_window(const config::WindowConfig& config) {
 
   connect(view, "context-menu", &on_context_menu, nullptr);
   connect(view, "permission-request", &on_permission_request, nullptr);
+  connect(view, "decide-policy", &on_decide_policy, nullptr);
   connect(
       view, "web-process-terminated",
       +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
