@@ -65,12 +65,12 @@ def test_a_volume_change_from_the_tray():
         volume_row_y = panel.y + ROOT_TOP + LIST_TOP + ROW / 2
         click(panel.center_x, volume_row_y)
 
-        # Radio buttons: header, stage and hint make the panel taller.
+        # Radio buttons: header, stage and hint make the panel taller than the rows.
         def game_height():
             height = app.rect("panel").height
-            return height if height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM else None
-        height = wait_until(game_height, 10, "the panel to fit the game")
-        assert height != ROWS_HEIGHT, height
+            return height if height > ROWS_HEIGHT else None
+        height = wait_until(game_height, 10, f"the panel to fit the game; it is {app.rect('panel')}")
+        assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
 
         # The middle of the radio list, which is centred on the stage.
         stage_top = panel.y + ROOT_TOP + GAME_HEADER
