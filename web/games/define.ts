@@ -1,22 +1,22 @@
 // Builders for the level games that exist once per level setting.
 import type { GameDefinition, LevelGameSpec, SettingKey } from "./types";
 
-export function defineLevelGames(settings: SettingKey[], spec: LevelGameSpec): GameDefinition[] {
+export function defineLevelGames(settings: SettingKey[], level: LevelGameSpec): GameDefinition[] {
   return settings.map((setting) => {
     const definition: GameDefinition = {
       kind: "level",
-      id: `${setting}.${spec.slug}`,
+      id: `${setting}.${level.slug}`,
       setting,
-      title: spec.title,
-      hint: spec.hint,
-      Component: spec.Component,
+      title: level.title,
+      hint: level.hint,
+      Component: level.Component,
     };
-    if (spec.note !== undefined) definition.note = spec.note;
-    if (spec.weight !== undefined) definition.weight = spec.weight;
+    if (level.note !== undefined) definition.note = level.note;
+    if (level.weight !== undefined) definition.weight = level.weight;
     return definition;
   });
 }
 
-export function defineLevelPair(spec: LevelGameSpec): GameDefinition[] {
-  return defineLevelGames(["volume", "brightness"], spec);
+export function defineLevelPair(level: LevelGameSpec): GameDefinition[] {
+  return defineLevelGames(["volume", "brightness"], level);
 }
