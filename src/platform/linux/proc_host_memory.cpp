@@ -14,10 +14,9 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "platform/linux/proc_text.hpp"
 #include "platform/linux/stand_ins.hpp"
 
 namespace qp::platform::linux_stand_in {
@@ -59,23 +58,12 @@ std::uint64_t system_page_size() {
   return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
 }  // namespace
 
 MeminfoFigures parse_meminfo(std::string_view text) {
   MeminfoFigures figures;
   while (!text.empty()) {
-    const std::size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    const std::string_view line = take_line(text);
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, colon);
@@ -108,13 +96,13 @@ VmPageCounters counters_from_meminfo(const MeminfoFigures& figures, std::uint64_
 ProcHostMemory::ProcHostMemory(std::string meminfo_path) : meminfo_path_(std::move(meminfo_path)) {}
 
 std::optional<std::uint64_t> ProcHostMemory::memsize() {
-  const auto text = read_file(meminfo_path_);
+  const auto text = read_text_file(meminfo_path_);
   if (!text) return std::nullopt;
   return parse_meminfo(*text).mem_total;
 }
 
 std::optional<VmPageCounters> ProcHostMemory::vm_statistics() {
-  const auto text = read_file(meminfo_path_);
+  const auto text = read_text_file(meminfo_path_);
   if (!text) return std::nullopt;
   const MeminfoFigures figures = parse_meminfo(*text);
   if (!figures.anon_pages) return std::nullopt;

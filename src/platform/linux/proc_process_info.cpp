@@ -22,22 +22,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
+#include "platform/linux/proc_text.hpp"
 #include "platform/linux/stand_ins.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
-}
 
 template <class Int>
 std::optional<Int> parse_number(std::string_view text) {
@@ -97,34 +87,28 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
 
 std::optional<std::uint64_t> status_field(std::string_view status, std::string_view key,
                                           int index) {
-  std::size_t line_start = 0;
-  while (line_start < status.size()) {
-    auto line_end = status.find('\n', line_start);
-    if (line_end == std::string_view::npos) line_end = status.size();
-    std::string_view line = status.substr(line_start, line_end - line_start);
+  while (!status.empty()) {
+    const std::string_view line = take_line(status);
     if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
       std::string_view rest = line.substr(key.size() + 1);
       for (int i = 0; i < index; ++i) next_word(rest);
       return parse_number<std::uint64_t>(next_word(rest));
     }
-    line_start = line_end + 1;
   }
   return std::nullopt;
 }
 
 ProcProcessInfo::ProcProcessInfo(std::string proc_root)
     : root_(std::move(proc_root)), ticks_per_second_(sysconf(_SC_CLK_TCK)) {
-  if (auto stat = read_file(root_ + "/stat")) {
+  if (auto stat = read_text_file(root_ + "/stat")) {
     std::string_view text = *stat;
     while (!text.empty()) {
-      auto line_end = text.find('\n');
-      std::string_view line = text.substr(0, line_end);
+      std::string_view line = take_line(text);
       if (line.starts_with("btime ")) {
         line.remove_prefix(6);
         boot_time_ = parse_number<std::uint64_t>(next_word(line));
         break;
       }
-      text.remove_prefix(line_end == std::string_view::npos ? text.size() : line_end + 1);
     }
   }
   if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
@@ -148,12 +132,12 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
 std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
   if (pid <= 0 || !boot_time_) return std::nullopt;
   const std::string dir = root_ + "/" + std::to_string(pid);
-  auto stat_text = read_file(dir + "/stat");
+  auto stat_text = read_text_file(dir + "/stat");
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
   // A zombie has ended and only waits for its parent: it is gone.
   if (!stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
-  auto status = read_file(dir + "/status");
+  auto status = read_text_file(dir + "/status");
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);
   if (!uid) return std::nullopt;
@@ -178,7 +162,7 @@ int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
 
 std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  auto status = read_file(root_ + "/" + std::to_string(pid) + "/status");
+  auto status = read_text_file(root_ + "/" + std::to_string(pid) + "/status");
   if (!status) return std::nullopt;
   // Kernel threads have neither line; a process without swap may lack VmSwap.
   auto anonymous_kib = status_field(*status, "RssAnon");

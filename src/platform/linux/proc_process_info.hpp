@@ -23,8 +23,6 @@ class ProcProcessInfo final : public ProcessInfo {
   std::uint32_t own_uid() override;
 
  private:
-  std::optional<std::uint64_t> boot_time();
-
   std::string root_;
   std::optional<std::uint64_t> boot_time_;
   long ticks_per_second_;
@@ -39,7 +37,8 @@ struct ProcStat {
 };
 std::optional<ProcStat> parse_proc_stat(std::string_view text);
 
-// A "<key>:" line of /proc/<pid>/status: its first number, if any.
+// A "<key>:" line of /proc/<pid>/status: its number at `index` (0 is the
+// first), if any.
 std::optional<std::uint64_t> status_field(std::string_view status, std::string_view key,
                                           int index = 0);
 
