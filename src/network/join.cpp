@@ -1,9 +1,8 @@
 #include "network/join.hpp"
 
-#include <exception>
-
 #include "commands/run_program.hpp"
 #include "commands/wifi_power.hpp"
+#include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
 #include "shell/app.hpp"
@@ -82,20 +81,14 @@ asio::awaitable<void> join_network_task(shell::CommandCall call, const platform:
     co_return;
   }
 
-  std::expected<void, CommandError> outcome;
-  std::optional<std::string> task_failure;
-  try {
-    outcome = co_await app->runtime().run_blocking(
-        [&ports, &ssid, &password] { return join_network_blocking(ports, *ssid, *password); });
-  } catch (const std::exception& failure) {
-    task_failure = failure.what();
-  } catch (...) {
-    task_failure = "unknown failure";
-  }
-  if (task_failure) {
-    call.resolver.reject(command_error_to_json(platform_error("join task: " + *task_failure)));
+  const auto ran = co_await run_blocking_caught(app->runtime(), [&ports, &ssid, &password] {
+    return join_network_blocking(ports, *ssid, *password);
+  });
+  if (!ran) {
+    call.resolver.reject(command_error_to_json(platform_error("join task: " + ran.error())));
     co_return;
   }
+  const auto& outcome = *ran;
   if (outcome) {
     call.resolver.resolve("null");
   } else {

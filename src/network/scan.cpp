@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <unordered_map>
 
 #include "commands/run_program.hpp"
 #include "commands/wifi_power.hpp"
+#include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
 #include "shell/app.hpp"
@@ -182,20 +182,13 @@ asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform
     co_return;
   }
 
-  std::expected<std::vector<WifiNetwork>, CommandError> outcome;
-  std::optional<std::string> task_failure;
-  try {
-    outcome =
-        co_await app->runtime().run_blocking([&ports] { return scan_networks_blocking(ports); });
-  } catch (const std::exception& failure) {
-    task_failure = failure.what();
-  } catch (...) {
-    task_failure = "unknown failure";
-  }
-  if (task_failure) {
-    call.resolver.reject(command_error_to_json(platform_error("scan task: " + *task_failure)));
+  const auto ran = co_await run_blocking_caught(app->runtime(),
+                                                [&ports] { return scan_networks_blocking(ports); });
+  if (!ran) {
+    call.resolver.reject(command_error_to_json(platform_error("scan task: " + ran.error())));
     co_return;
   }
+  const auto& outcome = *ran;
 
   if (!outcome) {
     hooks.log("[quibblepad] scan failed: " + fmt_command_error(outcome.error()));
