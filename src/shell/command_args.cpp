@@ -1,6 +1,6 @@
 #include "shell/command_args.hpp"
 
-#include <limits>
+#include <utility>
 
 namespace qp::shell {
 
@@ -55,37 +55,22 @@ ArgRead<const nlohmann::json*> value_at(const CommandCall& call, std::string_vie
   return &*it;
 }
 
-bool is_integer(const nlohmann::json& value) {
-  return value.is_number_integer();  // signed or unsigned; never a float
-}
-
-// An integer value within [low, high].
+// An integer value that T holds.
 template <class T>
 ArgRead<T> integer_in_range(const nlohmann::json& value, std::string_view command,
                             std::string_view key, std::string_view expected) {
-  if (!is_integer(value)) {
+  // Signed or unsigned; never a float.
+  if (!value.is_number_integer()) {
     return std::unexpected(argument_error_text(command, key, invalid_type(value, expected)));
   }
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-      return std::unexpected(argument_error_text(command, key, invalid_value(value, expected)));
-    }
-    return static_cast<T>(number);
+  const bool is_unsigned = value.is_number_unsigned();
+  const bool fits = is_unsigned ? std::in_range<T>(value.get<std::uint64_t>())
+                                : std::in_range<T>(value.get<std::int64_t>());
+  if (!fits) {
+    return std::unexpected(argument_error_text(command, key, invalid_value(value, expected)));
   }
-  const auto number = value.get<std::int64_t>();
-  if constexpr (std::numeric_limits<T>::is_signed) {
-    if (number < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        number > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-      return std::unexpected(argument_error_text(command, key, invalid_value(value, expected)));
-    }
-  } else {
-    if (number < 0 || static_cast<std::uint64_t>(number) >
-                          static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-      return std::unexpected(argument_error_text(command, key, invalid_value(value, expected)));
-    }
-  }
-  return static_cast<T>(number);
+  return is_unsigned ? static_cast<T>(value.get<std::uint64_t>())
+                     : static_cast<T>(value.get<std::int64_t>());
 }
 
 }  // namespace
