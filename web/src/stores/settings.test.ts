@@ -43,6 +43,20 @@ async function hydratedPage(before?: (storage: StorageModule) => void) {
   return page;
 }
 
+// A hydrated page that counts every write to the store's storage, those made
+// while it first reads included.
+async function hydratedPageCountingWrites() {
+  const writes = { count: 0 };
+  const page = await hydratedPage((storage) => {
+    const original = storage.storeStorage.setItem;
+    vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
+      writes.count++;
+      return original(key, text);
+    });
+  });
+  return { ...page, writes };
+}
+
 function persisted(state: import("./settings").PersistedSettings) {
   const { soundsEnabled, randomizeGames, gameWeights, launchAtLogin, shareStats } = state;
   return { soundsEnabled, randomizeGames, gameWeights, launchAtLogin, shareStats };
@@ -148,17 +162,10 @@ describe("in a browser", () => {
 
   it("writes nothing when it marks itself hydrated or rehydrates", async () => {
     localStorage.setItem("settings", envelope({ soundsEnabled: true }));
-    let writes = 0;
-    const { store } = await hydratedPage((storage) => {
-      const original = storage.storeStorage.setItem;
-      vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
-        writes++;
-        return original(key, text);
-      });
-    });
+    const { store, writes } = await hydratedPageCountingWrites();
     await store.persist.rehydrate();
     await flush();
-    expect(writes).toBe(0);
+    expect(writes.count).toBe(0);
     expect(localStorage.getItem("settings")).toBe(envelope({ soundsEnabled: true }));
   });
 
@@ -231,17 +238,10 @@ describe("in a browser", () => {
     );
     localStorage.setItem("progress", envelope({ completed: 7, promoShown: { "5": 1 } }));
     localStorage.setItem("welcomeSeen", "true");
-    let writes = 0;
-    const { store } = await hydratedPage((storage) => {
-      const original = storage.storeStorage.setItem;
-      vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
-        writes++;
-        return original(key, text);
-      });
-    });
+    const { store, writes } = await hydratedPageCountingWrites();
     await store.getState().resetAll();
     await flush();
-    expect(writes).toBe(1);
+    expect(writes.count).toBe(1);
     expect(persisted(store.getState())).toEqual(defaults);
     expect(store.getState().hydrated).toBe(true);
     expect(JSON.parse(localStorage.getItem("settings") ?? "").state).toEqual(defaults);
