@@ -158,6 +158,13 @@ TEST_F(PageBridge, APageThatIsNotTheProgramsOwnIsRefusedEvenWithTheKey) {
         "},"
         " (e) => { document.title = 'error:' + e; });"
         "</script></body></html>";
+    // The shell keeps its pages from navigating away; this test puts a
+    // foreign page there anyway, to show that the bridge refuses it too.
+    const guint decide = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    const gulong guard =
+        g_signal_handler_find(view, G_SIGNAL_MATCH_ID, decide, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(guard, 0u);
+    g_signal_handler_disconnect(view, guard);
     webkit_web_view_load_html(view, html.c_str(), "http://foreign.test/");
     static std::pair<std::string*, AppHandle*> sink;
     sink = {&title, &app_handle};
@@ -322,11 +329,12 @@ TEST_F(PageBridge, LinksAndFormsDoNotTakeAPageAwayFromTheProgramsOwnPages) {
     document.body.appendChild(form);
     form.submit();
     const opened = window.open('https://foreign.test/popup');
+    setTimeout(() => { location.href = 'https://foreign.test/script'; }, 0);
     const inside = document.createElement('a');
     inside.href = '#inside';
     document.body.appendChild(inside);
     inside.click();
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await new Promise((resolve) => setTimeout(resolve, 800));
     await q.invoke('report', { href: location.href, opened: opened === null });
   )JS");
   ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);

@@ -104,8 +104,9 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
-// Links and forms do not take a page away from the program's own pages (the
-// pages open outside addresses through the URL opener); nor do new windows.
+// Nothing takes a page away from the program's own pages: links, forms and
+// scripts may not navigate elsewhere (the pages open outside addresses
+// through the URL opener), and no new windows open.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -113,12 +114,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool own = uri != nullptr && is_own_page_uri(uri);
-  const auto kind = webkit_navigation_action_get_navigation_type(action);
-  const bool by_page = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                       kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                       kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || (by_page && !own)) {
+  const std::string_view target = uri != nullptr ? uri : "";
+  const bool allowed = is_own_page_uri(target) || target.starts_with("about:");
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !allowed) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
