@@ -29,9 +29,6 @@ namespace {
 using shell::CommandCall;
 using Handler = void (*)(const platform::Ports&, CommandCall&);
 
-// Levels 101..255 are read but act as 100.
-std::uint8_t capped_level(std::uint8_t value) { return value > 100 ? std::uint8_t{100} : value; }
-
 void reject_error(CommandCall& call, const CommandError& error) {
   call.resolver.reject(nlohmann::json(command_error_to_json(error)));
 }
@@ -89,7 +86,7 @@ void cmd_get_volume(const platform::Ports& ports, CommandCall& call) {
 void cmd_set_volume(const platform::Ports& ports, CommandCall& call) {
   auto value = shell::arg_u8(call, "set_volume", "value");
   if (!value) return reject_text(call, value.error());
-  answer_unit(call, set_volume(ports.programs, capped_level(*value)));
+  answer_unit(call, set_volume(ports.programs, *value));
 }
 
 void cmd_get_muted(const platform::Ports& ports, CommandCall& call) {
@@ -109,7 +106,7 @@ void cmd_get_brightness(const platform::Ports& ports, CommandCall& call) {
 void cmd_set_brightness(const platform::Ports& ports, CommandCall& call) {
   auto value = shell::arg_u8(call, "set_brightness", "value");
   if (!value) return reject_text(call, value.error());
-  answer_unit(call, set_brightness(ports.brightness, capped_level(*value)));
+  answer_unit(call, set_brightness(ports.brightness, *value));
 }
 
 void cmd_get_wifi(const platform::Ports& ports, CommandCall& call) {
