@@ -1,7 +1,6 @@
 #include "commands/wifi_power.hpp"
 
-#include <optional>
-
+#include "commands/output_lines.hpp"
 #include "commands/run_program.hpp"
 
 namespace qp {
@@ -10,29 +9,6 @@ namespace {
 
 constexpr std::string_view kPortPrefix = "Hardware Port:";
 constexpr std::string_view kDevicePrefix = "Device:";
-
-// Lines cut at each line feed, with a carriage return before it removed.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : rest_(text) {}
-  std::optional<std::string_view> next() {
-    if (done_) return std::nullopt;
-    const std::size_t eol = rest_.find('\n');
-    std::string_view line = rest_.substr(0, eol);
-    if (eol == std::string_view::npos) {
-      done_ = true;
-    } else {
-      rest_.remove_prefix(eol + 1);
-      if (rest_.empty()) done_ = true;  // a final line feed starts no empty line
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
- private:
-  std::string_view rest_;
-  bool done_ = false;
-};
 
 bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -46,7 +22,7 @@ bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::expected<std::string, CommandError> parse_wifi_device(const std::string& listing) {
-  Lines lines(listing);
+  OutputLines lines(listing);
   while (auto line = lines.next()) {
     if (!line->starts_with(kPortPrefix)) continue;
     std::string_view port = *line;

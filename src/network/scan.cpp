@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "commands/output_lines.hpp"
 #include "commands/run_program.hpp"
 #include "commands/wifi_power.hpp"
 #include "network/blocking_work.hpp"
@@ -57,27 +58,11 @@ std::expected<std::vector<ScannedNetwork>, CommandError> scan_wifi(
   return records;
 }
 
-std::optional<std::string_view> next_preferred_network(PreferredNetworkLines& lines) {
-  if (lines.done_) return std::nullopt;
-  std::string_view line;
-  if (auto end = lines.rest_.find('\n'); end != std::string_view::npos) {
-    line = lines.rest_.substr(0, end);
-    lines.rest_.remove_prefix(end + 1);
-  } else {
-    lines.done_ = true;
-    if (lines.rest_.empty()) return std::nullopt;
-    line = lines.rest_;
-    lines.rest_ = {};
-  }
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  return line;
-}
-
 std::vector<std::string> saved_network_names(std::string_view output) {
-  PreferredNetworkLines lines(output);
+  OutputLines lines(output);
   std::vector<std::string> names;
-  if (!next_preferred_network(lines)) return names;  // the header
-  while (auto line = next_preferred_network(lines)) {
+  if (!lines.next()) return names;  // the header
+  while (auto line = lines.next()) {
     std::string name(trim_white_space(*line));
     if (!name.empty()) names.push_back(std::move(name));
   }

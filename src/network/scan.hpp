@@ -46,21 +46,6 @@ struct WifiNetwork {
 std::expected<std::vector<ScannedNetwork>, CommandError> scan_wifi(
     platform::WifiInterfaceObject& interface, const std::optional<std::string>& name);
 
-// The lines of a program's output, taken one at a time by next_preferred_network.
-class PreferredNetworkLines {
- public:
-  explicit PreferredNetworkLines(std::string_view output) : rest_(output) {}
-
- private:
-  friend std::optional<std::string_view> next_preferred_network(PreferredNetworkLines& lines);
-  std::string_view rest_;
-  bool done_ = false;
-};
-
-// The next line, without its line feed and a carriage return that ends it;
-// nothing at the end.
-std::optional<std::string_view> next_preferred_network(PreferredNetworkLines& lines);
-
 // The saved network names of "networksetup -listpreferredwirelessnetworks"
 // output: the lines after the header, trimmed, without empty ones.
 std::vector<std::string> saved_network_names(std::string_view output);

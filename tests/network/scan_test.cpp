@@ -122,13 +122,6 @@ TEST(SavedNetworks, HeaderSkippedLinesTrimmedEmptyLinesDropped) {
     EXPECT_EQ(qp::network::saved_network_names(c.output), c.names) << c.output;
 }
 
-TEST(SavedNetworks, LinesOneAtATime) {
-  qp::network::PreferredNetworkLines lines("a\r\nb\n\nc\r");
-  std::vector<std::string> seen;
-  while (auto line = qp::network::next_preferred_network(lines)) seen.emplace_back(*line);
-  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "", "c"}));
-}
-
 // ---- the scan command ----
 
 class ScanCommand : public ::testing::Test {
