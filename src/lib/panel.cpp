@@ -1,5 +1,6 @@
 #include "lib/panel.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -40,25 +41,11 @@ std::string size_text(PhysicalSize s) {
 // right end when it hangs lower than the band under the top.
 PhysicalPosition clamp_into_work_area(const MonitorInfo& monitor, PhysicalSize size,
                                       PhysicalPosition position) {
-  const std::int64_t ax = monitor.work_area_position.x;
-  const std::int64_t ay = monitor.work_area_position.y;
-  const std::int64_t aw = shell::signed_width(monitor.work_area_size.width);
-  const std::int64_t w = shell::signed_width(size.width);
-  const std::int64_t m = panel_margin_px(monitor.scale_factor);
-  const std::int32_t lo = shell::saturate_i32(ax + m);
-  const std::int32_t hi = shell::saturate_i32(ax + aw - w - m);
-  const std::int32_t band_bottom = shell::saturate_i32(ay + tray_band_px(monitor.scale_factor));
-
-  std::int32_t x = 0;
-  if (hi < lo) {
-    x = lo;
-  } else if (position.y > band_bottom) {
-    x = hi;
-  } else if (position.x < lo) {
-    x = lo;
-  } else {
-    x = std::min(position.x, hi);
-  }
+  const PanelXRange range = panel_x_range(monitor, shell::signed_width(size.width));
+  const std::int32_t band_bottom = shell::saturate_i32(std::int64_t{monitor.work_area_position.y} +
+                                                       tray_band_px(monitor.scale_factor));
+  const std::int32_t x =
+      position.y > band_bottom ? range.hi : std::clamp(position.x, range.lo, range.hi);
   return {x, monitor.work_area_position.y};
 }
 
@@ -77,6 +64,15 @@ std::uint64_t unix_now_ms() { return unix_ms(wall_clock.load()()); }
 std::int32_t panel_margin_px(double scale) { return shell::round_to_i32(kPanelMarginPt * scale); }
 
 std::int32_t tray_band_px(double scale) { return shell::truncate_to_i32(kTrayBandPt * scale); }
+
+PanelXRange panel_x_range(const MonitorInfo& monitor, std::int32_t width) {
+  const std::int64_t left = monitor.work_area_position.x;
+  const std::int64_t margin = panel_margin_px(monitor.scale_factor);
+  const std::int32_t lo = shell::saturate_i32(left + margin);
+  const std::int32_t hi = shell::saturate_i32(
+      left + shell::signed_width(monitor.work_area_size.width) - width - margin);
+  return {lo, std::max(lo, hi)};
+}
 
 std::string anchor_line(const MonitorInfo& monitor, PhysicalSize size, PhysicalPosition position,
                         PhysicalPosition target) {

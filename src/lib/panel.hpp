@@ -31,6 +31,15 @@ std::uint64_t unix_now_ms();
 std::int32_t panel_margin_px(double scale);
 std::int32_t tray_band_px(double scale);
 
+// The left edges the panel may take on `monitor` when it is `width` pixels
+// wide: from the work area's left side plus the margin to its right side less
+// the margin and the width; only the first when the panel does not fit between.
+struct PanelXRange {
+  std::int32_t lo = 0;
+  std::int32_t hi = 0;  // never below lo
+};
+PanelXRange panel_x_range(const shell::MonitorInfo& monitor, std::int32_t width);
+
 void show_panel(const shell::AppHandle& app);
 void toggle_panel(const shell::AppHandle& app);
 // The focus-loss rule of the panel window.

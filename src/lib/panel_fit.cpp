@@ -38,12 +38,8 @@ void fit_panel(const shell::AppHandle& app, double width, double height) {
       fit.expanded = true;
       fit.saved_x = position->x;
     }
-    const std::int64_t ax = monitor->work_area_position.x;
-    const std::int64_t aw = shell::signed_width(monitor->work_area_size.width);
-    const std::int64_t m = panel_margin_px(monitor->scale_factor);
-    const std::int32_t lo = shell::saturate_i32(ax + m);
-    const std::int32_t hi = std::max(lo, shell::saturate_i32(ax + aw - m - new_w));
-    x = centred < lo ? lo : std::min(centred, hi);
+    const PanelXRange range = panel_x_range(*monitor, new_w);
+    x = std::clamp(centred, range.lo, range.hi);
   } else {
     x = fit.expanded ? fit.saved_x : centred;
     fit.expanded = false;
