@@ -100,5 +100,13 @@ def test_quit_from_the_tray_menu_ends_with_code_zero():
         assert app.wait_exit(10) == 0
 
 
+def test_the_systems_request_to_quit_ends_with_code_zero():
+    with Quibblepad() as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        app.process.terminate()
+        assert app.wait_exit(10) == 0
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -3,6 +3,7 @@
 // the exit code requested from any thread.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -85,6 +86,19 @@ TEST(ShellLifecycle, FacilitiesAttachFirstServeTheirCommandsAndRunTheirExitWorkL
   EXPECT_EQ(report["got"], (json{{"value", "kept"}}));
   EXPECT_EQ(report["refused"], not_allowed_text("plugin:store|no_such_command", "panel"));
   EXPECT_EQ(report["unknownModule"], not_allowed_text("plugin:nothing|get", "panel"));
+}
+
+TEST(ShellLifecycle, TheSystemsRequestToQuitEndsTheLoopWithItsExitWork) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  Journal journal;
+  auto builder = make_builder();
+  builder->register_facility(std::make_unique<RecordingFacility>(journal));
+  builder->on_setup([](AppHandle) { std::raise(SIGTERM); });
+  auto application = builder->build(test_context(page_with_script("")));
+  ASSERT_TRUE(application);
+  EXPECT_EQ((*application)->run(), 0);
+  ASSERT_FALSE(journal.entries.empty());
+  EXPECT_EQ(journal.entries.back(), "exit work");
 }
 
 TEST(ShellLifecycle, WithoutADisplayBuildingFailsWithAnError) {

@@ -1,6 +1,9 @@
 #include "shell/gtk/shell_app.hpp"
 
+#include <glib-unix.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -202,7 +205,19 @@ int ShellApp::run() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+  // The system's own request to quit ends the loop like the program's.
+  std::vector<guint> signal_sources;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<ShellApp*>(self)->request_exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
   g_main_loop_run(loop_);
+  for (const guint source : signal_sources) g_source_remove(source);
 
   router_.run_exit_work();
   queue_->close();
