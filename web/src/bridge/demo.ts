@@ -1,7 +1,7 @@
 // The backend that simulates the machine: the whole page in a plain browser,
 // and the fallback of the native backend for its simulated settings.
 import { demoApps, demoNetworks, demoTotalBytes, demoUsedBytes } from "./demoData";
-import { allSimulated, clampPercent, JoinError } from "./shared";
+import { allSimulated, clampPercent, isRecord, JoinError, localStore } from "./shared";
 import type {
   Backend,
   Capabilities,
@@ -42,14 +42,6 @@ function freshDefaults(): DemoState {
   return { ...demoDefaults, saved: [...demoDefaults.saved] };
 }
 
-function localStore(): Storage | undefined {
-  try {
-    return typeof localStorage === "undefined" ? undefined : localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
 // A stored field counts only when it has the field's type; anything else keeps
 // the default, so a damaged record cannot put a text where a level belongs.
 function validField<K extends keyof DemoState>(key: K, value: unknown): value is DemoState[K] {
@@ -75,9 +67,9 @@ export function loadDemoState(): DemoState {
     const text = localStore()?.getItem(demoStateKey);
     if (!text) return state;
     const stored: unknown = JSON.parse(text);
-    if (typeof stored !== "object" || stored === null || Array.isArray(stored)) return state;
+    if (!isRecord(stored)) return state;
     for (const key of Object.keys(state) as (keyof DemoState)[]) {
-      const value = (stored as Record<string, unknown>)[key];
+      const value = stored[key];
       if (validField(key, value)) (state as unknown as Record<string, unknown>)[key] = value;
     }
     state.volume = clampPercent(state.volume);

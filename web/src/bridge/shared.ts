@@ -40,6 +40,20 @@ export function signalBars(rssi: number): number {
   return 0;
 }
 
+// Plain records only; arrays and null are not records.
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+// The page's local storage; none where there is none or reaching it is refused.
+export function localStore(): Storage | undefined {
+  try {
+    return typeof localStorage === "undefined" ? undefined : localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
 // A network that could not be joined; the message is the reason.
 export class JoinError extends Error {
   constructor(message: string) {

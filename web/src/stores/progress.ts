@@ -1,7 +1,8 @@
 // Game progress: finished games and the promotion tiers already shown.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { envelopeStorage, envelopeVersion, isRecord, numberMap } from "./storage";
+import { isRecord } from "../bridge/shared";
+import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 
 export interface PersistedProgress {
   completed: number;

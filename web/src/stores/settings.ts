@@ -3,7 +3,8 @@
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { isNativeShell } from "../bridge/backend";
-import { envelopeStorage, envelopeVersion, isRecord, numberMap } from "./storage";
+import { isRecord } from "../bridge/shared";
+import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 
 export interface PersistedSettings {
   soundsEnabled: boolean;

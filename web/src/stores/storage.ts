@@ -3,6 +3,7 @@
 // ever rejects; a failure reads as null or drops the write.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
 import { isNativeShell } from "../bridge/backend";
+import { isRecord, localStore } from "../bridge/shared";
 import type { Store } from "../shell/store";
 
 export const storeFileName = "quibblepad.json";
@@ -24,14 +25,6 @@ export async function emitSettingsChanged(): Promise<void> {
     await emit(settingsChangedEvent);
   } catch {
     // Other windows simply do not hear of this save.
-  }
-}
-
-function localStore(): Storage | undefined {
-  try {
-    return typeof localStorage === "undefined" ? undefined : localStorage;
-  } catch {
-    return undefined;
   }
 }
 
@@ -118,8 +111,8 @@ export function envelopeStorage<S>(texts: TextStorage = storeStorage): PersistSt
       } catch {
         return null;
       }
-      if (typeof envelope !== "object" || envelope === null || Array.isArray(envelope)) return null;
-      const { state, version } = envelope as { state?: unknown; version?: unknown };
+      if (!isRecord(envelope)) return null;
+      const { state, version } = envelope;
       if (typeof version === "number" && version !== envelopeVersion) return null;
       return { state: state as S, version: envelopeVersion };
     },
@@ -130,11 +123,6 @@ export function envelopeStorage<S>(texts: TextStorage = storeStorage): PersistSt
       await texts.removeItem(key);
     },
   };
-}
-
-// Plain records only; arrays and null are not records.
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 // Keeps the entries whose values are finite numbers.
