@@ -73,11 +73,13 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     for (const handler of [...(listeners[event] ?? [])]) handler(clone(payload ?? null));
   };
 
-  const fileOf = (args: Record<string, unknown>): Record<string, unknown> => {
+  const pathOf = (args: Record<string, unknown>): string => {
     const path = handles[Number(args.rid) - 1];
     if (path === undefined) throw "store not found";
-    return (values[path] ??= {});
+    return path;
   };
+  const fileOf = (args: Record<string, unknown>): Record<string, unknown> =>
+    (values[pathOf(args)] ??= {});
 
   const plugin = (cmd: string, args: Record<string, unknown>): unknown => {
     const key = String(args.key);
@@ -118,8 +120,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
       case "plugin:store|keys":
         return Object.keys(fileOf(args));
       case "plugin:store|save": {
-        const path = handles[Number(args.rid) - 1];
-        if (path === undefined) throw "store not found";
+        const path = pathOf(args);
         files[path] = clone(values[path] ?? {});
         return null;
       }
