@@ -1,6 +1,8 @@
 #include "lib/tray.hpp"
 
 #include <cstdio>
+#include <utility>
+#include <variant>
 
 #include "config/window_icon.hpp"
 #include "lib/panel.hpp"
@@ -74,24 +76,14 @@ shell::ShellResult<void> install_tray(const shell::AppHandle& app) {
 }
 
 shell::TrayRect tray_rect_of(const shell::TrayEvent& event) {
-  shell::TrayRect rect;
-  if (const auto* physical = std::get_if<shell::PhysicalPosition>(&event.rect_position)) {
-    rect.x = physical->x;
-    rect.y = physical->y;
-  } else {
-    const auto& logical = std::get<shell::LogicalPosition>(event.rect_position);
-    rect.x = logical.x;
-    rect.y = logical.y;
-  }
-  if (const auto* physical = std::get_if<shell::PhysicalSize>(&event.rect_size)) {
-    rect.width = physical->width;
-    rect.height = physical->height;
-  } else {
-    const auto& logical = std::get<shell::LogicalSize>(event.rect_size);
-    rect.width = logical.width;
-    rect.height = logical.height;
-  }
-  return rect;
+  // Physical and logical values are taken alike; whole pixels convert exactly.
+  const auto [x, y] = std::visit(
+      [](const auto& position) { return std::pair<double, double>(position.x, position.y); },
+      event.rect_position);
+  const auto [width, height] = std::visit(
+      [](const auto& size) { return std::pair<double, double>(size.width, size.height); },
+      event.rect_size);
+  return {x, y, width, height};
 }
 
 void handle_tray_event(const shell::AppHandle& app, const shell::TrayEvent& event) {
