@@ -142,8 +142,7 @@ asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform
   hooks.log("[quibblepad] location before scan: " +
             std::string(fmt_location_status(location_status(location))));
 
-  auto* manager_class = location.find_manager_class();
-  if (manager_class != nullptr && manager_class->authorization_status() == 0) {
+  if (location_status(location) == LocationStatus::Undetermined) {
     auto posted = app->run_on_main_thread(
         [&location, &slot] { request_location_authorization(location, slot); });
     if (!posted) {
@@ -154,8 +153,7 @@ asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform
     // The first poll comes before any pause; any answer, grant or refusal, ends the wait.
     for (int polls = 0; polls < kLocationPollLimit;) {
       ++polls;
-      auto* current = location.find_manager_class();
-      if (current == nullptr || current->authorization_status() != 0) break;
+      if (location_status(location) != LocationStatus::Undetermined) break;
       co_await hooks.sleep(kLocationPollInterval);
     }
   }
