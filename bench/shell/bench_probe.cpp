@@ -20,9 +20,6 @@ struct Probe {
   std::function<void(const std::string&, const std::string&)> on_stage;
 };
 
-constexpr const char* kFirstScript =
-    "window.webkit.messageHandlers.qpbench.postMessage('first-script');";
-
 std::map<pid_t, pid_t> parents() {
   std::map<pid_t, pid_t> out;
   DIR* proc = opendir("/proc");
@@ -64,32 +61,15 @@ void add_page_probe(shell::Window& window,
   if (!handle || *handle == nullptr) return;
   GtkWidget* child = gtk_bin_get_child(static_cast<GtkBin*>(*handle));
   auto* view = shell::gtk::as<WebKitWebView>(child);
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   auto* probe = new Probe{window.label(), std::move(on_stage)};  // lives for the run
-  WebKitUserScript* script =
-      webkit_user_script_new(kFirstScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  shell::gtk::connect(
-      content, "script-message-with-reply-received::qpbench",
-      +[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
-          gpointer data) -> gboolean {
-        auto* p = static_cast<Probe*>(data);
-        gchar* text = jsc_value_to_string(value);
-        p->on_stage(p->label, text);
-        g_free(text);
-        return FALSE;
-      },
-      probe);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "qpbench",
-                                                                         nullptr);
+  // Only signals: a change to the page's user content at this point would
+  // make WebKit give the page a web process of its own.
   shell::gtk::connect(
       view, "load-changed",
       +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
         auto* p = static_cast<Probe*>(data);
-        p->on_stage(p->label, "loaded");
+        if (event == WEBKIT_LOAD_COMMITTED) p->on_stage(p->label, "committed");
+        if (event == WEBKIT_LOAD_FINISHED) p->on_stage(p->label, "loaded");
       },
       probe);
 }

@@ -14,8 +14,8 @@
 
 namespace qp::bench {
 
-// Calls `on_stage(label, stage)` on the main thread with stage "first-script"
-// (the document's first script has started) and "loaded" (the load has finished).
+// Calls `on_stage(label, stage)` on the main thread with stage "committed" (the
+// document exists; the shell's script runs at its start) and "loaded".
 void add_page_probe(
     shell::Window& window,
     std::function<void(const std::string& label, const std::string& stage)> on_stage);

@@ -13,7 +13,9 @@
 
 #include "bench_probe.hpp"
 #include "config/app_context.hpp"
+#include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
+#include "platform/ports.hpp"
 #include "shell/gtk/gtk_builder.hpp"
 
 namespace {
@@ -22,7 +24,8 @@ constexpr int kRuns = 7;
 constexpr const char* kStartVariable = "QP_BENCH_EXEC_MS";
 
 struct Figures {
-  std::map<std::string, double> first_script;
+  std::map<std::string, double> committed;
+  double first_command = 0;  // the panel page's first command: its own code runs
   std::map<std::string, double> loaded;
   long pss_kb = 0;
   int processes = 0;
@@ -40,7 +43,7 @@ int child(double exec_ms) {
     for (const auto& window : app->windows()) {
       qp::bench::add_page_probe(*window, [&](const std::string& label, const std::string& stage) {
         const double at = qp::bench::monotonic_ms() - exec_ms;
-        auto& record = stage == "loaded" ? figures.loaded : figures.first_script;
+        auto& record = stage == "loaded" ? figures.loaded : figures.committed;
         record.emplace(label, at);
         if (stage != "loaded" || figures.loaded.size() != 3) return;
         // Let the pages finish their first work (the panel's first refresh), then measure.
@@ -58,6 +61,12 @@ int child(double exec_ms) {
     }
     qp::setup_app(app);
   });
+  builder->on_invoke([&](qp::shell::CommandCall& call) {
+    if (figures.first_command == 0 && call.webview && call.webview->label == "panel") {
+      figures.first_command = qp::bench::monotonic_ms() - exec_ms;
+    }
+    return qp::handle_invoke(qp::platform::system_ports(), call);
+  });
   auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
     return qp::config::generate_context(qp::config::embedded_assets());
   });
@@ -65,9 +74,9 @@ int child(double exec_ms) {
   auto application = builder->build(std::move(*context));
   if (!application) return 3;
   (*application)->run();
-  std::printf("%.1f %.1f %.1f %.1f %ld %d\n", figures.first_script["panel"],
-              figures.loaded["panel"], figures.loaded["welcome"], figures.loaded["settings"],
-              figures.pss_kb, figures.processes);
+  std::printf("%.1f %.1f %.1f %.1f %.1f %ld %d\n", figures.committed["panel"],
+              figures.first_command, figures.loaded["panel"], figures.loaded["welcome"],
+              figures.loaded["settings"], figures.pss_kb, figures.processes);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -83,6 +92,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<double> first;
+  std::vector<double> command;
   std::vector<double> panel_loaded;
   std::vector<double> all_loaded;
   std::vector<double> pss;
@@ -116,14 +126,15 @@ int main(int argc, char** argv) {
     int status = 0;
     waitpid(pid, &status, 0);
     std::filesystem::remove_all(home);
-    double f = 0, p = 0, w = 0, s = 0;
+    double f = 0, c = 0, p = 0, w = 0, s = 0;
     long k = 0;
     int n = 0;
-    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %ld %d", &f, &p, &w, &s, &k, &n) != 6) {
+    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %ld %d", &f, &c, &p, &w, &s, &k, &n) != 7) {
       std::printf("run %d failed: %s\n", run, line.c_str());
       continue;
     }
     first.push_back(f);
+    command.push_back(c);
     panel_loaded.push_back(p);
     all_loaded.push_back(std::max({p, w, s}));
     pss.push_back(static_cast<double>(k));
@@ -131,8 +142,12 @@ int main(int argc, char** argv) {
   }
   using qp::bench::percentile;
   std::printf("shell start-up over %zu runs (median, min, max):\n", first.size());
-  std::printf("  exec -> panel page's first script: %.0f ms (%.0f..%.0f)\n", percentile(first, 50),
-              percentile(first, 0), percentile(first, 100));
+  std::printf(
+      "  exec -> panel page's first script (document committed, the shell's script "
+      "runs at its start): %.0f ms (%.0f..%.0f)\n",
+      percentile(first, 50), percentile(first, 0), percentile(first, 100));
+  std::printf("  exec -> the panel page's first command (its own module runs): %.0f ms\n",
+              percentile(command, 50));
   std::printf("  exec -> panel page loaded:         %.0f ms\n", percentile(panel_loaded, 50));
   std::printf("  exec -> all three pages loaded:    %.0f ms\n", percentile(all_loaded, 50));
   std::printf(
