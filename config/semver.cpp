@@ -15,9 +15,11 @@ bool is_identifier_char(char c) {
 
 bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
 
+bool has_leading_zero(std::string_view text) { return text.size() > 1 && text.front() == '0'; }
+
 std::optional<std::uint64_t> numeric(std::string_view text) {
   if (text.empty() || !all_digits(text)) return std::nullopt;
-  if (text.size() > 1 && text.front() == '0') return std::nullopt;
+  if (has_leading_zero(text)) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -31,10 +33,7 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
     const auto dot = text.find('.');
     const auto part = text.substr(0, dot);
     if (part.empty() || !std::ranges::all_of(part, is_identifier_char)) return false;
-    if (numeric_without_leading_zero && all_digits(part) && part.size() > 1 &&
-        part.front() == '0') {
-      return false;
-    }
+    if (numeric_without_leading_zero && all_digits(part) && has_leading_zero(part)) return false;
     if (dot == std::string_view::npos) return true;
     text.remove_prefix(dot + 1);
   }
