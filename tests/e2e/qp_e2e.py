@@ -289,6 +289,20 @@ class Quibblepad:
         assert self.process
         return self.process.pid
 
+    def children(self) -> list[str]:
+        """Names of the program's child processes (WebKit's helpers among them)."""
+        names = []
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                text = stat.read_text()
+            except OSError:
+                continue
+            name = text[text.index("(") + 1:text.rindex(")")]
+            fields = text[text.rindex(")") + 2:].split()
+            if int(fields[1]) == self.pid and fields[0] != "Z":
+                names.append(name)
+        return sorted(names)
+
     def elapsed(self) -> float:
         return time.monotonic() - self.started_at
 

@@ -18,6 +18,9 @@ def test_start_up_lines_and_three_hidden_windows():
         # Nothing becomes visible by itself.
         for label in windows:
             assert app.stays(label, visible=False, seconds=0.7), f"{label} appeared"
+        # One web process serves the three pages.
+        web = [name for name in app.children() if name.startswith("WebKitWebProces")]
+        assert len(web) == 1, app.children()
         own = [line for line in app.stderr() if line.startswith("[quibblepad] ")]
         assert own == ["[quibblepad] tray icon installed"], own
 
