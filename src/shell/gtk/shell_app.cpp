@@ -175,6 +175,7 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
   webkit_settings_set_enable_developer_extras(settings_, FALSE);
 
   jsc_ = jsc_context_new();
+  loop_ = g_main_loop_new(nullptr, FALSE);
 }
 
 ShellApp::~ShellApp() {
@@ -197,7 +198,6 @@ ShellApp::~ShellApp() {
 int ShellApp::run() {
   if (ran_) return exit_code_.load();
   ran_ = true;
-  loop_ = g_main_loop_new(nullptr, FALSE);
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer self) -> gboolean {
@@ -246,8 +246,7 @@ void ShellApp::on_ready() {
 
 void ShellApp::request_exit(int code) {
   exit_code_ = code;
-  exit_requested_ = true;
-  if (loop_ == nullptr) return;  // run() has not started: it ends after setup
+  exit_requested_ = true;  // before the loop runs: it ends right after setup
   if (on_main_thread()) {
     g_main_loop_quit(loop_);
     return;
