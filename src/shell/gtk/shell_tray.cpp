@@ -114,7 +114,8 @@ ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
   tray->icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
   if (tray->icon_ == nullptr) return std::unexpected(ShellError{"the tray icon cannot be made"});
-  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
+  // (No gtk_status_icon_set_name: renaming the embedded icon upsets GDK's
+  // update freezing on this tray and only sorts icons in some trays.)
   // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.
   gtk_status_icon_set_has_tooltip(tray->icon_, TRUE);
   ShellTray* self = tray.get();
