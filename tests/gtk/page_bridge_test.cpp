@@ -47,6 +47,8 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
       report = recorded.payload;
       call.resolver.resolve("null");
       app_handle->request_exit(0);
+    } else if (recorded.name == "dropped") {
+      // Taken but never answered: the resolver goes with the call.
     } else {
       return false;
     }
@@ -54,6 +56,7 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
   };
   const auto script = panel_only(R"JS(
     const out = { global: typeof q, frozen: Object.isFrozen(q) && Object.isFrozen(q.events) };
+    try { await q.invoke('dropped', {}); out.dropped = 'resolved'; } catch (e) { out.dropped = e; }
     out.echo = await q.invoke('echo', { a: 1, text: 'é ✓ "quoted"', list: [1, null, true] });
     out.noArgs = await q.invoke('echo');
     try { await q.invoke('fail', { kind: 'command', message: 'no' }); out.failed = 'resolved'; }
@@ -79,6 +82,8 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
   EXPECT_EQ(report["unknown"], not_found_text("unknown_name"));
   EXPECT_EQ(report["unserialisable"], "string");
   EXPECT_EQ(report["later"], (json{{"n", 7}}));
+  // A call the program dropped unanswered settles instead of hanging the page.
+  EXPECT_EQ(report["dropped"], "the shell gave no answer");
   EXPECT_EQ(report["many"], (json{1, 2, 3, 4, 5}));
   // The BigInt call never left the page.
   for (const auto& call : run.named("echo")) {
