@@ -13,7 +13,7 @@ qp_desktop_start() {
     openbox >/dev/null 2>&1 &
     qp_desktop_pids+=($!)
     sleep 0.5
-    trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+    trayer --edge top --align right --widthtype request --height 28 --SetDockType true --SetPartialStrut true \
       --transparent false --tint 0xdddddd >/dev/null 2>&1 &
     qp_desktop_pids+=($!)
     sleep 0.5
