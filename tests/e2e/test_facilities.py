@@ -1,0 +1,101 @@
+"""The key-value store in the real program: the panel's page saves through
+the shell's store into the one store file, keeps what other windows stored
+there, leaves a whole file when the program is killed, and the next start
+reads what the last one saved."""
+
+import json
+import os
+import shutil
+import signal
+import tempfile
+import time
+from pathlib import Path
+
+from qp_e2e import Quibblepad, click, run_tests, wait_until
+from test_road import GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE
+
+STORE = Path("fun.quibblepad.app") / "quibblepad.json"
+
+
+def read_store(data_home: Path):
+    try:
+        text = (data_home / STORE).read_text()
+    except FileNotFoundError:
+        return None
+    value = json.loads(text)  # a torn or partial file fails the test here
+    assert isinstance(value, dict), text
+    return value
+
+
+def completed(store) -> int:
+    if not store or "progress" not in store:
+        return 0
+    return json.loads(store["progress"])["state"]["completed"]
+
+
+def seed(data_home: Path) -> dict:
+    """Settings as the settings window leaves them (random dealing off, so the
+    volume row opens Radio buttons), the welcome flag, and a key of another window."""
+    settings = {"state": {"soundsEnabled": False, "randomizeGames": False, "gameWeights": {},
+                          "launchAtLogin": False, "shareStats": False}, "version": 0}
+    store = {"settings": json.dumps(settings), "welcomeSeen": True, "elsewhere": [1, "two"]}
+    path = data_home / STORE
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(store))
+    return store
+
+
+def finish_one_volume_game(app: Quibblepad, before: int, data_home: Path) -> dict:
+    app.wait_for_line("[quibblepad] tray icon installed")
+    app.wait_for_windows()
+    app.click_tray()
+    app.wait_visible("panel")
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10, "the panel to fit its rows")
+    panel = app.rect("panel")
+    click(panel.center_x, panel.y + ROOT_TOP + LIST_TOP + ROW / 2)
+    wait_until(lambda: app.rect("panel").height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
+               10, "the game on the stage")
+    def saved():
+        store = read_store(data_home)
+        return store if completed(store) == before + 1 else None
+    # The radio list settles its opening scroll first; a click during it may miss.
+    for _ in range(3):
+        time.sleep(0.6)
+        click(panel.center_x, panel.y + ROOT_TOP + GAME_HEADER + STAGE / 2 + 12)
+        try:
+            return wait_until(saved, 4, "the finished game in the store file")
+        except AssertionError:
+            if completed(read_store(data_home)) > before:
+                raise
+    return wait_until(saved, 4, f"the finished game in the store file: {read_store(data_home)}")
+
+
+def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():
+    data_home = Path(tempfile.mkdtemp(prefix="qp-e2e-store-"))
+    try:
+        seeded = seed(data_home)
+        env = {"XDG_DATA_HOME": str(data_home)}
+        with Quibblepad(env=env) as app:
+            store = finish_one_volume_game(app, 0, data_home)
+            # One store for the whole program: the other keys are still there, as they were.
+            for key_name in ("settings", "welcomeSeen", "elsewhere"):
+                assert store[key_name] == seeded[key_name], (key_name, store)
+            progress = json.loads(store["progress"])
+            assert list(progress) == ["state", "version"] and progress["version"] == 0, progress
+            # Killed without its exit work: the file is whole and holds the save.
+            os.kill(app.pid, signal.SIGKILL)
+            app.wait_exit(5)
+            assert read_store(data_home) == store
+            assert not list((data_home / STORE).parent.glob("*.tmp-*")), "temporary files left"
+
+        with Quibblepad(env=env) as app:
+            # The new run's panel read one finished game from the file and adds its own.
+            store = finish_one_volume_game(app, 1, data_home)
+            assert completed(store) == 2
+            assert store["elsewhere"] == seeded["elsewhere"]
+    finally:
+        shutil.rmtree(data_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_tests(globals())
