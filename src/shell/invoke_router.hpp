@@ -35,6 +35,7 @@ class InvokeRouter {
 std::string not_found_text(std::string_view command);
 std::string not_allowed_text(std::string_view command, std::string_view window_label);
 std::string unsupported_text(std::string_view command);
-inline constexpr std::string_view kForeignOriginText = "calls are accepted only from the program's own pages";
+inline constexpr std::string_view kForeignOriginText =
+    "calls are accepted only from the program's own pages";
 
 }  // namespace qp::shell
