@@ -132,7 +132,14 @@ describe("the first games on the demonstration backend", () => {
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(255);
     expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
-    await expect.poll(() => readout(page)).toBeGreaterThan(0);
+    // The readout follows the coverage, which is sampled every fourth frame:
+    // take it once it has stopped moving, as the game does before it commits.
+    const settledReadout = async () => {
+      const before = await readout(page);
+      await page.waitForTimeout(250);
+      return before > 0 && before === (await readout(page)) ? before : 0;
+    };
+    await expect.poll(settledReadout).toBeGreaterThan(0);
     const painted = await readout(page);
     const flash = await flashShown(page);
     const shownAt = await page.evaluate(() => performance.now());
