@@ -5,33 +5,12 @@
 #include <cstdlib>
 
 #include "config/app_context.hpp"
+#include "support/scoped_env.hpp"
 
 namespace qp::shell::facilities {
 namespace {
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using qp::testing::ScopedEnv;
 
 TEST(AppDirs, NamedByTheConfiguredIdentifier) {
   const auto context = config::generate_context(config::AssetTable({}));

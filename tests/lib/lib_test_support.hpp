@@ -15,6 +15,7 @@
 #include "lib/panel.hpp"
 #include "lib/panel_fit.hpp"
 #include "shell/double/fake_app.hpp"
+#include "support/scoped_env.hpp"
 
 namespace qp::shell {
 
@@ -28,32 +29,6 @@ inline void PrintTo(const PhysicalSize& s, std::ostream* os) {
 }  // namespace qp::shell
 
 namespace qp::testing {
-
-// Sets (or unsets) one environment variable for the life of the guard.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A wall clock that stands still until a test moves it.
 class FakeClock {
