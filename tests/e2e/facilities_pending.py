@@ -9,21 +9,9 @@ import tempfile
 import time
 from pathlib import Path
 
-from qp_e2e import Quibblepad, key, run_tests, wait_until
+from qp_e2e import STORE, Quibblepad, key, read_store, run_tests, wait_until
 
-STORE = Path("fun.quibblepad.app") / "quibblepad.json"
 SETTINGS_FIELDS = ["soundsEnabled", "randomizeGames", "gameWeights", "launchAtLogin", "shareStats"]
-
-
-def read_store(data_home: Path):
-    """The store file as a JSON object, or None while it is missing."""
-    try:
-        text = (data_home / STORE).read_text()
-    except FileNotFoundError:
-        return None
-    value = json.loads(text)  # a torn or partial file fails the test here
-    assert isinstance(value, dict), text
-    return value
 
 
 def settings_state(store: dict) -> dict:

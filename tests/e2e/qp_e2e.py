@@ -22,6 +22,7 @@ Every wait has a timeout and raises AssertionError with what it saw.
 
 from __future__ import annotations
 
+import json
 import os
 import re
 import shutil
@@ -159,6 +160,21 @@ def key(*keys: str) -> None:
 def active_window() -> Optional[str]:
     out = x("xdotool", "getactivewindow", check=False).strip()
     return out or None
+
+
+# The store file below a data home, as the shell's key-value store writes it.
+STORE = Path("fun.quibblepad.app") / "quibblepad.json"
+
+
+def read_store(data_home: Path):
+    """The store file as a JSON object, or None while it is missing."""
+    try:
+        text = (data_home / STORE).read_text()
+    except FileNotFoundError:
+        return None
+    value = json.loads(text)  # a torn or partial file fails the test here
+    assert isinstance(value, dict), text
+    return value
 
 
 def screenshot(path: str | Path) -> Path:

@@ -11,20 +11,8 @@ import tempfile
 import time
 from pathlib import Path
 
-from qp_e2e import Quibblepad, click, run_tests, wait_until
+from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
 from test_road import GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE
-
-STORE = Path("fun.quibblepad.app") / "quibblepad.json"
-
-
-def read_store(data_home: Path):
-    try:
-        text = (data_home / STORE).read_text()
-    except FileNotFoundError:
-        return None
-    value = json.loads(text)  # a torn or partial file fails the test here
-    assert isinstance(value, dict), text
-    return value
 
 
 def completed(store) -> int:
