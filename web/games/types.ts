@@ -1,5 +1,5 @@
 // The records every game and the dealer share.
-import type { ComponentType } from "react";
+import type { GameView } from "./lazyGame";
 import type { SettingKey } from "./settingKey";
 
 export type { SettingKey };
@@ -17,7 +17,7 @@ export interface GameDefinition {
   weight?: number;
   size?: "double";
   // Each game's view receives exactly one property, `ctx`, the context of its kind.
-  Component: ComponentType<{ ctx: any }>;
+  Component: GameView;
 }
 
 export interface LevelGameSpec {
@@ -26,7 +26,7 @@ export interface LevelGameSpec {
   hint: string;
   note?: string;
   weight?: number;
-  Component: ComponentType<{ ctx: any }>;
+  Component: GameView;
 }
 
 export interface ActiveGame {

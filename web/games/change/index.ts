@@ -1,7 +1,6 @@
 import { defineLevelPair } from "../define";
-import { ChangeGame } from "./ChangeGame";
+import { lazyGame } from "../lazyGame";
 
-export { ChangeGame };
 export { randomOtherValue, flickerDelay } from "./changeMath";
 
 export const changeGames = defineLevelPair({
@@ -9,5 +8,5 @@ export const changeGames = defineLevelPair({
   title: "Change it",
   hint: "Change your desired volume / brightness level",
   note: "Commits a random value the moment you press it.",
-  Component: ChangeGame,
+  Component: lazyGame(() => import("./ChangeGame"), "ChangeGame"),
 });

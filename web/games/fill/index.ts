@@ -1,12 +1,11 @@
 import { defineLevelPair } from "../define";
-import { FillGame } from "./FillGame";
+import { lazyGame } from "../lazyGame";
 
-export { FillGame };
 export { coverageToValue, outlinePaths, outlineNouns } from "./fillMath";
 
 export const fillGames = defineLevelPair({
   slug: "fill",
   title: "Color it in",
   hint: "Color in your desired volume / brightness level",
-  Component: FillGame,
+  Component: lazyGame(() => import("./FillGame"), "FillGame"),
 });

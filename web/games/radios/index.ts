@@ -1,11 +1,10 @@
 import { defineLevelPair } from "../define";
-import { RadiosGame } from "./RadiosGame";
+import { lazyGame } from "../lazyGame";
 
-export { RadiosGame };
 
 export const radiosGames = defineLevelPair({
   slug: "radios",
   title: "Radio buttons",
   hint: "Choose your desired volume / brightness level",
-  Component: RadiosGame,
+  Component: lazyGame(() => import("./RadiosGame"), "RadiosGame"),
 });

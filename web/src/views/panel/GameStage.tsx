@@ -1,6 +1,6 @@
 // The frame of the open game: a header with the way back, the stage the
 // game draws on, and the hint line. Escape goes to the game first.
-import { useEffect, useRef, type Ref } from "react";
+import { Suspense, useEffect, useRef, type Ref } from "react";
 import type { GameBridge } from "../../../games/contexts";
 import { useSessionStore } from "../../../games/session";
 import type { GameDefinition } from "../../../games/types";
@@ -81,7 +81,11 @@ export function GameStage({ bridge, stageRef }: GameStageProps) {
         <span className="game-setting">{settingLabels[active.setting]}</span>
       </div>
       <div className="game-stage" data-game={game.id} ref={stageRef}>
-        {ctx ? <View key={active.key} ctx={ctx} /> : null}
+        {ctx ? (
+          <Suspense fallback={null}>
+            <View key={active.key} ctx={ctx} />
+          </Suspense>
+        ) : null}
       </div>
       <div className="game-hint">
         <span>{stageHint(game, bridge)}</span>
