@@ -184,6 +184,13 @@ def screenshot(path: str | Path) -> Path:
     return path
 
 
+def darkest_grey(px: int, py: int, width: int, height: int) -> int:
+    """The darkest grey level (0-255) on the screen inside the given rectangle."""
+    text = x("import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
+             "-colorspace", "Gray", "-format", "%[fx:round(255*minima)]", "info:")
+    return int(text.strip())
+
+
 class OtherWindow:
     """Another application's window (xmessage), to take the focus from ours."""
 

@@ -7,7 +7,7 @@ import json
 import time
 from pathlib import Path
 
-from qp_e2e import Quibblepad, click, run_tests, wait_until
+from qp_e2e import Quibblepad, click, darkest_grey, run_tests, wait_until
 
 IDENTIFIER = "fun.quibblepad.app"
 
@@ -72,9 +72,13 @@ def test_a_volume_change_from_the_tray():
         height = wait_until(game_height, 10, f"the panel to fit the game; it is {app.rect('panel')}")
         assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
 
-        # The middle of the radio list, which is centred on the stage.
+        # The middle of the radio list, which is centred on the stage. The game's
+        # view loads after its frame, so wait until the list's row is drawn.
         stage_top = panel.y + ROOT_TOP + GAME_HEADER
-        click(panel.center_x, stage_top + STAGE / 2 + 12)
+        row_y = round(stage_top + STAGE / 2 + 12)
+        wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, 10,
+                   "the radio list to be drawn on the stage")
+        click(panel.center_x, row_y)
         wait_until(lambda: completed_games(app) == 1, 10,
                    f"the finished game in the store file: {store_file(app).read_text()}")
         # After the flash the rows come back and the panel fits them again.
