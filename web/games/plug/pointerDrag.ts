@@ -1,10 +1,10 @@
-// One pointer gesture on an element, with positions in another element's
-// coordinates: the pointer is captured on press, and a release, a cancel or
-// the handler itself ends the gesture and lets the capture go.
-export interface Point {
-  x: number;
-  y: number;
-}
+// One pointer gesture that starts on an element, with positions in another
+// element's coordinates. The pointer is captured on press, and its moves and
+// release are followed on the window, so the gesture goes on where the
+// capture does not hold (in WebKitGTK a drag that leaves an SVG shape loses
+// its pointer otherwise). A release, a cancel or the handler itself ends the
+// gesture and lets the capture go.
+import type { Point } from "../kit/rope";
 
 export interface DragHandlers {
   // true: the gesture is taken and the pointer captured.
@@ -22,19 +22,13 @@ export function followDrag(target: Element, frame: Element, handlers: DragHandle
   };
   const letGo = (pointerId: number) => {
     active = undefined;
+    window.removeEventListener("pointermove", onMove);
+    window.removeEventListener("pointerup", onEnd);
+    window.removeEventListener("pointercancel", onEnd);
     try {
       if (target.hasPointerCapture?.(pointerId)) target.releasePointerCapture(pointerId);
     } catch {
       // The pointer is already gone.
-    }
-  };
-  const onDown = (event: PointerEvent) => {
-    if (active !== undefined || !handlers.down(toFrame(event))) return;
-    active = event.pointerId;
-    try {
-      target.setPointerCapture?.(event.pointerId);
-    } catch {
-      // Without capture the gesture still follows the element's own events.
     }
   };
   const onMove = (event: PointerEvent) => {
@@ -46,17 +40,21 @@ export function followDrag(target: Element, frame: Element, handlers: DragHandle
     letGo(event.pointerId);
     handlers.end(toFrame(event));
   };
-  const listeners = [
-    ["pointerdown", onDown],
-    ["pointermove", onMove],
-    ["pointerup", onEnd],
-    ["pointercancel", onEnd],
-  ] as const;
-  for (const [name, listener] of listeners) target.addEventListener(name, listener as EventListener);
-  return () => {
-    for (const [name, listener] of listeners) {
-      target.removeEventListener(name, listener as EventListener);
+  const onDown = (event: PointerEvent) => {
+    if (active !== undefined || !handlers.down(toFrame(event))) return;
+    active = event.pointerId;
+    try {
+      target.setPointerCapture?.(event.pointerId);
+    } catch {
+      // The window listeners below carry the gesture.
     }
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onEnd);
+    window.addEventListener("pointercancel", onEnd);
+  };
+  target.addEventListener("pointerdown", onDown as EventListener);
+  return () => {
+    target.removeEventListener("pointerdown", onDown as EventListener);
     if (active !== undefined) letGo(active);
   };
 }

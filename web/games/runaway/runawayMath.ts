@@ -1,6 +1,7 @@
 // The numbers behind Catch it: how close the pointer may come, where the
 // button runs to, and what it says while it runs.
 import { clamp } from "../kit/math";
+import type { Point } from "../kit/rope";
 
 export const buttonWidth = 128;
 export const buttonHeight = 52;
@@ -21,11 +22,6 @@ export const taunts: readonly (readonly string[])[] = [
   ["you can't", "this is the joke", "still?"],
   ["esc works, you know", "give up", "i do this all day"],
 ];
-
-export interface Point {
-  x: number;
-  y: number;
-}
 
 export interface Rect extends Point {
   w: number;
