@@ -147,3 +147,10 @@ export async function computedStyle(page: Page, selector: string, property: stri
     property,
   );
 }
+
+// Saves a screenshot of the page as <name>.png in the folder named by
+// QP_E2E_SHOTS, when it is set; otherwise does nothing.
+export async function snapshot(page: Page, name: string): Promise<void> {
+  const folder = process.env.QP_E2E_SHOTS;
+  if (folder) await page.screenshot({ path: `${folder}/${name}.png` });
+}

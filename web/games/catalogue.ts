@@ -2,10 +2,18 @@
 // game directly before their brightness game.
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
+import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
+import { runawayGame } from "./runaway";
 import type { GameDefinition } from "./types";
 import "./kit/kit.css";
 
 export function catalogue(): GameDefinition[] {
-  return [...radiosGames, ...fillGames, ...changeGames];
+  return [
+    ...radiosGames,
+    ...fillGames,
+    ...changeGames,
+    runawayGame,
+    plugGame,
+  ];
 }

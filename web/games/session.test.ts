@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { registerAll, registerGame } from "./registry";
+import { catalogue } from "./catalogue";
+import { allGames, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
 import type { GameDefinition, SettingKey } from "./types";
 
@@ -9,7 +10,6 @@ function toggleGame(id: string, setting: SettingKey): GameDefinition {
 
 beforeAll(() => {
   registerAll();
-  registerGame(toggleGame("mute.only", "mute"));
 });
 
 function makeSession(settings: { randomizeGames?: boolean; gameWeights?: Record<string, unknown> } = {}) {
@@ -60,6 +60,39 @@ describe("registry", () => {
   });
 });
 
+describe("the toggle games", () => {
+  const toggleGames = [
+    {
+      id: "mute.runaway",
+      kind: "toggle",
+      setting: "mute",
+      title: "Catch it",
+      hint: "Catch the button to mute / unmute",
+      note: "Unwinnable on purpose. Use the media keys if you actually need mute.",
+    },
+    {
+      id: "wifi.plug",
+      kind: "toggle",
+      setting: "wifi",
+      title: "Plug it in",
+      hint: "Plug in your wifi",
+      hintOff: "Unplug your wifi",
+    },
+  ];
+
+  it("come right after the level games, mute before Wi-Fi", () => {
+    const ids = catalogue().map((g) => g.id);
+    const afterLevels = catalogue().findLastIndex((g) => g.kind === "level") + 1;
+    expect(ids.slice(afterLevels, afterLevels + 2)).toEqual(toggleGames.map((g) => g.id));
+  });
+
+  it.each(toggleGames)("$id carries exactly its own fields", (fields) => {
+    const { Component, ...game } = allGames().find((g) => g.id === fields.id)!;
+    expect(game).toStrictEqual(fields);
+    expect(Component).toBeTypeOf("object");
+  });
+});
+
 describe("useSessionStore", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
@@ -103,11 +136,11 @@ describe("useSessionStore", () => {
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
 
-  it("opens a setting's only game every time", () => {
+  it("opens the mute row's only game, Catch it, every time", () => {
     const { store } = makeSession();
     for (let i = 0; i < 3; i++) {
       expect(store.getState().open("mute")).toBe(true);
-      expect(store.getState().active!.game.id).toBe("mute.only");
+      expect(store.getState().active!.game.id).toBe("mute.runaway");
     }
   });
 

@@ -1,7 +1,8 @@
-// A level context for tests of the game views, recording what the game does.
-import { vi } from "vitest";
+// Contexts for tests of the game views, recording what the game does.
+import { cleanup } from "@testing-library/react";
+import { afterEach, beforeEach, vi } from "vitest";
 import type { Sounds } from "../src/sound";
-import type { LevelContext } from "./contexts";
+import type { GameContext, LevelContext, ToggleContext } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import type { SettingKey } from "./types";
 
@@ -19,21 +20,57 @@ export function recordingSounds() {
   return { sounds, played, levels };
 }
 
+// The fields every context has, with the stage size of the panel.
+function commonFields(sounds: Sounds, setting: SettingKey): GameContext {
+  return {
+    difficulty: difficultyTable,
+    reducedMotion: false,
+    sounds,
+    bounds: { width: 380, height: 268 },
+    setting,
+    cancel: vi.fn(),
+  };
+}
+
 export function levelContext(
   overrides: Partial<LevelContext> & { setting?: SettingKey } = {},
 ) {
   const recorded = recordingSounds();
   const ctx: LevelContext = {
-    difficulty: difficultyTable,
-    reducedMotion: false,
-    sounds: recorded.sounds,
-    bounds: { width: 380, height: 268 },
-    setting: "volume",
-    cancel: vi.fn(),
+    ...commonFields(recorded.sounds, "volume"),
     initial: 50,
     preview: vi.fn(),
     commit: vi.fn(),
     ...overrides,
   };
   return { ctx, ...recorded };
+}
+
+// A toggle context for tests of the game views; `initial` is the opposite of
+// `target` unless given.
+export function toggleContext(overrides: Partial<ToggleContext> = {}) {
+  const recorded = recordingSounds();
+  const target = overrides.target ?? true;
+  const ctx: ToggleContext = {
+    ...commonFields(recorded.sounds, "mute"),
+    initial: !target,
+    target,
+    commit: vi.fn(),
+    ...overrides,
+  };
+  return { ctx, ...recorded };
+}
+
+// Fake timers, frames and clock for every test of the file that calls it.
+export function withFakeGameClock() {
+  beforeEach(() =>
+    vi.useFakeTimers({
+      toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
+    }),
+  );
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 }
