@@ -137,7 +137,7 @@ describe("Rope", () => {
     return { middle, restSeconds: restStep / 60 };
   }
 
-  it("falls freely under 900 px/s² with 0.94 damping until its segments are taut", () => {
+  it("falls freely under 900 px/s² with 0.94 damping, at most 1/60 s a step, until taut", () => {
     // Damped Verlet free fall: each step keeps 0.94 of the velocity and adds g h².
     const { middle } = dropRope();
     let velocity = 0;
@@ -148,6 +148,10 @@ describe("Rope", () => {
       expect(middle[i]).toBeCloseTo(fallen, 9);
     }
     expect(middle[5]).toBeCloseTo(4.755, 3);
+    // A longer frame is integrated as 1/60 s.
+    const late = new Rope(0, 0, 100, 0, 14);
+    late.step(0.1, { x: 0, y: 0 }, { x: 100, y: 0 });
+    expect(late.nodes[7].y).toBeCloseTo(middle[0], 12);
   });
 
   it("swings past its resting sag, then comes to rest near the hanging curve within 1.5 s", () => {
