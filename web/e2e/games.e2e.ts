@@ -149,6 +149,64 @@ describe("the first games on the demonstration backend", () => {
     await opened.close();
   });
 
+  it("paints with a 20 px brush and commits the painted share of the outline", async () => {
+    const opened = await openPage("?game=volume.fill");
+    const { page } = opened;
+    await row(page, "Volume").click();
+    await page.locator("canvas.fill-canvas").waitFor();
+    // Three strokes, the button held throughout, so the game cannot lock
+    // before the canvas is read: one across the speaker's box, two across its cone.
+    const strokes: [number, number][] = [];
+    for (const [x0, y0, x1, y1] of [[22, 50, 34, 50], [44, 30, 58, 30], [58, 70, 44, 70]]) {
+      strokes.push(...line(...(await speakerPoint(page, x0, y0)), ...(await speakerPoint(page, x1, y1)), 8));
+    }
+    const box = (await page.locator("canvas.fill-canvas").boundingBox())!;
+    const [first, ...rest] = strokes;
+    await page.mouse.move(box.x + first[0], box.y + first[1]);
+    await page.mouse.down();
+    for (const [x, y] of rest) await page.mouse.move(box.x + x, box.y + y, { steps: 3 });
+    // The first stroke is 20 px wide: paint 9 px either side of its middle, none 12 px away.
+    const [x, middle] = await speakerPoint(page, 28, 50);
+    for (const [offset, alpha] of [[9, 255], [-9, 255], [12, 0], [-12, 0]]) {
+      await expect.poll(() => alphaAt(page, [x, middle + offset])).toBe(alpha);
+    }
+    // The painted share of the outline, counted at full resolution.
+    const share = await page.evaluate(() => {
+      const canvas = document.querySelector("canvas.fill-canvas") as HTMLCanvasElement;
+      const d = document.querySelector(".fill-outline path")!.getAttribute("d")!;
+      const { width: cssWidth } = canvas.getBoundingClientRect();
+      const scale = canvas.width / cssWidth;
+      const k = Math.min(cssWidth, 156) / 100;
+      const mask = document.createElement("canvas");
+      mask.width = canvas.width;
+      mask.height = canvas.height;
+      const shape = mask.getContext("2d")!;
+      shape.setTransform(scale * k, 0, 0, scale * k, (scale * (cssWidth - 100 * k)) / 2, (scale * (156 - 100 * k)) / 2);
+      shape.fill(new Path2D(d));
+      const inside = shape.getImageData(0, 0, mask.width, mask.height).data;
+      const paint = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+      let area = 0;
+      let covered = 0;
+      for (let i = 3; i < inside.length; i += 4) {
+        if (inside[i] <= 128) continue;
+        area++;
+        if (paint[i] > 128) covered++;
+      }
+      return covered / area;
+    });
+    await page.mouse.up();
+    const expected = Math.min(Math.max((share - 0.02) / 0.91, 0), 1) * 100;
+    expect(expected).toBeGreaterThan(30);
+    expect(expected).toBeLessThan(90);
+    const { value } = await flashShown(page);
+    const committed = Number(value.slice(0, -1));
+    // The game counts on a 64 x 64 sample, whose coarse edges read a few points high or low.
+    expect(Math.abs(committed - expected)).toBeLessThanOrEqual(5);
+    expect(await rowValue(page, "Volume")).toBe(String(committed));
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
   it("commits 0 after a stroke wholly outside the outline", async () => {
     const opened = await openPage("?game=volume.fill");
     const { page } = opened;

@@ -166,6 +166,8 @@ describe("useSessionStore", () => {
       expect(store.getState().active!.game.id).toBe("volume.change");
     }
     expect(store.getState().dealt).toEqual({});
+    // Forced openings are remembered like any other.
+    expect(store.getState().history).toEqual({ volume: Array(3).fill("volume.change") });
     expect(store.getState().open("mute")).toBe(false);
     expect(store.getState().open("brightness")).toBe(false);
     expect(store.getState().active!.setting).toBe("volume");

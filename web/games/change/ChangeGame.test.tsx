@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { levelContext } from "../testContext";
 import { ChangeGame } from "./ChangeGame";
+import { flickerDelay } from "./changeMath";
 
 beforeEach(() =>
   vi.useFakeTimers({
@@ -51,6 +52,37 @@ describe("ChangeGame", () => {
     fireEvent.click(button);
     act(() => vi.advanceTimersByTime(2000));
     expect(ctx.commit).toHaveBeenCalledTimes(1);
+  });
+
+  it("flickers random numbers, ever slower, and shows the final value only at the end", () => {
+    const { ctx } = levelContext({ initial: 100 });
+    // The first draw picks the final value (99); every later one is a flicker.
+    vi.spyOn(Math, "random").mockReturnValueOnce(0.999).mockReturnValue(0.1);
+    const view = render(<ChangeGame ctx={ctx} />);
+    const number = view.container.querySelector(".readout-big")!;
+    const ticks: { at: number; shown: string }[] = [];
+    ctx.sounds.play = (name) => {
+      if (name === "tick") ticks.push({ at: performance.now(), shown: number.textContent! });
+    };
+    const start = performance.now();
+    fireEvent.click(screen.getByRole("button"));
+    act(() => vi.advanceTimersByTime(700));
+    expect(ticks.length).toBeGreaterThan(5);
+    // A flicker due exactly at the end would show the final value; none before it may.
+    const flickers = ticks.filter((t) => t.at - start < 620);
+    expect(flickers.length).toBeGreaterThanOrEqual(ticks.length - 1);
+    expect(flickers.every((t) => t.shown === "10")).toBe(true);
+    expect(number.textContent).toBe("99");
+    // Each wait follows the progress of the flicker that started it, to within a frame.
+    for (let i = 1; i < ticks.length; i++) {
+      const wait = flickerDelay((ticks[i - 1].at - start) / 620);
+      const gap = ticks[i].at - ticks[i - 1].at;
+      expect(gap).toBeGreaterThanOrEqual(wait);
+      expect(gap).toBeLessThan(wait + 17);
+    }
+    const gaps = ticks.slice(1).map((t, i) => t.at - ticks[i].at);
+    expect(gaps[0]).toBeLessThan(50);
+    expect(Math.max(...gaps)).toBeGreaterThan(80);
   });
 
   it("never commits once removed", () => {

@@ -1,7 +1,17 @@
 import { render } from "@testing-library/react";
 import { createRef } from "react";
-import { describe, expect, it } from "vitest";
-import { Readout, Rope, Spring, Spring2D, clamp, mapRange, settleProgress, springPresets } from "./index";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  Readout,
+  Rope,
+  Spring,
+  Spring2D,
+  clamp,
+  mapRange,
+  settleProgress,
+  springPresets,
+  startFrameLoop,
+} from "./index";
 
 describe("Spring", () => {
   it("advances at most 0.064 s per step, in sub-steps of 1/120 s", () => {
@@ -111,6 +121,66 @@ describe("Rope", () => {
     }
   });
 
+  // The middle node of a straight 14-node rope let go between fixed ends,
+  // one step of 1/60 s at a time.
+  function dropRope() {
+    const rope = new Rope(0, 0, 100, 0, 14);
+    const pins = [{ x: 0, y: 0 }, { x: 100, y: 0 }] as const;
+    const middle: number[] = [];
+    let restStep = -1;
+    for (let i = 0; i < 240; i++) {
+      rope.step(1 / 60, ...pins);
+      middle.push(rope.nodes[7].y);
+      const speed = Math.max(...rope.nodes.map((n) => Math.hypot(n.x - n.px, n.y - n.py)));
+      if (restStep < 0 && speed < 0.01) restStep = i + 1;
+    }
+    return { middle, restSeconds: restStep / 60 };
+  }
+
+  it("falls freely under 900 px/s² with 0.94 damping, at most 1/60 s a step, until taut", () => {
+    // Damped Verlet free fall: each step keeps 0.94 of the velocity and adds g h².
+    const { middle } = dropRope();
+    let velocity = 0;
+    let fallen = 0;
+    for (let i = 0; i < 6; i++) {
+      velocity = velocity * 0.94 + 900 / 3600;
+      fallen += velocity;
+      expect(middle[i]).toBeCloseTo(fallen, 9);
+    }
+    expect(middle[5]).toBeCloseTo(4.755, 3);
+    // A longer frame is integrated as 1/60 s.
+    const late = new Rope(0, 0, 100, 0, 14);
+    late.step(0.1, { x: 0, y: 0 }, { x: 100, y: 0 });
+    expect(late.nodes[7].y).toBeCloseTo(middle[0], 12);
+  });
+
+  it("swings past its resting sag, then comes to rest near the hanging curve within 1.5 s", () => {
+    const { middle, restSeconds } = dropRope();
+    const rest = middle.at(-1)!;
+    // A 135 px chain hung between points 100 px apart sags about 40.4 px.
+    expect(rest).toBeGreaterThan(40.4);
+    expect(rest).toBeLessThan(42.5);
+    expect(Math.max(...middle)).toBeGreaterThan(rest + 2);
+    expect(restSeconds).toBeGreaterThan(1);
+    expect(restSeconds).toBeLessThan(1.5);
+  });
+
+  it("pulls a stretched segment together but never pushes a slack one apart", () => {
+    // Three nodes 50 px apart, segment 67.5 px.
+    const slack = new Rope(0, 0, 100, 0, 3);
+    slack.step(1 / 60, { x: 0, y: 0 }, { x: 20, y: 0 });
+    // The ends close in to 20 px: the middle only falls, nothing pushes it.
+    expect(slack.nodes[1].x).toBe(50);
+    expect(slack.nodes[1].y).toBeCloseTo(0.25, 12);
+
+    const stretched = new Rope(0, 0, 100, 0, 3);
+    stretched.step(1 / 60, { x: 0, y: 0 }, { x: 200, y: 0 });
+    const [a, b, c] = stretched.nodes;
+    expect(b.x).toBeGreaterThan(90);
+    expect(Math.hypot(c.x - b.x, c.y - b.y)).toBeLessThan(150 - 40);
+    expect(Math.hypot(b.x - a.x, b.y - a.y)).toBeGreaterThan(50);
+  });
+
   it("writes its nodes with one decimal for a polyline", () => {
     const rope = new Rope(12, 40.5, 18.34, 44.06, 2);
     expect(rope.points()).toBe("12.0,40.5 18.3,44.1");
@@ -134,5 +204,57 @@ describe("Readout", () => {
     expect(valueRef.current?.textContent).toBe("0");
     expect(settleRef.current?.className).toBe("settle-fill");
     expect(settleRef.current?.style.transform).toBe("scaleX(0)");
+  });
+});
+
+describe("startFrameLoop", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // Animation frames fired by hand at chosen timestamps.
+  function handFrames() {
+    let pending = new Map<number, FrameRequestCallback>();
+    let next = 1;
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
+      pending.set(next, callback);
+      return next++;
+    });
+    vi.stubGlobal("cancelAnimationFrame", (handle: number) => pending.delete(handle));
+    return {
+      fire(now: number) {
+        const due = pending;
+        pending = new Map();
+        for (const callback of due.values()) callback(now);
+      },
+      get waiting() {
+        return pending.size;
+      },
+    };
+  }
+
+  it("hands each frame its timestamp and the elapsed seconds, capped at 0.05 s", () => {
+    const frames = handFrames();
+    const seen: [number, number][] = [];
+    const stop = startFrameLoop(({ now, dt }) => seen.push([now, dt]));
+    for (const now of [1000, 1016, 1066, 2066, 2076]) frames.fire(now);
+    expect(seen.map(([now]) => now)).toEqual([1000, 1016, 1066, 2066, 2076]);
+    const dts = seen.map(([, dt]) => dt);
+    [0, 0.016, 0.05, 0.05, 0.01].forEach((want, i) => expect(dts[i]).toBeCloseTo(want, 12));
+    stop();
+    expect(frames.waiting).toBe(0);
+    frames.fire(3000);
+    expect(seen).toHaveLength(5);
+  });
+
+  it("stops at once when a frame stops it", () => {
+    const frames = handFrames();
+    let count = 0;
+    const stop = startFrameLoop(() => {
+      count += 1;
+      stop();
+    });
+    frames.fire(10);
+    frames.fire(20);
+    expect(count).toBe(1);
+    expect(frames.waiting).toBe(0);
   });
 });

@@ -108,35 +108,104 @@ describe("SoundEngine", () => {
     expect(noise.gain.gain.events[2]).toMatchObject({ kind: "exp", value: 0.28 });
   });
 
-  // Sound, rate, and per voice: start offset, first frequency, glide end, peak.
-  const table: [SoundName, number, [number, number, number | undefined, number][]][] = [
-    ["detent", 2, [[0, 3600, 1400, 0.3], [0, 640, 360, 0.12]]],
-    ["roll", 1.5, [[0, 1050, 630, 0.1]]],
-    ["lock", 2, [[0, 660, undefined, 0.2], [0.075, 990, undefined, 0.17]]],
-    ["chime", 3, [[0, 523.25, undefined, 0.16], [0.09, 783.99, undefined, 0.13]]],
-    ["pump", 2, [[0, 2200, 680, 0.38], [0, 130, 78, 0.1]]],
-    ["valve", 2, [[0, 2400, 1500, 0.16]]],
-    ["snap", 2, [[0, 3400, 900, 0.44], [0, 880, 240, 0.1]]],
-    ["detach", 2, [[0, 480, 1600, 0.22]]],
-    ["pop", 2, [[0, 400, 120, 0.28]]],
-    ["whoosh", 2, [[0, 600, 2800, 0.12]]],
-  ];
+  // Every one-shot voice: kind (noise voices are band-passed; tones name their
+  // oscillator), frequencies (rated: multiplied by the rate option), Q,
+  // attack / decay / release, peak, and the start offset.
+  type Row = {
+    voice: "noise" | OscillatorType;
+    from: number;
+    to?: number;
+    rated?: true;
+    q?: number;
+    adr: [number, number, number];
+    peak: number;
+    delay?: number;
+  };
+  const sounds: Record<SoundName, Row[]> = {
+    tick: [{ voice: "noise", from: 2600, to: 1400, rated: true, q: 1.4, adr: [0.001, 0.022, 0.012], peak: 0.32 }],
+    detent: [
+      { voice: "noise", from: 1800, to: 700, rated: true, q: 2, adr: [0.001, 0.03, 0.02], peak: 0.3 },
+      { voice: "triangle", from: 320, to: 180, rated: true, adr: [0.001, 0.05, 0.02], peak: 0.12 },
+    ],
+    thud: [
+      { voice: "sine", from: 170, to: 92, rated: true, adr: [0.002, 0.07, 0.03], peak: 0.34 },
+      { voice: "noise", from: 900, to: 300, q: 0.8, adr: [0.001, 0.03, 0.02], peak: 0.14 },
+    ],
+    roll: [{ voice: "noise", from: 700, to: 420, rated: true, q: 1.2, adr: [0.01, 0.09, 0.04], peak: 0.1 }],
+    lock: [
+      { voice: "sine", from: 660, adr: [0.004, 0.07, 0.05], peak: 0.2 },
+      { voice: "sine", from: 990, adr: [0.004, 0.1, 0.09], peak: 0.17, delay: 0.075 },
+    ],
+    chime: [
+      { voice: "sine", from: 523.25, adr: [0.005, 0.16, 0.14], peak: 0.16 },
+      { voice: "sine", from: 783.99, adr: [0.005, 0.2, 0.2], peak: 0.13, delay: 0.09 },
+    ],
+    pump: [
+      { voice: "noise", from: 1100, to: 340, rated: true, q: 0.7, adr: [0.008, 0.16, 0.09], peak: 0.38 },
+      { voice: "triangle", from: 130, to: 78, adr: [0.004, 0.1, 0.05], peak: 0.1 },
+    ],
+    valve: [{ voice: "noise", from: 2400, to: 1500, q: 2.4, adr: [0.02, 0.24, 0.16], peak: 0.16 }],
+    snap: [
+      { voice: "noise", from: 3400, to: 900, q: 3, adr: [0.0008, 0.028, 0.03], peak: 0.44 },
+      { voice: "square", from: 880, to: 240, adr: [0.001, 0.035, 0.02], peak: 0.1 },
+    ],
+    detach: [{ voice: "noise", from: 480, to: 1600, q: 1.6, adr: [0.03, 0.12, 0.07], peak: 0.22 }],
+    pop: [{ voice: "sine", from: 400, to: 120, adr: [0.003, 0.13, 0.07], peak: 0.28 }],
+    whoosh: [{ voice: "noise", from: 600, to: 2800, q: 0.9, adr: [0.012, 0.1, 0.06], peak: 0.12 }],
+  };
 
-  it.each(table)("%s at rate %s builds its voices", (name, rate, expected) => {
-    const { engine, context, baseline } = makeEngine();
-    engine.play(name, { rate });
+  it("has a row for each of the twelve sounds", () => {
+    expect(Object.keys(sounds).sort()).toEqual([...soundNames].sort());
+    expect(soundNames).toHaveLength(12);
+  });
+
+  it.each(Object.entries(sounds))("%s at rate 2 and gain 0.5 builds every voice as listed", (name, rows) => {
+    const { engine, context, master, baseline } = makeEngine();
+    engine.play(name as SoundName, { rate: 2, gain: 0.5 });
     const voices = voicesAfter(context, baseline);
-    expect(voices).toHaveLength(expected.length);
+    expect(voices).toHaveLength(rows.length);
     voices.forEach((voice, i) => {
-      const [offset, from, to, peak] = expected[i];
-      const frequency = voice.filter
-        ? voice.filter.frequency
-        : (voice.source as RecordedOscillator).frequency;
-      expect(frequency.events[0]).toMatchObject({ kind: "set", value: from, time: T + offset });
-      if (to === undefined) expect(frequency.events).toHaveLength(1);
-      else expect(close((frequency.events[1] as { value: number }).value, to)).toBe(true);
-      expect(close((voice.gain.gain.events[2] as { value: number }).value, peak)).toBe(true);
-      expect((voice.source as RecordedOscillator).startedAt).toBe(T + offset);
+      const row = rows[i];
+      const [attack, decay, release] = row.adr;
+      const at = T + (row.delay ?? 0);
+      const end = at + attack + decay + release;
+      const r = row.rated ? 2 : 1;
+      let frequency;
+      if (row.voice === "noise") {
+        const source = voice.source as RecordedBufferSource;
+        expect(source.kind).toBe("bufferSource");
+        expect([source.loop, source.playbackRate.value, source.buffer]).toEqual([true, 1, context.buffers[0]]);
+        expect(voice.filter!.type).toBe("bandpass");
+        expect(voice.filter!.Q.value).toBe(row.q);
+        frequency = voice.filter!.frequency;
+        expectEvents(frequency.events, [
+          { kind: "set", value: row.from * r, time: at },
+          { kind: "exp", value: row.to! * r, time: at + decay + 0.02 },
+        ]);
+      } else {
+        const oscillator = voice.source as RecordedOscillator;
+        expect(oscillator.kind).toBe("oscillator");
+        expect(voice.filter).toBeUndefined();
+        expect(oscillator.type).toBe(row.voice);
+        frequency = oscillator.frequency;
+        expectEvents(frequency.events, [
+          { kind: "set", value: row.from * r, time: at },
+          ...(row.to === undefined
+            ? []
+            : [{ kind: "exp" as const, value: row.to * r, time: at + attack + decay }]),
+        ]);
+      }
+      expectEvents(voice.gain.gain.events, [
+        { kind: "cancel", time: at },
+        { kind: "set", value: 0.0001, time: at },
+        { kind: "exp", value: row.peak * 0.5, time: at + attack },
+        { kind: "exp", value: 0.0001, time: at + attack + decay },
+        { kind: "exp", value: 0.0001, time: end },
+      ]);
+      expect(voice.gain.connections).toEqual([master]);
+      const source = voice.source as RecordedOscillator;
+      expect(source.startedAt).toBeCloseTo(at, 9);
+      expect(source.stoppedAt).toBeCloseTo(end + 0.02, 9);
     });
   });
 
