@@ -19,8 +19,9 @@
 //   await opened.close();
 //
 // Every openPage gets a fresh browser context (empty storage); in WebKit a
-// fresh browser. The browser and the server start with the first openPage of
-// a test file and stop in closeHarness.
+// fresh browser, and only one page is open at a time (opening one closes the
+// one before). The browser and the server start with the first openPage of a
+// test file and stop in closeHarness.
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
 import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
@@ -163,7 +164,9 @@ async function openInWebKit(query: string, options: OpenPageOptions): Promise<Op
   const serving = await startedServer();
   driver ??= await startDriver();
   await webkitSession?.close();
+  const view = new URLSearchParams(query).get("window");
   const session = await openWebKitSession(driver, {
+    transparent: view !== "settings" && view !== "welcome",
     colorScheme: options.colorScheme ?? "light",
     reducedMotion: options.reducedMotion ?? "no-preference",
     viewport: options.viewport ?? { width: 420, height: 640 },

@@ -530,6 +530,8 @@ export class WebKitPage {
 // ---- one opened page -------------------------------------------------------------------
 
 export interface WebKitPageOptions {
+  // As the panel's window: only what the page paints shows (on a compositing desktop).
+  transparent: boolean;
   colorScheme: "light" | "dark";
   reducedMotion: "reduce" | "no-preference";
   viewport: { width: number; height: number };
@@ -553,9 +555,9 @@ export async function openWebKitSession(
   const consoleLog = join(folder, "console.jsonl");
   const args = [
     `--size=${options.viewport.width}x${options.viewport.height}`,
-    "--transparent",
     `--console-log=${consoleLog}`,
   ];
+  if (options.transparent) args.push("--transparent");
   if (options.colorScheme === "dark") args.push("--dark");
   if (options.reducedMotion === "reduce") args.push("--reduced-motion");
   const session = WebDriver.createSession(new Executor(new HttpClient(driver.url)), {
