@@ -9,7 +9,7 @@ apt_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   nodejs npm
-  xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium python3
+  xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the web half's
-# unit tests, the native tests, the browser tests and the end-to-end tests of
-# the real program on a virtual desktop.
+# unit tests, the native tests, the browser tests (in Chromium and in WebKitGTK)
+# and the end-to-end tests of the real program on a virtual desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -1,5 +1,7 @@
 // The browser harness: the built page served on loopback, opened in Debian's
-// Chromium through playwright-core, headless.
+// Chromium through playwright-core, headless, or with QP_BROWSER=webkit in
+// WebKitGTK, the shell's engine, through WebKitWebDriver (see webkit.ts); the
+// tests use one page API for both.
 //
 //   import { afterAll } from "vitest";
 //   import { closeHarness, openPage } from "./harness";
@@ -13,14 +15,21 @@
 //   });
 //   await opened.page.locator(".panel").waitFor();
 //   const record = await opened.shell();  // calls, emissions, saved files
+//   const shot = await opened.pixels();   // the viewport as drawn, RGBA
 //   await opened.close();
 //
-// Every openPage gets a fresh browser context (empty storage). The browser and
-// the server start with the first openPage of a test file and stop in
-// closeHarness.
+// Every openPage gets a fresh browser context (empty storage); in WebKit a
+// fresh browser, and only one page is open at a time (opening one closes the
+// one before). The browser and the server start with the first openPage of a
+// test file and stop in closeHarness.
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
+import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
 import { serveDist, type PageServer } from "./server";
+import { openWebKitSession, startDriver, type DriverServer, type WebKitPage } from "./webkit";
+
+export type Engine = "chromium" | "webkit";
+export const engine: Engine = process.env.QP_BROWSER === "webkit" ? "webkit" : "chromium";
 
 export const chromiumPath = process.env.QP_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -49,6 +58,16 @@ export interface OpenPageOptions {
   waitForLoad?: boolean;
 }
 
+// A screenshot of the viewport; `scale` is device pixels per CSS pixel.
+export interface Screenshot extends Pixels {
+  scale: number;
+}
+
+// The colour drawn at a point given in CSS pixels of the viewport.
+export function colourAt(shot: Screenshot, x: number, y: number): Rgba {
+  return pixelAt(shot, x * shot.scale, y * shot.scale);
+}
+
 export type ShellRecord = Pick<SimulatedShell, "calls" | "emitted" | "files" | "values" | "state">;
 
 export interface OpenedPage {
@@ -60,26 +79,38 @@ export interface OpenedPage {
   pageErrors: string[];
   // The simulated shell's record (only with the shellDouble option).
   shell(): Promise<ShellRecord>;
+  pixels(): Promise<Screenshot>;
   close(): Promise<void>;
 }
 
 let browser: Browser | undefined;
+let driver: DriverServer | undefined;
+// WebKitWebDriver runs one session at a time: a page a failed test left open
+// is closed when the next one opens.
+let webkitSession: { close(): Promise<void> } | undefined;
 let server: PageServer | undefined;
 
-async function started(): Promise<{ browser: Browser; server: PageServer }> {
+async function startedServer(): Promise<PageServer> {
   server ??= await serveDist();
+  return server;
+}
+
+async function startedChromium(): Promise<Browser> {
   browser ??= await chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     args: chromiumFlags,
   });
-  return { browser, server };
+  return browser;
 }
 
 export async function closeHarness(): Promise<void> {
+  await webkitSession?.close();
   await browser?.close();
+  await driver?.close();
   await server?.close();
   browser = undefined;
+  driver = undefined;
   server = undefined;
 }
 
@@ -104,16 +135,85 @@ function seedScript(items: Record<string, string>): string {
   })();`;
 }
 
+function readShell(): ShellRecord {
+  const shell = (window as unknown as { __QUIBBLEPAD_TEST_SHELL__?: SimulatedShell }).__QUIBBLEPAD_TEST_SHELL__;
+  if (!shell) throw new Error("the page was opened without the shell double");
+  const { calls, emitted, files, values, state } = shell;
+  return JSON.parse(JSON.stringify({ calls, emitted, files, values, state })) as ShellRecord;
+}
+
+async function screenshot(page: Page, png: Buffer): Promise<Screenshot> {
+  const pixels = decodePng(png);
+  const width = await page.evaluate(() => window.innerWidth);
+  return { ...pixels, scale: pixels.width / width };
+}
+
+function initScripts(options: OpenPageOptions): string[] {
+  const scripts: string[] = [];
+  if (options.localStorage) scripts.push(seedScript(options.localStorage));
+  if (options.shellDouble) scripts.push(shellInstallScript(options.shellDouble));
+  return scripts;
+}
+
 // Opens index.html with the given query ("", "?window=settings", ...).
 export async function openPage(query = "", options: OpenPageOptions = {}): Promise<OpenedPage> {
-  const { browser: running, server: serving } = await started();
+  return engine === "webkit" ? openInWebKit(query, options) : openInChromium(query, options);
+}
+
+async function openInWebKit(query: string, options: OpenPageOptions): Promise<OpenedPage> {
+  const serving = await startedServer();
+  driver ??= await startDriver();
+  await webkitSession?.close();
+  const view = new URLSearchParams(query).get("window");
+  const session = await openWebKitSession(driver, {
+    transparent: view !== "settings" && view !== "welcome",
+    colorScheme: options.colorScheme ?? "light",
+    reducedMotion: options.reducedMotion ?? "no-preference",
+    viewport: options.viewport ?? { width: 420, height: 640 },
+    initScripts: initScripts(options),
+  });
+  let closed: Promise<void> | undefined;
+  const close = () => {
+    closed ??= session.close().finally(() => {
+      if (webkitSession === opened) webkitSession = undefined;
+    });
+    return closed;
+  };
+  const opened = { close };
+  webkitSession = opened;
+  const webkitPage: WebKitPage = session.page;
+  // The tests call the part of the page API that webkit.ts provides.
+  const page = webkitPage as unknown as Page;
+  const url = `${serving.origin}/index.html${query}`;
+  await webkitPage.goto(url);
+  return {
+    page,
+    context: {
+      addInitScript: (script: { content: string }) => webkitPage.addInitScript(script),
+      close,
+    } as unknown as BrowserContext,
+    url,
+    get console() {
+      return session.console();
+    },
+    get pageErrors() {
+      return session.pageErrors();
+    },
+    shell: () => page.evaluate(readShell),
+    pixels: async () => screenshot(page, await webkitPage.screenshotPng()),
+    close,
+  };
+}
+
+async function openInChromium(query: string, options: OpenPageOptions): Promise<OpenedPage> {
+  const serving = await startedServer();
+  const running = await startedChromium();
   const context = await running.newContext({
     colorScheme: options.colorScheme ?? "light",
     reducedMotion: options.reducedMotion ?? "no-preference",
     viewport: options.viewport ?? { width: 420, height: 640 },
   });
-  if (options.localStorage) await context.addInitScript({ content: seedScript(options.localStorage) });
-  if (options.shellDouble) await context.addInitScript({ content: shellInstallScript(options.shellDouble) });
+  for (const content of initScripts(options)) await context.addInitScript({ content });
   const page = await context.newPage();
   const consoleLines: string[] = [];
   const pageErrors: string[] = [];
@@ -127,14 +227,8 @@ export async function openPage(query = "", options: OpenPageOptions = {}): Promi
     url,
     console: consoleLines,
     pageErrors,
-    shell: () =>
-      page.evaluate(() => {
-        const shell = (window as unknown as { __QUIBBLEPAD_TEST_SHELL__?: SimulatedShell })
-          .__QUIBBLEPAD_TEST_SHELL__;
-        if (!shell) throw new Error("the page was opened without the shell double");
-        const { calls, emitted, files, values, state } = shell;
-        return JSON.parse(JSON.stringify({ calls, emitted, files, values, state })) as ShellRecord;
-      }),
+    shell: () => page.evaluate(readShell),
+    pixels: async () => screenshot(page, await page.screenshot()),
     close: () => context.close(),
   };
 }

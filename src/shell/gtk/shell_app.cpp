@@ -11,6 +11,7 @@
 #include "shell/asset_server.hpp"
 #include "shell/gtk/bridge_protocol.hpp"
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/web_view_setup.hpp"
 
 namespace qp::embedded {
 extern const std::span<const std::uint8_t> page_bridge_js;
@@ -167,12 +168,7 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(kSchemeName).c_str());
 
-  settings_ = webkit_settings_new();
-  g_object_ref_sink(settings_);
-  webkit_settings_set_hardware_acceleration_policy(settings_,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_media_stream(settings_, TRUE);
-  webkit_settings_set_enable_developer_extras(settings_, FALSE);
+  settings_ = new_view_settings();
 
   jsc_ = jsc_context_new();
   loop_ = g_main_loop_new(nullptr, FALSE);
@@ -313,15 +309,7 @@ void ShellApp::create_window(const config::WindowConfig& config) {
     hints.min_height = static_cast<int>(std::lround(config.min_height.value_or(1)));
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  GdkScreen* screen = gtk_widget_get_screen(widget);
-  if (config.transparent && gdk_screen_is_composited(screen)) {
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
-      gtk_widget_set_visual(widget, visual);
-      gtk_widget_set_app_paintable(widget, TRUE);
-      const GdkRGBA clear{0, 0, 0, 0};
-      webkit_web_view_set_background_color(view, &clear);
-    }
-  }
+  if (config.transparent) make_view_transparent(widget, view);
   if (GdkPixbuf* icon = default_icon(context_.default_window_icon_rgba)) {
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);

@@ -1,0 +1,20 @@
+// How the shell sets up what its web views draw with: the settings all of its
+// views share and the see-through background of a transparent window. The
+// browser tests' WebKit browser calls these same functions, so the pages are
+// tested as they are drawn for users.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace qp::shell::gtk {
+
+// A new settings object (owned by the caller, not floating) for every view.
+WebKitSettings* new_view_settings();
+
+// Gives `window` an RGBA visual and `view` a clear background, so that only
+// what the page paints shows. Needs a compositing desktop; returns whether the
+// window became see-through.
+bool make_view_transparent(GtkWidget* window, WebKitWebView* view);
+
+}  // namespace qp::shell::gtk

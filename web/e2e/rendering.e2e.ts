@@ -1,0 +1,156 @@
+// What the panel and the games look like, read from screenshots: the two
+// engines draw the same rules differently, and the shell draws with WebKit.
+// Run with QP_BROWSER=webkit as well as in Chromium (web/e2e/run.sh does both).
+import type { Page } from "playwright-core";
+import { afterAll, describe, expect, it } from "vitest";
+import { closeHarness, colourAt, engine, openPage, type OpenedPage } from "./harness";
+import { lightness } from "./png";
+
+afterAll(closeHarness);
+
+const row = (page: Page, label: string) =>
+  page.getByRole("button", { name: new RegExp(`^${label},`) });
+
+const schemes = [
+  ["light", { paper: 255, ink: 0 }],
+  ["dark", { paper: 10, ink: 255 }],
+] as const;
+
+// Two rendered frames after the last change, so the screenshot shows it.
+function framesDrawn(page: Page): Promise<void> {
+  return page.evaluate(
+    () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))),
+  );
+}
+
+type Box = { x: number; y: number; width: number; height: number };
+
+// The element's box once it has stayed the same for two frames (the panel
+// resizes and its views move in and out).
+async function box(locator: ReturnType<Page["locator"]>): Promise<Box> {
+  await locator.waitFor();
+  let settled: Box | undefined;
+  await expect
+    .poll(async () => {
+      const [before, after] = await locator.evaluate(
+        (element) =>
+          new Promise<Box[]>((done) => {
+            const read = () => {
+              const { x, y, width, height } = element.getBoundingClientRect();
+              return { x, y, width, height };
+            };
+            const first = read();
+            requestAnimationFrame(() => requestAnimationFrame(() => done([first, read()])));
+          }),
+      );
+      settled = after;
+      return JSON.stringify(before) === JSON.stringify(after);
+    })
+    .toBe(true);
+  return settled!;
+}
+
+// Lightness at a point given in CSS px, on a fresh screenshot.
+async function shotLightness(opened: OpenedPage, points: [number, number][]): Promise<number[]> {
+  await framesDrawn(opened.page);
+  const shot = await opened.pixels();
+  return points.map(([x, y]) => lightness(colourAt(shot, x, y)));
+}
+
+describe(`Radio buttons as drawn in ${engine}`, () => {
+  it.each(schemes)("%s: the chosen value has a filled dot inside a paper gap, the others none", async (scheme, tone) => {
+    // Reduced motion: the marks' colour transitions end at once.
+    const opened = await openPage("?game=volume.radios", { colorScheme: scheme, reducedMotion: "reduce" });
+    const { page } = opened;
+    await row(page, "Volume").click();
+    const marked = page.getByRole("radio", { name: "72", exact: true }).locator(".radios-mark");
+    const unmarked = page.getByRole("radio", { name: "71", exact: true }).locator(".radios-mark");
+    await page.locator('.radios-mark[data-on="true"]').waitFor();
+    expect(await marked.getAttribute("data-on")).toBe("true");
+    const on = await box(marked);
+    const off = await box(unmarked);
+    const middle = (b: typeof on): [number, number] => [b.x + b.width / 2, b.y + b.height / 2];
+    // 1.5 px border, then a 2 px gap of paper between the border and the dot.
+    const gap: [number, number] = [on.x + 2.5, on.y + on.height / 2];
+    const [dot, empty, paperGap] = await shotLightness(opened, [middle(on), middle(off), gap]);
+    expect(Math.abs(dot - empty), `dot ${dot}, empty ring ${empty}`).toBeGreaterThan(160);
+    expect(Math.abs(dot - tone.ink)).toBeLessThan(64);
+    expect(Math.abs(empty - tone.paper)).toBeLessThan(64);
+    expect(Math.abs(paperGap - tone.paper), `gap ${paperGap}`).toBeLessThan(96);
+    await opened.close();
+  });
+});
+
+describe(`the panel as drawn in ${engine}`, () => {
+  it.each(schemes)("%s: rows are paper on the card and a hovered row turns ink at once", async (scheme, tone) => {
+    const opened = await openPage("", { colorScheme: scheme });
+    const { page } = opened;
+    const volume = row(page, "Volume");
+    await volume.waitFor();
+    const rowBox = await box(volume);
+    // Inside the row's left padding, clear of its text.
+    const inPadding: [number, number] = [rowBox.x + 8, rowBox.y + rowBox.height / 2];
+    const [before] = await shotLightness(opened, [inPadding]);
+    expect(Math.abs(before - tone.paper), `row before hover ${before}`).toBeLessThan(8);
+    await page.mouse.move(rowBox.x + rowBox.width / 2, rowBox.y + rowBox.height / 2);
+    await page.locator(".setting-row:hover").waitFor();
+    const [after] = await shotLightness(opened, [inPadding]);
+    expect(Math.abs(after - tone.ink), `row on hover ${after}`).toBeLessThan(8);
+    await opened.close();
+  });
+
+  it("flashes the committed value in paper on an ink card", async () => {
+    const opened = await openPage("?game=volume.radios", { reducedMotion: "reduce" });
+    const { page } = opened;
+    await row(page, "Volume").click();
+    await page.getByRole("radio", { name: "42", exact: true }).click();
+    const value = page.locator(".result-flash .result-value");
+    await value.waitFor();
+    // Once the rows are back under it and its fade-in has ended.
+    await row(page, "Volume").waitFor();
+    await page.waitForFunction(() => getComputedStyle(document.querySelector(".result-flash")!).opacity === "1");
+    const text = await box(value);
+    const card = await box(page.locator(".panel"));
+    await framesDrawn(page);
+    const shot = await opened.pixels();
+    expect(await box(value), "the value moved while the screenshot was taken").toEqual(text);
+    expect(await page.locator(".result-flash").count(), "the flash ended before the screenshot").toBe(1);
+    expect(lightness(colourAt(shot, card.x + 20, card.y + 20))).toBeLessThan(8);
+    // The value "42%" in paper: a good share of its box is light.
+    let light = 0;
+    let all = 0;
+    for (let y = Math.ceil(text.y); y < text.y + text.height; y++) {
+      for (let x = Math.ceil(text.x); x < text.x + text.width; x++) {
+        all++;
+        if (lightness(colourAt(shot, x, y)) > 200) light++;
+      }
+    }
+    expect(light / all, `${light} of ${all} pixels light`).toBeGreaterThan(0.08);
+    await opened.close();
+  });
+});
+
+describe(`Color it in as drawn in ${engine}`, () => {
+  it("shows a stroke in ink on the canvas and leaves the rest paper", async () => {
+    const opened = await openPage("?game=volume.fill", { reducedMotion: "reduce" });
+    const { page } = opened;
+    await row(page, "Volume").click();
+    const canvas = await box(page.locator("canvas.fill-canvas"));
+    // A horizontal stroke through the middle of the canvas, where the
+    // speaker's body is.
+    const y = canvas.y + canvas.height / 2;
+    const middle = canvas.x + canvas.width / 2;
+    await page.mouse.move(middle - 30, y);
+    await page.mouse.down();
+    await page.mouse.move(middle - 10, y, { steps: 6 });
+    await page.mouse.up();
+    const [stroke, untouched] = await shotLightness(opened, [
+      [middle - 20, y],
+      [middle - 20, canvas.y + 6],
+    ]);
+    expect(await page.locator(".result-flash").count(), "the game committed before the screenshot").toBe(0);
+    expect(stroke, `stroke ${stroke}`).toBeLessThan(64);
+    expect(untouched, `untouched ${untouched}`).toBeGreaterThan(192);
+    await opened.close();
+  });
+});
