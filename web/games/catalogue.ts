@@ -2,10 +2,11 @@
 // game directly before their brightness game.
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
+import { fishingGame } from "./fishing";
 import { radiosGames } from "./radios";
 import type { GameDefinition } from "./types";
 import "./kit/kit.css";
 
 export function catalogue(): GameDefinition[] {
-  return [...radiosGames, ...fillGames, ...changeGames];
+  return [...radiosGames, ...fillGames, ...changeGames, fishingGame];
 }
