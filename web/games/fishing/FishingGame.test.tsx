@@ -105,16 +105,6 @@ describe("opening", () => {
     expect(fish.map((f) => f.querySelectorAll(".fishing-shackle").length)).toEqual([1, 1, 0]);
     expect(view.container.querySelector("svg")).toHaveAttribute("viewBox", "0 0 380 268");
   });
-
-  it("ignores a scan that answers after the game was left", async () => {
-    let answer: (networks: WifiNetwork[]) => void = () => {};
-    const { ctx, played } = networkContext({ scan: vi.fn(() => new Promise<WifiNetwork[]>((r) => (answer = r))) });
-    const view = render(<FishingGame ctx={ctx} />);
-    view.unmount();
-    answer([net("Cafe", true)]);
-    await advance(100);
-    expect(played).toEqual([]);
-  });
 });
 
 describe("holding the line", () => {

@@ -269,6 +269,7 @@ describe("names and signal ticks", () => {
   it.each([
     ["Home", "Home"],
     ["Sixteen_chars_ok", "Sixteen_chars_ok"],
+    ["Seventeen_chars__", "Seventeen_chars…"],
     ["Pretty Fly for a WiFi", "Pretty Fly for …"],
   ])("%s is drawn as %s", (ssid, shown) => {
     expect(truncateName(ssid)).toBe(shown);

@@ -100,6 +100,18 @@ describe("the cast", () => {
     expect(p.holding).toBe(true);
   });
 
+  it("re-arms and ends the splash only once the cast is over and the hook is back up", () => {
+    const p = pond(false);
+    p.press(0);
+    run(p, 35, 0, 16); // landed at 560
+    p.release();
+    run(p, 8, 560, 16); // 688 ms: the hook is back at 42, the rod still wobbles
+    expect(p.hook.y).toBe(42);
+    expect([p.castArmed, p.splashStart]).toEqual([false, 560]);
+    run(p, 3, 688, 16); // 736 ms
+    expect([p.castStart, p.castArmed, p.splashStart]).toEqual([null, true, null]);
+  });
+
   it("never casts with reduced motion", () => {
     const p = pond(true);
     p.press(0);
