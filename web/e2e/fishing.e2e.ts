@@ -63,10 +63,15 @@ async function holdUntilAsked(page: Page) {
 async function fishOpen(page: Page) {
   await pressAt(page);
   let down = false;
+  let shown = false;
   const deadline = Date.now() + 20_000;
   while (Date.now() < deadline) {
     const state = await pondState(page);
     if (state.phase !== "fishing") break;
+    if (!shown && state.hook.y > 120) {
+      shown = true;
+      await shot(page, "line-out");
+    }
     const target = state.fish.find((f) => !f.secure)!.y;
     const press = state.hook.y < target;
     if (press !== down) await (press ? page.mouse.down() : page.mouse.up());
@@ -125,6 +130,7 @@ describe("Go fishing on the demonstration backend", () => {
   it("joins an open network without a password", async () => {
     const opened = await openPond("no-preference");
     const { page } = opened;
+    await shot(page, "swimming");
     await fishOpen(page);
     await shot(page, "open-asking");
     const ssid = (await page.locator(".fishing-ssid").textContent())!;

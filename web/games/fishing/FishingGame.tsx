@@ -301,7 +301,7 @@ export function FishingGame({ ctx }: { ctx: NetworkContext }) {
   const ssid = caught?.network.ssid ?? "";
 
   return (
-    <div ref={rootRef} className="fishing" data-phase={phase} tabIndex={0} aria-label="Go fishing">
+    <div ref={rootRef} className="fishing" data-phase={phase} tabIndex={0} role="group" aria-label="Go fishing">
       <svg
         className="fishing-svg"
         viewBox={`0 0 ${width} ${height}`}
