@@ -142,6 +142,31 @@ describe("Go fishing on the demonstration backend", () => {
     await opened.close();
   });
 
+  it("lets a join left with Escape finish on the panel without a result flash", async () => {
+    const opened = await openPond("reduce");
+    const { page } = opened;
+    await holdUntilAsked(page);
+    const ssid = (await page.locator(".fishing-ssid").textContent())!;
+    await page.getByRole("button", { name: "Yes" }).click();
+    await page.getByLabel(`Password for ${ssid}`).fill("eight888");
+    // Note any flash from here on, however briefly it shows.
+    await page.evaluate(() => {
+      const page = window as unknown as { __flashSeen: boolean };
+      page.__flashSeen = false;
+      new MutationObserver(() => {
+        if (document.querySelector(".result-flash")) page.__flashSeen = true;
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await page.getByRole("button", { name: "Join" }).click();
+    await page.keyboard.press("Escape");
+    await expect.poll(() => networkRow(page).locator(".setting-value").textContent(), { timeout: 5000 }).toBe(ssid);
+    // The game would have committed 260 ms after the join; give it twice that.
+    await page.waitForTimeout(520);
+    expect(await page.evaluate(() => (window as unknown as { __flashSeen: boolean }).__flashSeen)).toBe(false);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
   it("holds the line with Space and leaves with Escape", async () => {
     const opened = await openPond("reduce");
     const { page } = opened;

@@ -70,6 +70,7 @@ export function FishingGame({ ctx }: { ctx: NetworkContext }) {
     made.phase = ctx.wifiOn ? "scanning" : "frozen";
     return made;
   });
+  pond.scene = scene;
   const [phase, setPhase] = useState<FishingPhase>(pond.phase);
   const [fish, setFish] = useState<Fish[]>([]);
   const [caught, setCaught] = useState<Fish | null>(null);

@@ -61,7 +61,8 @@ export class Pond {
   splashStart: number | null = null;
 
   constructor(
-    readonly scene: SceneGeometry,
+    // Replaced when the stage is measured again.
+    public scene: SceneGeometry,
     readonly difficulty: PondDifficulty,
     readonly reducedMotion: boolean,
   ) {
