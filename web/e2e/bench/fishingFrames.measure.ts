@@ -48,6 +48,13 @@ it("measures Go fishing's frames while the line moves", async () => {
   await page.locator('.fishing[data-phase="fishing"]').waitFor({ timeout: 5000 });
   const box = (await page.locator(".fishing").boundingBox())!;
   await page.mouse.move(box.x + 40, box.y + 30);
+  // The page's whole script time from the browser's own counters, for a mean
+  // that does not depend on the page clock's coarse resolution.
+  const cdp = await opened.context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const scriptSeconds = async () =>
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")!.value;
+  const scriptBefore = await scriptSeconds();
   const start = await page.evaluate(() => performance.now());
   // Cast, let the line down and bring it up again, for about eight seconds;
   // a fish that bites is let go again.
@@ -59,13 +66,19 @@ it("measures Go fishing's frames while the line moves", async () => {
     const refish = page.getByRole("button", { name: "Refish" });
     if ((await refish.count()) > 0 && (await refish.isEnabled())) await refish.click();
   }
+  const scriptAfter = await scriptSeconds();
   const samples = (await page.evaluate(() => (window as unknown as { __frames: Sample[] }).__frames)).filter(
     (s) => s.now >= start,
   );
   const game = samples.filter((s) => !s.empty && s.phase === "fishing").map((s) => s.ms);
   const empty = samples.filter((s) => s.empty).map((s) => s.ms);
+  const clockStep = Math.min(...samples.map((s) => s.ms).filter((ms) => ms > 0));
   console.log(`Go fishing frame loop while fishing: ${figures(game)}`);
   console.log(`empty animation-frame loop:          ${figures(empty)}`);
+  console.log(
+    `all script of the page, mean per frame: ${(((scriptAfter - scriptBefore) * 1000) / empty.length).toFixed(3)} ms` +
+      ` (both loops, input handling and React renders); smallest page-clock step seen ${clockStep.toFixed(3)} ms`,
+  );
   expect(game.length).toBeGreaterThan(100);
   expect(opened.pageErrors).toEqual([]);
   await opened.close();
