@@ -140,7 +140,6 @@ export function FishingGame({ ctx }: { ctx: NetworkContext }) {
     return () => {
       cancelled = true;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [measured]);
 
   // Pointer and Space hold the line, only while fishing.
@@ -248,7 +247,6 @@ export function FishingGame({ ctx }: { ctx: NetworkContext }) {
         timers.current.delete(tick);
       }
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [phase, caught, reducedMotion]);
 
   useEffect(() => {
