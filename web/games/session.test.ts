@@ -58,6 +58,33 @@ describe("registry", () => {
     expect("note" in allGames()[0]).toBe(false);
     expect("weight" in allGames()[0]).toBe(false);
   });
+
+  // The games after the level pairs, in registration order, with their definitions.
+  const laterGames: [string, Partial<GameDefinition>][] = [
+    [
+      "network.fishing",
+      {
+        kind: "network",
+        setting: "network",
+        title: "Go fishing",
+        hint: "Hold to let the line out",
+        note: "On a Mac, asks for Location Services the first time. macOS hides Wi-Fi network names without it.",
+      },
+    ],
+  ];
+
+  it("registers the games after the level pairs in their order", async () => {
+    const { allGames } = await import("./registry");
+    const ids = allGames().map((g) => g.id);
+    const positions = laterGames.map(([id]) => ids.indexOf(id));
+    expect(positions.every((p) => p > ids.indexOf("brightness.change"))).toBe(true);
+    expect(positions).toEqual([...positions].sort((a, b) => a - b));
+    for (const [id, fields] of laterGames) {
+      const game = allGames().find((g) => g.id === id)!;
+      expect(game).toMatchObject(fields);
+      expect("weight" in game || "size" in game || "hintOff" in game).toBe(false);
+    }
+  });
 });
 
 describe("the toggle games", () => {
@@ -146,7 +173,7 @@ describe("useSessionStore", () => {
 
   it("opens nothing and changes nothing without an eligible game", () => {
     const { store, state } = makeSession({
-      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x" },
+      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x", "network.fishing": 0 },
     });
     const before = store.getState();
     expect(store.getState().open("volume")).toBe(false);

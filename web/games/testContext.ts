@@ -2,7 +2,7 @@
 import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, vi } from "vitest";
 import type { Sounds } from "../src/sound";
-import type { GameContext, LevelContext, ToggleContext } from "./contexts";
+import type { GameContext, LevelContext, NetworkContext, ToggleContext } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import type { SettingKey } from "./types";
 
@@ -55,6 +55,21 @@ export function toggleContext(overrides: Partial<ToggleContext> = {}) {
     ...commonFields(recorded.sounds, "mute"),
     initial: !target,
     target,
+    commit: vi.fn(),
+    ...overrides,
+  };
+  return { ctx, ...recorded };
+}
+
+// A network context whose scan and join the test answers.
+export function networkContext(overrides: Partial<NetworkContext> = {}) {
+  const recorded = recordingSounds();
+  const ctx: NetworkContext = {
+    ...commonFields(recorded.sounds, "network"),
+    current: null,
+    wifiOn: true,
+    scan: vi.fn(async () => []),
+    join: vi.fn(async () => {}),
     commit: vi.fn(),
     ...overrides,
   };
