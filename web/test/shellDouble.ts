@@ -15,7 +15,13 @@ export interface ShellAnswer {
   delayMs?: number;
 }
 
+// Answers every call in place of the tables below; a thrown value becomes the
+// call's rejection (an Error as its message, as the shell rejects with JSON).
+// Only for tests in this process: it cannot travel into a browser page.
+export type Responder = (cmd: string, args: Record<string, unknown>) => unknown;
+
 export interface ShellConfig {
+  respond?: Responder;
   // The program's own commands ("capabilities", "get_volume", ...). A command
   // without an entry rejects with a plain text, as the shell does for an
   // unknown name.
@@ -44,7 +50,7 @@ export interface SimulatedShell {
   // The stores' values in memory, saved or not.
   values: Record<string, Record<string, unknown>>;
   state: { loginItem: boolean };
-  config: Required<ShellConfig>;
+  config: Required<Omit<ShellConfig, "respond">> & Pick<ShellConfig, "respond">;
   commands(): string[];
   // Delivers an event to this page as the native side does.
   dispatch(event: string, payload?: unknown): void;
@@ -55,6 +61,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   const clone = <T>(value: T): T =>
     value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
   const config = {
+    respond: input.respond,
     answers: input.answers ?? {},
     files: input.files ?? {},
     loginItem: input.loginItem ?? false,
@@ -137,6 +144,13 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   };
 
   const answer = async (cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    if (config.respond) {
+      try {
+        return await config.respond(cmd, args);
+      } catch (error) {
+        throw error instanceof Error ? error.message : error;
+      }
+    }
     const late = config.delays[cmd];
     if (late) await new Promise((resolve) => setTimeout(resolve, late));
     if (config.refuse.includes(cmd)) throw `${cmd} not allowed`;

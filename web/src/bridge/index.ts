@@ -18,7 +18,8 @@ export {
   signalBars,
   type CommandErrorValue,
 } from "./shared";
-export { getBackend, isNativeShell } from "./backend";
+export { getBackend } from "./backend";
+export { isNativeShell } from "../shell/core";
 export { NativeBackend } from "./native";
 export {
   DemoBackend,

@@ -2,6 +2,12 @@
 // stores themselves: they see only what their context offers.
 import type { Sounds } from "../src/sound";
 import {
+  applySetting,
+  readSetting,
+  type SystemValues,
+  type useSystemStore,
+} from "../src/stores/system";
+import {
   isLevelSetting,
   noBridge,
   previewThrottleMs,
@@ -12,20 +18,38 @@ import {
 } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import { clamp, roundHalfUp } from "./kit/math";
-import type { MemoryUsage, RunningApp, WifiNetwork } from "./systemTypes";
+import type { MemoryUsage, RunningApp, WifiNetwork } from "../src/bridge/types";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
 
 // The system state as the contexts use it.
 export interface SystemAccess {
   read: (setting: SettingKey) => number | boolean | undefined;
   apply: (setting: SettingKey, value: number | boolean) => unknown;
-  patch: (fields: Record<string, unknown>) => void;
+  patch: (fields: Partial<SystemValues>) => void;
   network: () => { network: string | null; wifi: boolean };
   memory: () => MemoryUsage;
   scanNetworks: () => Promise<WifiNetwork[]>;
   joinNetwork: (ssid: string, password?: string) => Promise<void>;
   listApps: () => Promise<RunningApp[]>;
   forceQuit: (app: RunningApp) => Promise<void>;
+}
+
+// The page's system state store as the contexts reach it.
+export function systemAccess(store: typeof useSystemStore): SystemAccess {
+  return {
+    read: (setting) => readSetting(store.getState(), setting),
+    apply: (setting, value) => applySetting(store.getState(), setting, value),
+    patch: (fields) => store.getState().patch(fields),
+    network: () => {
+      const { network, wifi } = store.getState();
+      return { network, wifi };
+    },
+    memory: () => store.getState().memory,
+    scanNetworks: () => store.getState().scanNetworks(),
+    joinNetwork: (ssid, password) => store.getState().joinNetwork(ssid, password),
+    listApps: () => store.getState().listApps(),
+    forceQuit: (app) => store.getState().forceQuit(app),
+  };
 }
 
 // Lives as long as the panel view, across games.
