@@ -4,7 +4,6 @@ import { changeGames } from "./change";
 import { fillGames } from "./fill";
 import { radiosGames } from "./radios";
 import type { GameDefinition } from "./types";
-import "./kit/kit.css";
 
 export function catalogue(): GameDefinition[] {
   return [...radiosGames, ...fillGames, ...changeGames];

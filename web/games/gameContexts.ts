@@ -68,6 +68,9 @@ export interface BridgeInputs {
   system: SystemAccess;
   memory: PreviewMemory;
   now: () => number;
+  // False once this game has closed: a game still drawn while it fades out
+  // then changes nothing (absent: always open).
+  isOpen?: () => boolean;
 }
 
 // The contexts never wait for a setting change, and its failure is the backend's to handle.
@@ -81,7 +84,15 @@ export function levelResultLabel(value: number): string {
 }
 
 export function makeGameBridge(inputs: BridgeInputs): GameBridge {
-  const { active, bounds, reducedMotion, sounds, cancel, finish, system, memory, now } = inputs;
+  const { active, bounds, reducedMotion, sounds, system, memory, now } = inputs;
+  const isOpen = inputs.isOpen ?? (() => true);
+  const whileOpen =
+    <A extends unknown[]>(action: (...args: A) => void) =>
+    (...args: A) => {
+      if (isOpen()) action(...args);
+    };
+  const cancel = whileOpen(inputs.cancel);
+  const finish = whileOpen(inputs.finish);
   if (!active || !bounds) return noBridge;
   const setting = active.setting;
   const common: GameContext = {
@@ -100,7 +111,7 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
       level: {
         ...common,
         initial,
-        preview: (v) => {
+        preview: whileOpen((v: number) => {
           memory.previewed = true;
           const rounded = roundHalfUp(v);
           const time = now();
@@ -110,20 +121,20 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
           }
           memory.lastPreviewAt = time;
           fireAndForget(system.apply(setting, rounded));
-        },
-        commit: (v) => {
+        }),
+        commit: whileOpen((v: number) => {
           memory.previewed = false;
           const r = roundHalfUp(clamp(v, 0, 100));
           fireAndForget(system.apply(setting, r));
           finish({ setting, label: levelResultLabel(r) });
-        },
-        cancel: () => {
+        }),
+        cancel: whileOpen(() => {
           if (memory.previewed) {
             memory.previewed = false;
             fireAndForget(system.apply(setting, initial));
           }
           cancel();
-        },
+        }),
       },
     };
   }
@@ -165,10 +176,10 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
       ...common,
       initial,
       target: !initial,
-      commit: (v) => {
+      commit: whileOpen((v: boolean) => {
         fireAndForget(system.apply(setting, v));
         finish({ setting, label: toggleResultLabel(setting, v) });
-      },
+      }),
     },
   };
 }

@@ -32,6 +32,7 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
         system: systemAccess(useSystemStore),
         memory: memory.current,
         now: Date.now,
+        isOpen: () => active !== null && useSessionStore.getState().active?.key === active.key,
       }),
     [active, bounds, reducedMotion, sounds, cancel, finish],
   );

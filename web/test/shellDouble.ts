@@ -52,6 +52,13 @@ export interface SimulatedShell {
   state: { loginItem: boolean };
   config: Required<Omit<ShellConfig, "respond">> & Pick<ShellConfig, "respond">;
   commands(): string[];
+  // Names of the commands that have answered (resolved or rejected), in order.
+  answered: string[];
+  // Every event a page handler was registered for, in order.
+  registered: string[];
+  // Resolves once `check` holds, testing it after every call, answer,
+  // emission and listener change of this shell (no deadline of its own).
+  until(check: () => boolean): Promise<void>;
   // Delivers an event to this page as the native side does.
   dispatch(event: string, payload?: unknown): void;
   listenerCount(event: string): number;
@@ -75,9 +82,25 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   const calls: ShellRecordedCall[] = [];
   const emitted: { event: string; payload: unknown }[] = [];
   const state = { loginItem: config.loginItem };
+  const answered: string[] = [];
+  const registered: string[] = [];
+  let waiters: { check: () => boolean; resolve: () => void }[] = [];
+  const notify = () => {
+    waiters = waiters.filter((waiter) => {
+      if (!waiter.check()) return true;
+      waiter.resolve();
+      return false;
+    });
+  };
+  const until = (check: () => boolean) =>
+    new Promise<void>((resolve) => {
+      if (check()) resolve();
+      else waiters.push({ check, resolve });
+    });
 
   const dispatch = (event: string, payload?: unknown) => {
     for (const handler of [...(listeners[event] ?? [])]) handler(clone(payload ?? null));
+    notify();
   };
 
   const pathOf = (args: Record<string, unknown>): string => {
@@ -166,10 +189,21 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     invoke(cmd, args) {
       const copy = clone((args ?? {}) as Record<string, unknown>);
       calls.push({ cmd, args: copy });
+      notify();
+      const settled = () => {
+        answered.push(cmd);
+        notify();
+        // Again once the caller's own continuation has run.
+        setTimeout(notify, 0);
+      };
       // Results and rejections travel as JSON, like the real shell's.
       return answer(cmd, copy).then(
-        (result) => clone(result ?? null),
+        (result) => {
+          settled();
+          return clone(result ?? null);
+        },
         (error) => {
+          settled();
           throw clone(error);
         },
       );
@@ -178,10 +212,13 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
       on(event, handler) {
         const entry = (payload: unknown) => handler(payload);
         (listeners[event] ??= []).push(entry);
+        registered.push(event);
+        notify();
         return () => {
           const list = listeners[event] ?? [];
           const at = list.indexOf(entry);
           if (at >= 0) list.splice(at, 1);
+          notify();
         };
       },
       dispatch,
@@ -197,6 +234,9 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     state,
     config,
     commands: () => calls.map((call) => call.cmd),
+    answered,
+    registered,
+    until,
     dispatch,
     listenerCount: (event) => (listeners[event] ?? []).length,
   };

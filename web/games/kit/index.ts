@@ -6,4 +6,3 @@ export { settleProgress, lockToCommitMs } from "./settle";
 export { SettleLock, type SettleLockOptions } from "./settleLock";
 export { Readout, type ReadoutProps } from "./Readout";
 export { startFrameLoop, useFrameLoop, maxFrameDt, type FrameInfo } from "./frameLoop";
-import "./kit.css";

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { noBridge, type GameBridge, type ToggleContext } from "../contexts";
+import { useSessionStore } from "../session";
 import type { ActiveGame, GameDefinition } from "../types";
 import { levelContext } from "../testContext";
 import { GameStage, stageCancel } from "./GameStage";
@@ -98,22 +99,27 @@ describe("GameStage", () => {
 });
 
 describe("useGameEscape", () => {
+  afterEach(() => act(() => useSessionStore.setState({ active: null })));
+
   it("gives Escape to the current cancel before any other handler, only while a game is open", () => {
     const later = vi.fn();
     window.addEventListener("keydown", later);
     const first = vi.fn();
     const second = vi.fn();
-    const { rerender, unmount } = renderHook(({ game, cancel }) => useGameEscape(game, cancel), {
-      initialProps: { game: null as ActiveGame | null, cancel: first },
+    const { rerender, unmount } = renderHook(({ cancel }) => useGameEscape(cancel), {
+      initialProps: { cancel: first },
     });
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(later).toHaveBeenCalledTimes(1);
-    rerender({ game: opened(definition({})), cancel: first });
+    // Open without a render in between: the key still goes to the game.
+    useSessionStore.setState({ active: opened(definition({})) });
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(first).toHaveBeenCalledTimes(1);
     fireEvent.keyDown(document.body, { key: "Enter" });
     expect(later).toHaveBeenCalledTimes(2);
-    rerender({ game: opened(definition({})), cancel: second });
+    rerender({ cancel: second });
     fireEvent.keyDown(document.body, { key: "Escape" });
-    expect(first).not.toHaveBeenCalled();
+    expect(first).toHaveBeenCalledTimes(1);
     expect(second).toHaveBeenCalledTimes(1);
     expect(later).toHaveBeenCalledTimes(2);
     act(() => unmount());

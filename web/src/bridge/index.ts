@@ -11,6 +11,7 @@ export type {
 } from "./types";
 export {
   allSimulated,
+  capabilitiesFrom,
   clampPercent,
   isCommandError,
   JoinError,

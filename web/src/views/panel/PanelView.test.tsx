@@ -1,10 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../../games/registry";
 import { useSessionStore } from "../../../games/session";
 import { allSimulated } from "../../bridge/shared";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
-import { untilDom } from "../../../test/untilDom";
+import { untilDom } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
 import { systemDefaults, useSystemStore } from "../../stores/system";
 import { panelRows } from "./panelRows";
@@ -72,13 +72,11 @@ describe("PanelView", () => {
     window.history.replaceState(null, "", "/?game=volume.change");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    const stage = await waitFor(() => {
-      const el = document.querySelector(".game-stage");
-      expect(el).not.toBeNull();
-      return el!;
-    });
-    expect(stage).toHaveAttribute("data-game", "volume.change");
-    await waitFor(() => expect(screen.getByRole("button", { name: /unpredictable/ })).toBeInTheDocument());
+    await untilDom(() => document.querySelector(".game-stage") !== null);
+    expect(document.querySelector(".game-stage")).toHaveAttribute("data-game", "volume.change");
+    // The game's own chunk has loaded and the stage was measured.
+    await untilDom(() => document.querySelector('[aria-label*="unpredictable"]') !== null);
+    expect(screen.getByRole("button", { name: /unpredictable/ })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: /^Mute,/ })).toBeNull();
   });
 
@@ -129,7 +127,7 @@ describe("PanelView", () => {
   it("inside the shell: hides on Escape, opens settings, refreshes on every showing", async () => {
     shell = installSimulatedShell({ respond: () => null });
     const view = render(<PanelView />);
-    await waitFor(() => expect(shell!.listenerCount("panel://opened")).toBe(1));
+    await shell.until(() => shell!.listenerCount("panel://opened") === 1);
     act(() => shell!.dispatch("panel://opened"));
     act(() => shell!.dispatch("panel://opened"));
     expect(refresh).toHaveBeenCalledTimes(3);
@@ -139,7 +137,7 @@ describe("PanelView", () => {
     const own = shell.commands().filter((c) => !c.startsWith("plugin:") && c !== "fit_panel");
     expect(own).toEqual(["hide_panel", "open_settings"]);
     view.unmount();
-    expect(shell.listenerCount("panel://opened")).toBe(0);
+    await shell.until(() => shell!.listenerCount("panel://opened") === 0);
   });
 
   it("inside the shell: Escape during a game cancels it and keeps the panel", async () => {
@@ -147,7 +145,7 @@ describe("PanelView", () => {
     window.history.replaceState(null, "", "/?game=volume.radios");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    await waitFor(() => expect(document.querySelector(".game-stage")).not.toBeNull());
+    await untilDom(() => document.querySelector(".game-stage") !== null);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(useSessionStore.getState().active).toBeNull();
     expect(shell.commands()).not.toContain("hide_panel");

@@ -3,6 +3,7 @@
 // in a hook of its own; this view lays them out.
 import { AnimatePresence, MotionConfig, motion } from "motion/react";
 import { useState } from "react";
+import { registerAll } from "../../../games/registry";
 import { useSessionStore } from "../../../games/session";
 import { GameStage, stageCancel } from "../../../games/stage/GameStage";
 import { useGameEscape } from "../../../games/stage/useGameEscape";
@@ -22,6 +23,9 @@ import { usePromoTier } from "./usePromoTier";
 import { useRefreshOnOpen } from "./useRefreshOnOpen";
 import { useResultFlashTimer } from "./useResultFlashTimer";
 import { useStageBounds } from "./useStageBounds";
+
+// Only the panel page plays games; its view registers them before it first renders.
+registerAll();
 
 const fade = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
 
@@ -50,7 +54,7 @@ export function PanelView() {
   // A due tier is kept here; its card takes the rows' place once the
   // promotion card exists. Until then the rows stay.
   usePromoTier(active, result);
-  useGameEscape(active, cancel);
+  useGameEscape(cancel);
   useEscapeToHide();
   const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
 

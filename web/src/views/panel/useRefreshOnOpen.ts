@@ -1,13 +1,15 @@
-// Re-reads the machine's values when the panel view mounts and, inside the
-// shell, every time the panel is shown.
+// Re-reads the machine's values when the panel view mounts (unless the page's
+// entry already started that first refresh) and, inside the shell, every time
+// the panel is shown.
 import { useEffect } from "react";
 import { isNativeShell } from "../../shell/core";
+import { takeStartRefresh } from "../../stores/system";
 
 export const panelOpenedEvent = "panel://opened";
 
 export function useRefreshOnOpen(refresh: () => unknown): void {
   useEffect(() => {
-    void refresh();
+    if (!takeStartRefresh()) void refresh();
     if (!isNativeShell()) return;
     let unlisten: (() => void) | undefined;
     let gone = false;
