@@ -53,7 +53,7 @@ describe("viewFromQuery", () => {
     ["?game=volume.dice&window=settings", "settings"],
     ["?window=settings%20", "panel"],
   ])("%s shows the %s view", async (search, view) => {
-    const { viewFromQuery } = await import("./App");
+    const { viewFromQuery } = await import("./pageView");
     expect(viewFromQuery(search)).toBe(view);
   });
 });

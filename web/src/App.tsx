@@ -7,8 +7,6 @@ import { settingsChangedEvent } from "./stores/storage";
 import { useSettingsStore } from "./stores/settings";
 import { ViewBoundary } from "./views/ViewBoundary";
 
-export { viewFromQuery, type ViewName } from "./pageView";
-
 function useSettingsSync(): void {
   useEffect(() => {
     let unlisten: (() => void) | undefined;

@@ -6,8 +6,6 @@ import { useMotionTransition } from "../../ui/motion";
 import { settingLabels } from "../../ui/settingLabels";
 import { SimulatedBadge } from "./SimulatedBadge";
 
-export { resultFlashMs } from "./useResultFlashTimer";
-
 export function ResultFlash({
   result,
   capabilities,
