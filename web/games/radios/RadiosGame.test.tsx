@@ -58,13 +58,13 @@ describe("RadiosGame", () => {
   it("commits the unchanged value when its own row is clicked, and nothing once removed", () => {
     const first = levelContext({ initial: 50 });
     render(<RadiosGame ctx={first.ctx} />);
-    fireEvent.click(screen.getAllByRole("radio")[50]);
+    fireEvent.click(radioRows()[50]);
     act(() => vi.advanceTimersByTime(200));
     expect(first.ctx.commit).toHaveBeenCalledWith(50);
 
     const second = levelContext({ initial: 50 });
     const view = render(<RadiosGame ctx={second.ctx} />);
-    fireEvent.click(view.getAllByRole("radio")[10]);
+    fireEvent.click(view.container.querySelectorAll<HTMLElement>('[role="radio"]')[10]);
     view.unmount();
     act(() => vi.advanceTimersByTime(500));
     expect(second.ctx.commit).not.toHaveBeenCalled();

@@ -215,7 +215,7 @@ describe("PanelView opening and closing a game", () => {
 
   it.each([
     ["cancelled with Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
-    ["finished", () => fireEvent.click(screen.getAllByRole("radio")[42])],
+    ["finished", () => fireEvent.click(document.querySelectorAll<HTMLElement>('[role="radio"]')[42])],
   ])("keeps the game drawn while it fades out and fits the window once when %s", async (_how, close) => {
     await openRadios();
     expect(fitted()).toEqual([layoutHeights.rows, layoutHeights.game]);
