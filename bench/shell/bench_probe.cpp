@@ -74,13 +74,14 @@ void add_page_probe(shell::Window& window,
       probe);
 }
 
-long tree_pss_kb(pid_t root) {
-  long total = 0;
+TreeMemory tree_memory(pid_t root) {
+  TreeMemory total;
   for (const pid_t pid : tree(root)) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
-      if (line.starts_with("Pss:")) total += std::atol(line.c_str() + 4);
+      if (line.starts_with("Pss:")) total.pss_kb += std::atol(line.c_str() + 4);
+      if (line.starts_with("Pss_Anon:")) total.pss_anon_kb += std::atol(line.c_str() + 9);
     }
   }
   return total;

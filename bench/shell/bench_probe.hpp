@@ -20,8 +20,13 @@ void add_page_probe(
     shell::Window& window,
     std::function<void(const std::string& label, const std::string& stage)> on_stage);
 
-// Sum of the proportional set size (kB) of `root` and all its descendants.
-long tree_pss_kb(pid_t root);
+// The memory of `root` and all its descendants, summed from their
+// smaps_rollup: the proportional set size and its private anonymous part.
+struct TreeMemory {
+  long pss_kb = 0;
+  long pss_anon_kb = 0;
+};
+TreeMemory tree_memory(pid_t root);
 int tree_size(pid_t root);
 
 double monotonic_ms();

@@ -1,12 +1,17 @@
-// Start-up of the whole program, from exec to the panel page's first script,
-// and the memory (PSS) of its process tree once the three pages have loaded.
-// Each run is a fresh process with an empty home.
+// Start-up of the whole program, from exec to the panel page's commit (the
+// shell sees the document start to load) and on to its first command, and the
+// memory of its process tree once the three pages have loaded, measured side
+// by side with three blank related web views (the floor that WebKit itself
+// costs). Each run is a fresh process with an empty home; the program and the
+// blank views take turns.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,25 +21,38 @@
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 #include "platform/ports.hpp"
+#include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/gtk_builder.hpp"
 
 namespace {
 
 constexpr int kRuns = 7;
 constexpr const char* kStartVariable = "QP_BENCH_EXEC_MS";
+// After the last page has loaded, time for the pages' first work (the panel's
+// first refresh) before the memory is read.
+constexpr guint kSettleMs = 1500;
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 struct Figures {
   std::map<std::string, double> committed;
-  double first_command = 0;  // the panel page's first command: its own code runs
+  double first_command = kMissing;  // none before the memory was read: missing
   std::map<std::string, double> loaded;
-  long pss_kb = 0;
+  qp::bench::TreeMemory memory;
   int processes = 0;
   qp::shell::AppHandle app;
 };
 
+void print_memory_line(double committed, double first_command, double panel_loaded,
+                       double welcome_loaded, double settings_loaded,
+                       const qp::bench::TreeMemory& memory, int processes) {
+  std::printf("%.1f %.1f %.1f %.1f %.1f %ld %ld %d\n", committed, first_command, panel_loaded,
+              welcome_loaded, settings_loaded, memory.pss_kb, memory.pss_anon_kb, processes);
+  std::fflush(stdout);
+}
+
 // The program's own start-up, observed: the same registrations, context and
 // setup hook as the executable, with a probe in each page.
-int child(double exec_ms) {
+int program_child(double exec_ms) {
   auto builder = qp::shell::gtk::make_builder();
   qp::register_app(*builder);
   Figures figures;
@@ -46,12 +64,11 @@ int child(double exec_ms) {
         auto& record = stage == "loaded" ? figures.loaded : figures.committed;
         record.emplace(label, at);
         if (stage != "loaded" || figures.loaded.size() != 3) return;
-        // Let the pages finish their first work (the panel's first refresh), then measure.
         g_timeout_add(
-            1500,
+            kSettleMs,
             +[](gpointer data) -> gboolean {
               auto* f = static_cast<Figures*>(data);
-              f->pss_kb = qp::bench::tree_pss_kb(getpid());
+              f->memory = qp::bench::tree_memory(getpid());
               f->processes = qp::bench::tree_size(getpid());
               f->app->request_exit(0);
               return G_SOURCE_REMOVE;
@@ -62,7 +79,7 @@ int child(double exec_ms) {
     qp::setup_app(app);
   });
   builder->on_invoke([&](qp::shell::CommandCall& call) {
-    if (figures.first_command == 0 && call.webview && call.webview->label == "panel") {
+    if (std::isnan(figures.first_command) && call.webview && call.webview->label == "panel") {
       figures.first_command = qp::bench::monotonic_ms() - exec_ms;
     }
     return qp::handle_invoke(qp::platform::system_ports(), call);
@@ -74,85 +91,191 @@ int child(double exec_ms) {
   auto application = builder->build(std::move(*context));
   if (!application) return 3;
   (*application)->run();
-  std::printf("%.1f %.1f %.1f %.1f %.1f %ld %d\n", figures.committed["panel"],
-              figures.first_command, figures.loaded["panel"], figures.loaded["welcome"],
-              figures.loaded["settings"], figures.pss_kb, figures.processes);
-  std::fflush(stdout);
+  print_memory_line(figures.committed["panel"], figures.first_command, figures.loaded["panel"],
+                    figures.loaded["welcome"], figures.loaded["settings"], figures.memory,
+                    figures.processes);
   std::_Exit(0);
 }
+
+struct BlankRun {
+  int loaded = 0;
+  qp::bench::TreeMemory memory;
+  int processes = 0;
+};
+
+// Three hidden windows with related web views (one web process, as the
+// program's), each showing an empty document.
+int blank_child() {
+  gtk_init(nullptr, nullptr);
+  BlankRun run;
+  WebKitWebContext* context =
+      webkit_web_context_new_with_website_data_manager(webkit_website_data_manager_new_ephemeral());
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  using qp::shell::gtk::as;
+  WebKitWebView* first = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    auto* view = first == nullptr
+                     ? as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                      "settings", settings, nullptr))
+                     : as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first,
+                                                      "settings", settings, nullptr));
+    if (first == nullptr) first = view;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(as<GtkContainer>(window), as<GtkWidget>(view));
+    gtk_widget_realize(window);
+    qp::shell::gtk::connect(
+        view, "load-changed",
+        +[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+          auto* r = static_cast<BlankRun*>(data);
+          if (event != WEBKIT_LOAD_FINISHED || ++r->loaded != 3) return;
+          g_timeout_add(
+              kSettleMs,
+              +[](gpointer blank) -> gboolean {
+                auto* b = static_cast<BlankRun*>(blank);
+                b->memory = qp::bench::tree_memory(getpid());
+                b->processes = qp::bench::tree_size(getpid());
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+              },
+              r);
+        },
+        &run);
+    webkit_web_view_load_html(view, "<!doctype html><html><body></body></html>", "about:blank");
+  }
+  gtk_main();
+  print_memory_line(0, 0, 0, 0, 0, run.memory, run.processes);
+  std::_Exit(0);
+}
+
+struct Sample {
+  double committed = 0, first_command = 0, panel_loaded = 0, welcome_loaded = 0,
+         settings_loaded = 0;
+  qp::bench::TreeMemory memory;
+  int processes = 0;
+};
+
+// Runs this executable once more as a fresh process with an empty home.
+bool run_child(const char* self, const char* mode, int run, Sample& sample) {
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("qp-bench-" + std::to_string(getpid()) + "-" + mode + std::to_string(run));
+  std::filesystem::create_directories(home);
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    unsetenv("QP_OPEN_PANEL");
+    setenv(kStartVariable, std::to_string(qp::bench::monotonic_ms()).c_str(), 1);
+    execl("/proc/self/exe", self, mode, nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char buffer[256];
+  ssize_t got = 0;
+  while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+    line.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(home);
+  char command[32] = {};
+  const int fields =
+      std::sscanf(line.c_str(), "%lf %31s %lf %lf %lf %ld %ld %d", &sample.committed, command,
+                  &sample.panel_loaded, &sample.welcome_loaded, &sample.settings_loaded,
+                  &sample.memory.pss_kb, &sample.memory.pss_anon_kb, &sample.processes);
+  if (fields != 8) {
+    std::printf("%s run %d failed: %s\n", mode, run, line.c_str());
+    return false;
+  }
+  sample.first_command = std::strtod(command, nullptr);  // "nan" when there was none
+  return true;
+}
+
+double mib(double kb) { return kb / 1024; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--child") {
-    return child(std::atof(std::getenv(kStartVariable)));
+  if (argc > 1 && std::string(argv[1]) == "--program") {
+    return program_child(std::atof(std::getenv(kStartVariable)));
   }
+  if (argc > 1 && std::string(argv[1]) == "--blank") return blank_child();
   if (std::getenv("DISPLAY") == nullptr) {
     std::printf("shell start-up: skipped (no display)\n");
     return 0;
   }
-  std::vector<double> first;
-  std::vector<double> command;
-  std::vector<double> panel_loaded;
-  std::vector<double> all_loaded;
-  std::vector<double> pss;
-  int processes = 0;
+  std::vector<double> committed, command_after_commit, panel_loaded, all_loaded, pss, anon;
+  std::vector<double> blank_pss, blank_anon;
+  int missing_commands = 0, processes = 0, blank_processes = 0, program_runs = 0;
   for (int run = 0; run < kRuns; ++run) {
-    const auto home = std::filesystem::temp_directory_path() /
-                      ("qp-bench-" + std::to_string(getpid()) + "-" + std::to_string(run));
-    std::filesystem::create_directories(home);
-    int out[2];
-    if (pipe(out) != 0) return 1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-      setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      unsetenv("QP_OPEN_PANEL");
-      setenv(kStartVariable, std::to_string(qp::bench::monotonic_ms()).c_str(), 1);
-      execl("/proc/self/exe", argv[0], "--child", nullptr);
-      _exit(127);
+    Sample program;
+    if (run_child(argv[0], "--program", run, program)) {
+      ++program_runs;
+      committed.push_back(program.committed);
+      if (std::isnan(program.first_command)) {
+        ++missing_commands;
+      } else {
+        command_after_commit.push_back(program.first_command - program.committed);
+      }
+      panel_loaded.push_back(program.panel_loaded);
+      all_loaded.push_back(
+          std::max({program.panel_loaded, program.welcome_loaded, program.settings_loaded}));
+      pss.push_back(static_cast<double>(program.memory.pss_kb));
+      anon.push_back(static_cast<double>(program.memory.pss_anon_kb));
+      processes = program.processes;
     }
-    close(out[1]);
-    std::string line;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-      line.append(buffer, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::filesystem::remove_all(home);
-    double f = 0, c = 0, p = 0, w = 0, s = 0;
-    long k = 0;
-    int n = 0;
-    if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %ld %d", &f, &c, &p, &w, &s, &k, &n) != 7) {
-      std::printf("run %d failed: %s\n", run, line.c_str());
-      continue;
+    Sample blank;
+    if (run_child(argv[0], "--blank", run, blank)) {
+      blank_pss.push_back(static_cast<double>(blank.memory.pss_kb));
+      blank_anon.push_back(static_cast<double>(blank.memory.pss_anon_kb));
+      blank_processes = blank.processes;
     }
-    first.push_back(f);
-    command.push_back(c);
-    panel_loaded.push_back(p);
-    all_loaded.push_back(std::max({p, w, s}));
-    pss.push_back(static_cast<double>(k));
-    processes = n;
   }
   using qp::bench::percentile;
-  std::printf("shell start-up over %zu runs (median, min, max):\n", first.size());
-  std::printf(
-      "  exec -> panel page's first script (document committed, the shell's script "
-      "runs at its start): %.0f ms (%.0f..%.0f)\n",
-      percentile(first, 50), percentile(first, 0), percentile(first, 100));
-  std::printf("  exec -> the panel page's first command (its own module runs): %.0f ms\n",
-              percentile(command, 50));
+  const auto range = [](const std::vector<double>& v) {
+    return std::make_tuple(percentile(v, 50), percentile(v, 0), percentile(v, 100));
+  };
+  std::printf("shell start-up over %d runs (median, min..max):\n", program_runs);
+  {
+    const auto [m, lo, hi] = range(committed);
+    std::printf(
+        "  exec -> panel page committed (load-committed seen by the shell): %.0f ms (%.0f..%.0f)\n",
+        m, lo, hi);
+  }
+  if (command_after_commit.empty()) {
+    std::printf("  panel page committed -> its first command: none in any run\n");
+  } else {
+    const auto [m, lo, hi] = range(command_after_commit);
+    std::printf(
+        "  panel page committed -> its first command: %.0f ms (%.0f..%.0f) over %zu runs, %d "
+        "without a command before the memory was read; goal <= 250 ms: %s\n",
+        m, lo, hi, command_after_commit.size(), missing_commands, m <= 250 ? "met" : "MISSED");
+  }
   std::printf("  exec -> panel page loaded:         %.0f ms\n", percentile(panel_loaded, 50));
   std::printf("  exec -> all three pages loaded:    %.0f ms\n", percentile(all_loaded, 50));
   std::printf(
-      "  PSS of the process tree (%d processes), three pages loaded: %.1f MiB (%.1f..%.1f)\n",
-      processes, percentile(pss, 50) / 1024, percentile(pss, 0) / 1024,
-      percentile(pss, 100) / 1024);
+      "  process tree, three pages loaded (%d processes): PSS %.1f MiB (%.1f..%.1f), "
+      "private anonymous PSS %.1f MiB\n",
+      processes, mib(percentile(pss, 50)), mib(percentile(pss, 0)), mib(percentile(pss, 100)),
+      mib(percentile(anon, 50)));
+  if (!blank_pss.empty()) {
+    std::printf(
+        "  three blank related web views (%d processes): PSS %.1f MiB (%.1f..%.1f), "
+        "private anonymous PSS %.1f MiB\n",
+        blank_processes, mib(percentile(blank_pss, 50)), mib(percentile(blank_pss, 0)),
+        mib(percentile(blank_pss, 100)), mib(percentile(blank_anon, 50)));
+    const double ratio = percentile(pss, 50) / percentile(blank_pss, 50);
+    std::printf(
+        "  PSS against the blank views: %.2fx (private anonymous %.2fx); goal <= 1.20x: %s\n",
+        ratio, percentile(anon, 50) / percentile(blank_anon, 50), ratio <= 1.2 ? "met" : "MISSED");
+  }
   return 0;
 }

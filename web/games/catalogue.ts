@@ -7,7 +7,6 @@ import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
 import type { GameDefinition } from "./types";
-import "./kit/kit.css";
 
 export function catalogue(): GameDefinition[] {
   return [

@@ -2,8 +2,7 @@
 // the sounds, the stage size and the operations it may use.
 import type { Sounds } from "../src/sound";
 import type { DifficultyTable } from "./difficulty";
-import type { MemoryUsage, RunningApp, WifiNetwork } from "./systemTypes";
-import type { SettingKey } from "./types";
+import type { MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../src/bridge/types";
 
 export interface StageBounds {
   width: number;

@@ -1,10 +1,26 @@
 // The game session of a page: the open game, the result being flashed and
 // the per-setting dealing memory. Held in memory only.
 import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { useProgressStore } from "../src/stores/progress";
+import { useSettingsStore } from "../src/stores/settings";
 import { forcedGameId, gameWeight, nextDealt, pickGame, type GameWeights } from "./dealing";
 import { gamesForSetting } from "./registry";
-import { sessionLinks, type SessionLinks } from "./storeLinks";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
+
+// What the session reads from and writes to the page's other stores; tests
+// hand in their own.
+export interface SessionLinks {
+  dealingSettings: () => { randomizeGames: boolean; gameWeights: GameWeights };
+  recordFinishedGame: () => void;
+}
+
+export const pageStoreLinks: SessionLinks = {
+  dealingSettings: () => {
+    const { randomizeGames, gameWeights } = useSettingsStore.getState();
+    return { randomizeGames, gameWeights };
+  },
+  recordFinishedGame: () => useProgressStore.getState().record(),
+};
 
 export const historyLength = 8;
 
@@ -69,4 +85,4 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
   }));
 }
 
-export const useSessionStore = createSessionStore(sessionLinks);
+export const useSessionStore = createSessionStore(pageStoreLinks);

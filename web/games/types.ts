@@ -1,8 +1,11 @@
 // The records every game and the dealer share.
-import type { GameView } from "./lazyGame";
-import type { SettingKey } from "./settingKey";
+import type { ComponentType } from "react";
+import type { SettingKey } from "../src/bridge/types";
 
 export type { SettingKey };
+
+// A game's view, as the stage renders it.
+export type GameView = ComponentType<{ ctx: any }>;
 
 export type GameKind = "level" | "toggle" | "network" | "memory";
 

@@ -4,8 +4,7 @@ import { useMemo, useRef } from "react";
 import { getSoundEngine, silentSounds } from "../src/sound";
 import { useSettingsStore } from "../src/stores/settings";
 import { useSystemStore } from "../src/stores/system";
-import { makeGameBridge, type PreviewMemory } from "./bridge";
-import { systemAccess } from "./systemLinks";
+import { makeGameBridge, systemAccess, type PreviewMemory } from "./gameContexts";
 import type { GameBridge, StageBounds } from "./contexts";
 import { useSessionStore } from "./session";
 import { useReducedMotion } from "./useReducedMotion";
@@ -33,6 +32,7 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
         system: systemAccess(useSystemStore),
         memory: memory.current,
         now: Date.now,
+        isOpen: () => active !== null && useSessionStore.getState().active?.key === active.key,
       }),
     [active, bounds, reducedMotion, sounds, cancel, finish],
   );

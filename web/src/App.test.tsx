@@ -1,8 +1,15 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell } from "../test/shellDouble";
+import { untilDom, untilState } from "../test/until";
 
-vi.mock("./views/panel/PanelView", () => ({ PanelView: () => <p>panel view</p> }));
+const failing = vi.hoisted(() => ({ panel: false }));
+vi.mock("./views/panel/PanelView", () => ({
+  PanelView: () => {
+    if (failing.panel) throw new TypeError("Cannot read properties of null (reading 'volume')");
+    return <p>panel view</p>;
+  },
+}));
 vi.mock("./views/SettingsView", () => ({ SettingsView: () => <p>settings view</p> }));
 vi.mock("./views/WelcomeView", () => ({ WelcomeView: () => <p>welcome view</p> }));
 
@@ -46,7 +53,7 @@ describe("viewFromQuery", () => {
     ["?game=volume.dice&window=settings", "settings"],
     ["?window=settings%20", "panel"],
   ])("%s shows the %s view", async (search, view) => {
-    const { viewFromQuery } = await import("./App");
+    const { viewFromQuery } = await import("./pageView");
     expect(viewFromQuery(search)).toBe(view);
   });
 });
@@ -57,7 +64,7 @@ describe("App", () => {
     const { container } = render(<page.App />);
     expect(container).toBeEmptyDOMElement();
     await act(async () => page.finishRead(null));
-    expect(container).toHaveTextContent("welcome view");
+    await untilDom(() => container.textContent === "welcome view");
     expect(page.useSettingsStore.getState().soundsEnabled).toBe(false);
   });
 
@@ -67,7 +74,7 @@ describe("App", () => {
     page.useSettingsStore.subscribe((s) => s.hydrated && seen.push(s.soundsEnabled));
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(JSON.stringify({ state: { soundsEnabled: true }, version: 0 })));
-    expect(container).toHaveTextContent("settings view");
+    await untilDom(() => container.textContent === "settings view");
     expect(seen).toEqual([true]);
   });
 
@@ -99,6 +106,29 @@ describe("App", () => {
     const page = await freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
+    await untilDom(() => container.textContent === "panel view");
+  });
+});
+
+describe("a view that fails", () => {
+  afterEach(() => {
+    failing.panel = false;
+  });
+
+  it("logs the error, shows a notice instead of a blank page, and can be drawn again", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    failing.panel = true;
+    const page = await freshPage();
+    const { container } = render(<page.App />);
+    await act(async () => page.finishRead(null));
+    await untilDom(() => container.querySelector('[role="alert"]') !== null);
+    expect(container).toHaveTextContent("Something went wrong.");
+    const ours = logged.mock.calls.filter(([first]) => String(first).startsWith("[quibblepad] "));
+    expect(ours).toHaveLength(1);
+    expect(ours[0][0]).toBe("[quibblepad] the panel view failed:");
+    expect(ours[0][1]).toBeInstanceOf(TypeError);
+    failing.panel = false;
+    act(() => screen.getByRole("button", { name: "Try again" }).click());
     expect(container).toHaveTextContent("panel view");
   });
 });
@@ -109,7 +139,7 @@ describe("settings://changed", () => {
     const page = await freshPage();
     render(<page.App />);
     await act(async () => page.finishRead(null));
-    await vi.waitFor(() => expect(shell?.listenerCount("settings://changed")).toBe(1));
+    await shell.until(() => shell!.listenerCount("settings://changed") === 1);
     expect(shell.calls).toContainEqual({ cmd: "plugin:event|listen", args: { event: "settings://changed" } });
 
     const settingsRead = vi.spyOn(page.useSettingsStore.persist, "rehydrate");
@@ -124,7 +154,7 @@ describe("settings://changed", () => {
     });
     expect(settingsRead).toHaveBeenCalledTimes(2);
     expect(progressRead).not.toHaveBeenCalled();
-    await vi.waitFor(() => expect(page.useSettingsStore.getState().soundsEnabled).toBe(true));
+    await untilState(page.useSettingsStore, (state) => state.soundsEnabled);
   });
 
   it("removes its listener when unmounted", async () => {
@@ -132,7 +162,7 @@ describe("settings://changed", () => {
     const page = await freshPage();
     const view = render(<page.App />);
     await act(async () => page.finishRead(null));
-    await vi.waitFor(() => expect(shell?.listenerCount("settings://changed")).toBe(1));
+    await shell.until(() => shell!.listenerCount("settings://changed") === 1);
     view.unmount();
     expect(shell.listenerCount("settings://changed")).toBe(0);
     expect(shell.commands()).toContain("plugin:event|unlisten");
@@ -143,9 +173,10 @@ describe("settings://changed", () => {
     const page = await freshPage();
     const view = render(<page.App />);
     view.unmount();
-    await vi.waitFor(() => expect(shell?.commands()).toContain("plugin:event|listen"));
-    await new Promise((resolve) => setTimeout(resolve, 10));
-    expect(shell.listenerCount("settings://changed")).toBe(0);
+    // Registered once the shell has answered, then removed at once.
+    await shell.until(
+      () => shell!.registered.includes("settings://changed") && shell!.listenerCount("settings://changed") === 0,
+    );
   });
 
   it("ignores a refused registration", async () => {
@@ -153,8 +184,8 @@ describe("settings://changed", () => {
     const page = await freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
-    await vi.waitFor(() => expect(shell?.commands()).toContain("plugin:event|listen"));
-    expect(container).toHaveTextContent("panel view");
+    await shell.until(() => shell!.answered.includes("plugin:event|listen"));
+    await untilDom(() => container.textContent === "panel view");
     expect(shell.listenerCount("settings://changed")).toBe(0);
   });
 });

@@ -1,28 +1,11 @@
 // The page's root: picks the view once from the `window` query, stays blank
-// until the stored settings have been read, and reloads the settings whenever
-// any window saves them.
-import { useEffect, useState, type ComponentType } from "react";
+// until the stored settings have been read (and the view's chunk is there),
+// and reloads the settings whenever any window saves them.
+import { Suspense, useEffect, useState } from "react";
+import { lazyView, viewFromQuery } from "./pageView";
 import { settingsChangedEvent } from "./stores/storage";
 import { useSettingsStore } from "./stores/settings";
-import { PanelView } from "./views/panel/PanelView";
-import { SettingsView } from "./views/SettingsView";
-import { WelcomeView } from "./views/WelcomeView";
-
-export type ViewName = "panel" | "settings" | "welcome";
-
-// Exact and case-sensitive; the first occurrence of the parameter counts.
-export function viewFromQuery(search: string): ViewName {
-  const value = new URLSearchParams(search).get("window");
-  if (value === "settings") return "settings";
-  if (value === "welcome") return "welcome";
-  return "panel";
-}
-
-const views: Record<ViewName, ComponentType> = {
-  panel: PanelView,
-  settings: SettingsView,
-  welcome: WelcomeView,
-};
+import { ViewBoundary } from "./views/ViewBoundary";
 
 function useSettingsSync(): void {
   useEffect(() => {
@@ -50,6 +33,12 @@ export function App() {
   const hydrated = useSettingsStore((state) => state.hydrated);
   useSettingsSync();
   if (!hydrated) return null;
-  const View = views[view];
-  return <View />;
+  const View = lazyView(view);
+  return (
+    <ViewBoundary view={view}>
+      <Suspense fallback={null}>
+        <View />
+      </Suspense>
+    </ViewBoundary>
+  );
 }

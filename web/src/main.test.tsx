@@ -1,36 +1,58 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { untilDom } from "../test/until";
 
 const order: string[] = [];
+let refreshed: () => void = () => {};
+const refreshStarted = () => new Promise<void>((resolve) => (refreshed = resolve));
 
-vi.mock("../games/registry", () => ({
-  registerAll: vi.fn(() => order.push("registerAll")),
-}));
 vi.mock("./App", () => ({
   App: () => {
     order.push("render");
     return <p>app</p>;
   },
 }));
+vi.mock("./pageView", async (actual) => ({
+  ...(await actual<typeof import("./pageView")>()),
+  loadView: vi.fn((name: string) => {
+    order.push(`load ${name}`);
+    return new Promise(() => {});
+  }),
+}));
+vi.mock("./stores/system", () => ({
+  refreshAtStart: vi.fn(() => {
+    order.push("refresh");
+    refreshed();
+    return Promise.resolve();
+  }),
+}));
 
 afterEach(() => {
   document.body.innerHTML = "";
   order.length = 0;
+  window.history.replaceState(null, "", "/");
 });
 
 describe("page entry", () => {
-  it("throws Missing #root and renders nothing without the root element", async () => {
+  it("throws Missing #root and starts nothing without the root element", async () => {
     vi.resetModules();
     await expect(import("./main")).rejects.toThrow("Missing #root");
     expect(document.body).toBeEmptyDOMElement();
+    expect(order).toEqual([]);
   });
 
-  it("registers the games once, before the first render", async () => {
+  it.each([
+    ["", ["load panel", "refresh"]],
+    ["?window=settings", ["load settings"]],
+    ["?window=welcome", ["load welcome"]],
+  ])("%j starts loading its own view, and the panel its first refresh without waiting for it", async (search, started) => {
+    window.history.replaceState(null, "", `/index.html${search}`);
     document.body.innerHTML = '<div id="root"></div>';
     vi.resetModules();
+    const refreshing = refreshStarted();
     await import("./main");
-    await vi.waitFor(() => expect(document.getElementById("root")).toHaveTextContent("app"));
-    expect(order[0]).toBe("registerAll");
-    expect(order.filter((step) => step === "registerAll")).toHaveLength(1);
-    expect(order).toContain("render");
+    expect(order[0]).toBe(started[0]);
+    await untilDom(() => document.getElementById("root")!.textContent === "app");
+    if (started.includes("refresh")) await refreshing;
+    expect(order.filter((step) => step !== "render")).toEqual(started);
   });
 });

@@ -15,7 +15,13 @@ export interface ShellAnswer {
   delayMs?: number;
 }
 
+// Answers every call in place of the tables below; a thrown value becomes the
+// call's rejection (an Error as its message, as the shell rejects with JSON).
+// Only for tests in this process: it cannot travel into a browser page.
+export type Responder = (cmd: string, args: Record<string, unknown>) => unknown;
+
 export interface ShellConfig {
+  respond?: Responder;
   // The program's own commands ("capabilities", "get_volume", ...). A command
   // without an entry rejects with a plain text, as the shell does for an
   // unknown name.
@@ -44,8 +50,15 @@ export interface SimulatedShell {
   // The stores' values in memory, saved or not.
   values: Record<string, Record<string, unknown>>;
   state: { loginItem: boolean };
-  config: Required<ShellConfig>;
+  config: Required<Omit<ShellConfig, "respond">> & Pick<ShellConfig, "respond">;
   commands(): string[];
+  // Names of the commands that have answered (resolved or rejected), in order.
+  answered: string[];
+  // Every event a page handler was registered for, in order.
+  registered: string[];
+  // Resolves once `check` holds, testing it after every call, answer,
+  // emission and listener change of this shell (no deadline of its own).
+  until(check: () => boolean): Promise<void>;
   // Delivers an event to this page as the native side does.
   dispatch(event: string, payload?: unknown): void;
   listenerCount(event: string): number;
@@ -55,6 +68,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   const clone = <T>(value: T): T =>
     value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
   const config = {
+    respond: input.respond,
     answers: input.answers ?? {},
     files: input.files ?? {},
     loginItem: input.loginItem ?? false,
@@ -68,9 +82,25 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   const calls: ShellRecordedCall[] = [];
   const emitted: { event: string; payload: unknown }[] = [];
   const state = { loginItem: config.loginItem };
+  const answered: string[] = [];
+  const registered: string[] = [];
+  let waiters: { check: () => boolean; resolve: () => void }[] = [];
+  const notify = () => {
+    waiters = waiters.filter((waiter) => {
+      if (!waiter.check()) return true;
+      waiter.resolve();
+      return false;
+    });
+  };
+  const until = (check: () => boolean) =>
+    new Promise<void>((resolve) => {
+      if (check()) resolve();
+      else waiters.push({ check, resolve });
+    });
 
   const dispatch = (event: string, payload?: unknown) => {
     for (const handler of [...(listeners[event] ?? [])]) handler(clone(payload ?? null));
+    notify();
   };
 
   const pathOf = (args: Record<string, unknown>): string => {
@@ -137,6 +167,13 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   };
 
   const answer = async (cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    if (config.respond) {
+      try {
+        return await config.respond(cmd, args);
+      } catch (error) {
+        throw error instanceof Error ? error.message : error;
+      }
+    }
     const late = config.delays[cmd];
     if (late) await new Promise((resolve) => setTimeout(resolve, late));
     if (config.refuse.includes(cmd)) throw `${cmd} not allowed`;
@@ -152,10 +189,21 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     invoke(cmd, args) {
       const copy = clone((args ?? {}) as Record<string, unknown>);
       calls.push({ cmd, args: copy });
+      notify();
+      const settled = () => {
+        answered.push(cmd);
+        notify();
+        // Again once the caller's own continuation has run.
+        setTimeout(notify, 0);
+      };
       // Results and rejections travel as JSON, like the real shell's.
       return answer(cmd, copy).then(
-        (result) => clone(result ?? null),
+        (result) => {
+          settled();
+          return clone(result ?? null);
+        },
         (error) => {
+          settled();
           throw clone(error);
         },
       );
@@ -164,10 +212,13 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
       on(event, handler) {
         const entry = (payload: unknown) => handler(payload);
         (listeners[event] ??= []).push(entry);
+        registered.push(event);
+        notify();
         return () => {
           const list = listeners[event] ?? [];
           const at = list.indexOf(entry);
           if (at >= 0) list.splice(at, 1);
+          notify();
         };
       },
       dispatch,
@@ -183,6 +234,9 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     state,
     config,
     commands: () => calls.map((call) => call.cmd),
+    answered,
+    registered,
+    until,
     dispatch,
     listenerCount: (event) => (listeners[event] ?? []).length,
   };

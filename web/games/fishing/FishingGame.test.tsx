@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { JoinError } from "../../src/bridge/shared";
-import type { WifiNetwork } from "../systemTypes";
+import type { WifiNetwork } from "../../src/bridge/types";
 import { wifiNetwork as net } from "./testNetworks";
 import { networkContext } from "../testContext";
 import { FishingGame } from "./FishingGame";

@@ -1,7 +1,7 @@
 // Go fishing's pure rules: which networks become fish, where they swim, how
 // they react to the hook, when one bites, and the cast's pose over time.
 import type { DifficultyTable } from "../difficulty";
-import type { WifiNetwork } from "../systemTypes";
+import type { WifiNetwork } from "../../src/bridge/types";
 
 export interface Point {
   x: number;

@@ -2,7 +2,7 @@
 // curiosity, their moves and the bite. The view draws what this holds.
 import type { DifficultyTable } from "../difficulty";
 import type { SoundName } from "../../src/sound";
-import type { WifiNetwork } from "../systemTypes";
+import type { WifiNetwork } from "../../src/bridge/types";
 import {
   castEndMs,
   castHook,

@@ -8,4 +8,3 @@ export { SettleLock, type SettleLockOptions } from "./settleLock";
 export { Readout, type ReadoutProps } from "./Readout";
 export { startFrameLoop, useFrameLoop, maxFrameDt, type FrameInfo } from "./frameLoop";
 export { followPointer, usePointerGesture, type PointerGesture } from "./pointer";
-import "./kit.css";

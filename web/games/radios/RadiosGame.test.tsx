@@ -9,6 +9,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+const radioRows = () => [...document.querySelectorAll<HTMLElement>('[role="radio"]')];
+
 describe("RadiosGame", () => {
   it.each([
     [2, 0],
@@ -22,8 +24,11 @@ describe("RadiosGame", () => {
   it("lists 0 to 100 with the opening value marked", () => {
     const { ctx } = levelContext({ initial: 37, setting: "brightness" });
     render(<RadiosGame ctx={ctx} />);
-    const group = screen.getByRole("radiogroup", { name: "brightness, 0 to 100" });
-    const radios = screen.getAllByRole("radio");
+    // Plain selectors over the 101 rows: the role queries' accessibility walk
+    // of every row took most of a second here and several under load.
+    const group = screen.getByLabelText("brightness, 0 to 100");
+    expect(group).toHaveAttribute("role", "radiogroup");
+    const radios = radioRows();
     expect(radios).toHaveLength(101);
     expect(radios[0]).toHaveTextContent("0");
     expect(radios[100]).toHaveTextContent("100");
@@ -36,7 +41,7 @@ describe("RadiosGame", () => {
   it("commits the first clicked value after 200 ms and ignores later clicks", () => {
     const { ctx, played } = levelContext({ initial: 50 });
     render(<RadiosGame ctx={ctx} />);
-    const radios = screen.getAllByRole("radio");
+    const radios = radioRows();
     fireEvent.click(radios[42]);
     fireEvent.click(radios[80]);
     expect(radios[42]).toHaveAttribute("aria-checked", "true");
@@ -53,13 +58,13 @@ describe("RadiosGame", () => {
   it("commits the unchanged value when its own row is clicked, and nothing once removed", () => {
     const first = levelContext({ initial: 50 });
     render(<RadiosGame ctx={first.ctx} />);
-    fireEvent.click(screen.getAllByRole("radio")[50]);
+    fireEvent.click(radioRows()[50]);
     act(() => vi.advanceTimersByTime(200));
     expect(first.ctx.commit).toHaveBeenCalledWith(50);
 
     const second = levelContext({ initial: 50 });
     const view = render(<RadiosGame ctx={second.ctx} />);
-    fireEvent.click(view.getAllByRole("radio")[10]);
+    fireEvent.click(view.container.querySelectorAll<HTMLElement>('[role="radio"]')[10]);
     view.unmount();
     act(() => vi.advanceTimersByTime(500));
     expect(second.ctx.commit).not.toHaveBeenCalled();

@@ -1,12 +1,8 @@
 // The page's one backend, chosen by where the page runs.
-import { isInShell } from "../shell/core";
+import { isNativeShell } from "../shell/core";
 import { DemoBackend } from "./demo";
 import { NativeBackend } from "./native";
 import type { Backend } from "./types";
-
-export function isNativeShell(): boolean {
-  return isInShell();
-}
 
 let backend: Backend | undefined;
 

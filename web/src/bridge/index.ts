@@ -11,6 +11,7 @@ export type {
 } from "./types";
 export {
   allSimulated,
+  capabilitiesFrom,
   clampPercent,
   isCommandError,
   JoinError,
@@ -18,7 +19,8 @@ export {
   signalBars,
   type CommandErrorValue,
 } from "./shared";
-export { getBackend, isNativeShell } from "./backend";
+export { getBackend } from "./backend";
+export { isNativeShell } from "../shell/core";
 export { NativeBackend } from "./native";
 export {
   DemoBackend,

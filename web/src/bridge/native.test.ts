@@ -60,6 +60,22 @@ describe("capability cache", () => {
     expect(warn).not.toHaveBeenCalled();
   });
 
+  const allNative = { volume: "native", mute: "native", brightness: "native", wifi: "native", network: "native", memory: "native" };
+  it.each([
+    ["null", null, []],
+    ["a text", "native", []],
+    ["a list", ["native"], []],
+    ["a record without a setting", { ...allNative, mute: undefined }, ["volume", "brightness", "wifi", "network", "memory"]],
+    ["a malformed setting", { ...allNative, wifi: "NATIVE", memory: true }, ["volume", "mute", "brightness", "network"]],
+  ] as [string, unknown, string[]][])("counts a setting as simulated when the answer is %s", async (_what, answer, native) => {
+    shell.config.answers.capabilities = { result: answer };
+    const backend = new NativeBackend();
+    const capabilities = await backend.capabilities();
+    expect(Object.keys(capabilities)).toEqual(["volume", "mute", "brightness", "wifi", "network", "memory"]);
+    expect(Object.entries(capabilities).filter(([, support]) => support === "native").map(([key]) => key)).toEqual(native);
+    expect(await backend.getVolume()).toBe(native.includes("volume") ? 35 : 72);
+  });
+
   it("answers simulated settings from the fallback without a command", async () => {
     shell.config.answers.capabilities.result = {
       ...(shell.config.answers.capabilities.result as object),

@@ -3,7 +3,7 @@
 // driven by the machine.
 import { invoke } from "../shell/core";
 import { DemoBackend } from "./demo";
-import { allSimulated, clampPercent, isCommandError, JoinError } from "./shared";
+import { allSimulated, capabilitiesFrom, clampPercent, isCommandError, JoinError } from "./shared";
 import type {
   Backend,
   Capabilities,
@@ -26,8 +26,8 @@ export class NativeBackend implements Backend {
 
   capabilities(): Promise<Capabilities> {
     if (this.capabilityCache) return Promise.resolve(this.capabilityCache);
-    this.pendingCapabilities ??= invoke<Capabilities>("capabilities").then(
-      (answer) => (this.capabilityCache = answer),
+    this.pendingCapabilities ??= invoke<unknown>("capabilities").then(
+      (answer) => (this.capabilityCache = capabilitiesFrom(answer)),
       () => (this.capabilityCache = allSimulated()),
     );
     return this.pendingCapabilities;

@@ -22,6 +22,16 @@ export function allSimulated(): Capabilities {
   };
 }
 
+// The capabilities as a `capabilities` answer gives them: a setting is native
+// only when the answer says "native" for it; a missing or malformed entry, or
+// an answer that is not a record at all, counts as simulated.
+export function capabilitiesFrom(answer: unknown): Capabilities {
+  const capabilities = allSimulated();
+  if (!isRecord(answer)) return capabilities;
+  for (const key of settingKeys) if (answer[key] === "native") capabilities[key] = "native";
+  return capabilities;
+}
+
 // Rounds halves upward, then keeps the level within 0..100. A value that is
 // not a number counts as 0, so no command ever carries NaN.
 export function clampPercent(value: number): number {

@@ -35,7 +35,9 @@ export function shellGlobal(): ShellGlobal | undefined {
   return shell;
 }
 
-export function isInShell(): boolean {
+// True when the page runs inside the window shell; every path that differs
+// between the shell and a plain browser asks this.
+export function isNativeShell(): boolean {
   return shellGlobal() !== undefined;
 }
 

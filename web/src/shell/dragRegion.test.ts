@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { dragRegionAttribute } from "./core";
-import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 afterEach(() => {
   shell?.uninstall();
   shell = undefined;
@@ -19,7 +19,7 @@ function strip(): { region: HTMLElement; title: HTMLElement; button: HTMLButtonE
 
 describe("drag area", () => {
   it("starts a window drag from the strip and its plain content", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     const { region, title } = strip();
     region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
     title.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
@@ -28,14 +28,14 @@ describe("drag area", () => {
   });
 
   it("toggles maximising on a double click", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     strip().region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 2 }));
     await settle();
     expect(shell.commands()).toEqual(["plugin:window|internal_toggle_maximize"]);
   });
 
   it("leaves controls, other buttons and the rest of the page alone", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     const { region, button } = strip();
     button.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
     region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 2, detail: 1 }));

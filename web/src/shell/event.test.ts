@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { emit, emitTo, listen } from "./event";
-import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 afterEach(() => {
   shell?.uninstall();
   shell = undefined;
@@ -10,7 +10,7 @@ afterEach(() => {
 
 describe("event", () => {
   it("listens after the shell allowed it and stops at unlisten", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     const handler = vi.fn();
     const unlisten = await listen<{ n: number }>("settings://changed", handler);
     expect(shell.calls[0]).toEqual({ cmd: "plugin:event|listen", args: { event: "settings://changed" } });
@@ -29,10 +29,10 @@ describe("event", () => {
   });
 
   it("never hears anything when the listener is refused", async () => {
-    shell = installShellDouble((cmd) => {
+    shell = installSimulatedShell({ respond: (cmd) => {
       if (cmd === "plugin:event|listen") throw "plugin:event|listen not allowed";
       return null;
-    });
+    } });
     const handler = vi.fn();
     await expect(listen("settings://changed", handler)).rejects.toThrow(/not allowed/);
     shell.dispatch("settings://changed", {});
@@ -41,7 +41,7 @@ describe("event", () => {
   });
 
   it("emits to every window or to one", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     await emit("settings://changed");
     await emit("custom://thing", { a: 1 });
     await emitTo("panel", "panel://opened");

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { base64ToBytes, bytesToBase64, fetch } from "./http";
-import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 afterEach(() => {
   shell?.uninstall();
   shell = undefined;
@@ -33,7 +33,7 @@ function nativeHttp(status = 200, body = '{"ok":true}') {
 
 describe("http fetch", () => {
   it("sends method, URL, headers and body and gives a browser Response", async () => {
-    shell = installShellDouble(nativeHttp());
+    shell = installSimulatedShell({ respond: nativeHttp() });
     const body = JSON.stringify({ email: "a@b.co", source: "quibblepad-app" });
     const response = await fetch("https://quibblepad.example/api/subscribe", {
       method: "POST",
@@ -58,7 +58,7 @@ describe("http fetch", () => {
   });
 
   it("passes error statuses with their body", async () => {
-    shell = installShellDouble(nativeHttp(400, '{"error":"already on the list"}'));
+    shell = installSimulatedShell({ respond: nativeHttp(400, '{"error":"already on the list"}') });
     const response = await fetch("https://quibblepad.example/api/subscribe", { method: "POST", body: "{}" });
     expect(response.ok).toBe(false);
     expect(response.status).toBe(400);
@@ -67,9 +67,9 @@ describe("http fetch", () => {
 
   it("sends no body for a GET and carries binary bodies intact", async () => {
     const bytes = new Uint8Array([0, 255, 10, 13, 128]);
-    shell = installShellDouble((cmd) =>
+    shell = installSimulatedShell({ respond: (cmd) =>
       cmd === "plugin:http|fetch_read_body" ? { data: bytesToBase64(bytes) } : nativeHttp()(cmd),
-    );
+     });
     const response = await fetch(new URL("https://quibblepad.example/ingest/x"));
     const config = shell.calls[0].args.clientConfig as Record<string, unknown>;
     expect(config.method).toBe("GET");
@@ -78,21 +78,21 @@ describe("http fetch", () => {
   });
 
   it("rejects when the scope refuses the URL, before anything is sent", async () => {
-    shell = installShellDouble((cmd) => {
+    shell = installSimulatedShell({ respond: (cmd) => {
       if (cmd === "plugin:http|fetch") throw "url not allowed by the scope: https://quibblepad.example/";
       return null;
-    });
+    } });
     await expect(fetch("https://quibblepad.example/")).rejects.toThrow(/not allowed by the scope/);
     expect(shell.commands()).toEqual(["plugin:http|fetch"]);
   });
 
   it("cancels the native request when aborted", async () => {
     let release: (value: unknown) => void = () => {};
-    shell = installShellDouble((cmd) => {
+    shell = installSimulatedShell({ respond: (cmd) => {
       if (cmd === "plugin:http|fetch") return 9;
       if (cmd === "plugin:http|fetch_send") return new Promise((resolve) => (release = resolve));
       return null;
-    });
+    } });
     const controller = new AbortController();
     const pending = fetch("https://quibblepad.example/ingest/x", { signal: controller.signal });
     await new Promise((r) => setTimeout(r, 0));

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
 import * as autostart from "./autostart";
 import { openUrl } from "./opener";
-import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 afterEach(() => {
   shell?.uninstall();
   shell = undefined;
@@ -11,7 +11,7 @@ afterEach(() => {
 
 describe("opener", () => {
   it("hands the URL alone to open_url", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     await openUrl("https://quibblepad.example/quibblepad#support");
     expect(shell.calls).toEqual([
       { cmd: "plugin:opener|open_url", args: { url: "https://quibblepad.example/quibblepad#support" } },
@@ -19,9 +19,9 @@ describe("opener", () => {
   });
 
   it("rejects what the scope refuses, and outside the shell", async () => {
-    shell = installShellDouble(() => {
+    shell = installSimulatedShell({ respond: () => {
       throw "url not allowed by the scope: javascript:alert(1)";
-    });
+    } });
     await expect(openUrl("javascript:alert(1)")).rejects.toThrow(/not allowed/);
     shell.uninstall();
     shell = undefined;
@@ -32,12 +32,12 @@ describe("opener", () => {
 describe("autostart", () => {
   it("queries, enables and disables the login item", async () => {
     let enabled = false;
-    shell = installShellDouble((cmd) => {
+    shell = installSimulatedShell({ respond: (cmd) => {
       if (cmd === "plugin:autostart|is_enabled") return enabled;
       if (cmd === "plugin:autostart|enable") enabled = true;
       if (cmd === "plugin:autostart|disable") enabled = false;
       return null;
-    });
+    } });
     expect(await autostart.isEnabled()).toBe(false);
     await autostart.enable();
     expect(await autostart.isEnabled()).toBe(true);
@@ -53,7 +53,7 @@ describe("autostart", () => {
   });
 
   it("rejects an answer that is not a yes or no", async () => {
-    shell = installShellDouble(() => "yes");
+    shell = installSimulatedShell({ respond: () => "yes" });
     await expect(autostart.isEnabled()).rejects.toThrow();
   });
 

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { getStore, load } from "./store";
-import { installShellDouble, type ShellDouble } from "./testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 afterEach(() => {
   shell?.uninstall();
   shell = undefined;
@@ -43,7 +43,7 @@ function nativeStore() {
 describe("store", () => {
   it("opens the file with automatic saving and keeps the handle", async () => {
     const native = nativeStore();
-    shell = installShellDouble(native.respond);
+    shell = installSimulatedShell({ respond: native.respond });
     const store = await load("quibblepad.json", { autoSave: true });
     expect(shell.calls[0]).toEqual({
       cmd: "plugin:store|load",
@@ -58,7 +58,7 @@ describe("store", () => {
 
   it("gets, sets, deletes and saves on the handle", async () => {
     const native = nativeStore();
-    shell = installShellDouble(native.respond);
+    shell = installSimulatedShell({ respond: native.respond });
     const store = await load("quibblepad.json", { autoSave: true });
 
     expect(await store.get("welcomeSeen")).toBeUndefined();
@@ -84,10 +84,10 @@ describe("store", () => {
   });
 
   it("rejects with an Error when the shell refuses or the file is damaged", async () => {
-    shell = installShellDouble((cmd) => {
+    shell = installSimulatedShell({ respond: (cmd) => {
       if (cmd === "plugin:store|load") return 1;
       throw "the store file is damaged (not a JSON object)";
-    });
+    } });
     const store = await load("quibblepad.json");
     await expect(store.get("settings")).rejects.toThrow(/damaged/);
     await expect(store.reload()).rejects.toBeInstanceOf(Error);

@@ -1,3 +1,4 @@
+import { untilHydrated } from "../../test/until";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 beforeEach(() => localStorage.clear());
@@ -9,7 +10,7 @@ afterEach(() => {
 async function hydratedProgress() {
   vi.resetModules();
   const { useProgressStore } = await import("./progress");
-  await vi.waitFor(() => expect(useProgressStore.persist.hasHydrated()).toBe(true));
+  await untilHydrated(useProgressStore);
   return useProgressStore;
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
+import { untilState } from "../../test/until";
 
 type SettingsModule = typeof import("./settings");
 type StorageModule = typeof import("./storage");
@@ -39,19 +40,23 @@ async function freshPage(before?: (storage: StorageModule) => void) {
 
 async function hydratedPage(before?: (storage: StorageModule) => void) {
   const page = await freshPage(before);
-  await vi.waitFor(() => expect(page.store.getState().hydrated).toBe(true));
+  await untilState(page.store, (state) => state.hydrated);
   return page;
 }
 
 // A hydrated page that counts every write to the store's storage, those made
-// while it first reads included.
+// while it first reads included; `ended` resolves once every write so far
+// (with its save and its emission) has finished.
 async function hydratedPageCountingWrites() {
-  const writes = { count: 0 };
+  const pending: Promise<void>[] = [];
+  const writes = { count: 0, ended: () => Promise.all(pending) };
   const page = await hydratedPage((storage) => {
     const original = storage.storeStorage.setItem;
     vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
       writes.count++;
-      return original(key, text);
+      const write = original(key, text);
+      pending.push(write);
+      return write;
     });
   });
   return { ...page, writes };
@@ -227,7 +232,7 @@ describe("in a browser", () => {
     await flush();
     expect(store.getState().hydrated).toBe(false);
     fail(new Error("unreachable"));
-    await vi.waitFor(() => expect(store.getState().hydrated).toBe(true));
+    await untilState(store, (state) => state.hydrated);
     expect(persisted(store.getState())).toEqual(defaults);
   });
 
@@ -258,7 +263,7 @@ describe("inside the shell", () => {
     const { store } = await hydratedPage();
     store.getState().set("soundsEnabled", true);
     store.getState().set("shareStats", false);
-    await vi.waitFor(() => expect(shell?.emitted).toHaveLength(2));
+    await shell.until(() => shell!.emitted.length === 2);
     expect(typeof file().settings).toBe("string");
     expect(JSON.parse(file().settings as string)).toEqual({
       state: { ...defaults, soundsEnabled: true, shareStats: false },
@@ -303,24 +308,25 @@ describe("inside the shell", () => {
 
   it("emits nothing when the save fails", async () => {
     shell = installSimulatedShell({ refuse: ["plugin:store|save"] });
-    const { store } = await hydratedPage();
+    const { store, writes } = await hydratedPageCountingWrites();
     store.getState().set("soundsEnabled", true);
-    await flush();
-    await flush();
+    await writes.ended();
+    expect(writes.count).toBe(1);
     expect(shell.commands()).toContain("plugin:store|save");
     expect(shell.emitted).toEqual([]);
   });
 
   it("turns the login item off when resetting", async () => {
     shell = installSimulatedShell({ loginItem: true });
-    const { store } = await hydratedPage();
+    const { store, writes } = await hydratedPageCountingWrites();
     store.getState().set("launchAtLogin", true);
-    await vi.waitFor(() => expect(shell?.emitted).toHaveLength(1));
+    await writes.ended();
+    expect(shell.emitted).toHaveLength(1);
     await store.getState().resetAll();
     expect(shell.state.loginItem).toBe(false);
     expect(store.getState().launchAtLogin).toBe(false);
-    await vi.waitFor(() => expect(shell?.emitted).toHaveLength(2));
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    await writes.ended();
+    expect(writes.count).toBe(2);
     expect(shell.emitted).toHaveLength(2);
     expect(shell.commands().filter((c) => c === "plugin:store|set")).toHaveLength(2);
     expect(JSON.parse(shell.files["quibblepad.json"].settings as string).state).toEqual(defaults);

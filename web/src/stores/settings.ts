@@ -2,7 +2,7 @@
 // any window saves.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { isNativeShell } from "../bridge/backend";
+import { isNativeShell } from "../shell/core";
 import { isRecord } from "../bridge/shared";
 import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 

@@ -2,7 +2,7 @@
 // file inside the shell, the browser's local storage outside it. No operation
 // ever rejects; a failure reads as null or drops the write.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
-import { isNativeShell } from "../bridge/backend";
+import { isNativeShell } from "../shell/core";
 import { isRecord, localStore } from "../bridge/shared";
 import type { Store } from "../shell/store";
 

@@ -26,7 +26,6 @@ function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
 let backend = fakeBackend();
 vi.mock("../bridge/backend", () => ({
   getBackend: () => backend,
-  isNativeShell: () => false,
 }));
 
 async function freshStore() {

@@ -143,6 +143,24 @@ export const useSystemStore = create<SystemState>()((set) => {
   };
 });
 
+let startRefresh: Promise<void> | undefined;
+let startRefreshTaken = false;
+
+// The panel page's entry starts the first refresh before the panel view has
+// loaded, so the capabilities and the six readings go out at once.
+export function refreshAtStart(): Promise<void> {
+  startRefresh ??= useSystemStore.getState().refresh();
+  return startRefresh;
+}
+
+// True once, for the panel view's first mount, when the entry has already
+// started that refresh: the mount then sends no second round of readings.
+export function takeStartRefresh(): boolean {
+  if (!startRefresh || startRefreshTaken) return false;
+  startRefreshTaken = true;
+  return true;
+}
+
 export type AdjustableSetting = "volume" | "mute" | "brightness" | "wifi";
 
 export function readSetting(state: SystemValues, setting: SettingKey): number | boolean | undefined {

@@ -1,9 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../../games/registry";
 import { useSessionStore } from "../../../games/session";
 import { allSimulated } from "../../bridge/shared";
-import { installShellDouble, type ShellDouble } from "../../shell/testing/shellDouble";
+import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
+import { untilDom } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
 import { systemDefaults, useSystemStore } from "../../stores/system";
 import { panelRows } from "./panelRows";
@@ -31,7 +32,7 @@ describe("panelRows", () => {
   });
 });
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 const refresh = vi.fn(() => Promise.resolve());
 
 beforeAll(() => registerAll());
@@ -71,13 +72,11 @@ describe("PanelView", () => {
     window.history.replaceState(null, "", "/?game=volume.change");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    const stage = await waitFor(() => {
-      const el = document.querySelector(".game-stage");
-      expect(el).not.toBeNull();
-      return el!;
-    });
-    expect(stage).toHaveAttribute("data-game", "volume.change");
-    await waitFor(() => expect(screen.getByRole("button", { name: /unpredictable/ })).toBeInTheDocument());
+    await untilDom(() => document.querySelector(".game-stage") !== null);
+    expect(document.querySelector(".game-stage")).toHaveAttribute("data-game", "volume.change");
+    // The game's own chunk has loaded and the stage was measured.
+    await untilDom(() => document.querySelector('[aria-label*="unpredictable"]') !== null);
+    expect(screen.getByRole("button", { name: /unpredictable/ })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: /^Mute,/ })).toBeNull();
   });
 
@@ -126,9 +125,9 @@ describe("PanelView", () => {
   });
 
   it("inside the shell: hides on Escape, opens settings, refreshes on every showing", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     const view = render(<PanelView />);
-    await waitFor(() => expect(shell!.listenerCount("panel://opened")).toBe(1));
+    await shell.until(() => shell!.listenerCount("panel://opened") === 1);
     act(() => shell!.dispatch("panel://opened"));
     act(() => shell!.dispatch("panel://opened"));
     expect(refresh).toHaveBeenCalledTimes(3);
@@ -138,17 +137,115 @@ describe("PanelView", () => {
     const own = shell.commands().filter((c) => !c.startsWith("plugin:") && c !== "fit_panel");
     expect(own).toEqual(["hide_panel", "open_settings"]);
     view.unmount();
-    expect(shell.listenerCount("panel://opened")).toBe(0);
+    await shell.until(() => shell!.listenerCount("panel://opened") === 0);
   });
 
   it("inside the shell: Escape during a game cancels it and keeps the panel", async () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     window.history.replaceState(null, "", "/?game=volume.radios");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    await waitFor(() => expect(document.querySelector(".game-stage")).not.toBeNull());
+    await untilDom(() => document.querySelector(".game-stage") !== null);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(useSessionStore.getState().active).toBeNull();
     expect(shell.commands()).not.toContain("hide_panel");
+  });
+});
+
+// A layout for the panel's root: as tall as what it holds, the way the
+// stylesheet makes it (a game, the rows, or the bare card at its minimum),
+// reported by a resize observer whenever that height changes.
+const layoutHeights = { game: 420, rows: 350, empty: 286 };
+function rootHeight(root: Element): number {
+  if (root.querySelector(".game-stage")) return layoutHeights.game;
+  if (root.querySelector(".settings-list")) return layoutHeights.rows;
+  return layoutHeights.empty;
+}
+
+class LayoutObserver {
+  private watcher: MutationObserver | undefined;
+  constructor(private readonly callback: ResizeObserverCallback) {}
+  observe(target: Element) {
+    let last = rootHeight(target);
+    this.watcher = new MutationObserver(() => {
+      const height = rootHeight(target);
+      if (height === last) return;
+      last = height;
+      const entry = { borderBoxSize: [{ blockSize: height, inlineSize: 380 }] } as unknown as ResizeObserverEntry;
+      this.callback([entry], this as unknown as ResizeObserver);
+    });
+    this.watcher.observe(target, { subtree: true, childList: true });
+  }
+  unobserve() {}
+  disconnect() {
+    this.watcher?.disconnect();
+  }
+}
+
+describe("PanelView opening and closing a game", () => {
+  const originalObserver = globalThis.ResizeObserver;
+  const originalRect = HTMLElement.prototype.getBoundingClientRect;
+
+  beforeEach(() => {
+    globalThis.ResizeObserver = LayoutObserver as unknown as typeof ResizeObserver;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      const height = this.classList.contains("panel-root") ? rootHeight(this) : 268;
+      return { width: 380, height, top: 0, left: 0, right: 380, bottom: height } as DOMRect;
+    };
+    shell = installSimulatedShell({ answers: nativeAnswers() });
+    window.history.replaceState(null, "", "/?game=volume.radios");
+  });
+
+  afterEach(() => {
+    globalThis.ResizeObserver = originalObserver;
+    HTMLElement.prototype.getBoundingClientRect = originalRect;
+  });
+
+  const fitted = () => shell!.calls.filter((c) => c.cmd === "fit_panel").map((c) => c.args.height);
+  const rowsShown = () => {
+    const list = document.querySelector(".settings-list");
+    return list !== null && (list.parentElement as HTMLElement).style.opacity === "1";
+  };
+
+  async function openRadios() {
+    render(<PanelView />);
+    fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
+    await untilDom(() => document.querySelector(".radios-list") !== null);
+  }
+
+  it.each([
+    ["cancelled with Escape", () => fireEvent.keyDown(window, { key: "Escape" })],
+    ["finished", () => fireEvent.click(document.querySelectorAll<HTMLElement>('[role="radio"]')[42])],
+  ])("keeps the game drawn while it fades out and fits the window once when %s", async (_how, close) => {
+    await openRadios();
+    expect(fitted()).toEqual([layoutHeights.rows, layoutHeights.game]);
+    const before = fitted().length;
+    act(() => close());
+    await untilDom(() => useSessionStore.getState().active === null);
+    const stage = document.querySelector(".game-stage");
+    expect(stage).toHaveAttribute("data-game", "volume.radios");
+    expect(stage!.closest("[inert]")).not.toBeNull();
+    await untilDom(rowsShown);
+    expect(document.querySelector(".game-stage")).toBeNull();
+    expect(fitted().slice(before)).toEqual([layoutHeights.rows]);
+  });
+
+  it("cancels a game when Escape comes while the rows are still fading out", async () => {
+    render(<PanelView />);
+    const stages: Element[] = [];
+    const watch = new MutationObserver(() => {
+      const stage = document.querySelector(".game-stage");
+      if (stage) stages.push(stage);
+    });
+    watch.observe(document.body, { subtree: true, childList: true });
+    fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
+    expect(useSessionStore.getState().active).not.toBeNull();
+    expect(document.querySelector(".game-stage")).toBeNull();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(useSessionStore.getState().active).toBeNull();
+    await untilDom(rowsShown);
+    watch.disconnect();
+    expect(stages).toEqual([]);
+    expect(shell!.commands()).not.toContain("hide_panel");
   });
 });

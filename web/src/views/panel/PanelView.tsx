@@ -1,52 +1,36 @@
 // The panel window's view: the six settings, the open game in their place,
-// and the flash of a finished game's new value.
+// and the flash of a finished game's new value. Each of its lifecycles lives
+// in a hook of its own; this view lays them out.
 import { AnimatePresence, MotionConfig, motion } from "motion/react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { registerAll } from "../../../games/registry";
 import { useSessionStore } from "../../../games/session";
+import { GameStage, stageCancel } from "../../../games/stage/GameStage";
+import { useGameEscape } from "../../../games/stage/useGameEscape";
 import { useGameBridge } from "../../../games/useGameBridge";
-import { invoke, isInShell } from "../../shell/core";
-import { useProgressStore } from "../../stores/progress";
+import { invoke, isNativeShell } from "../../shell/core";
 import { useSystemStore } from "../../stores/system";
-import { GameStage } from "./GameStage";
-import { GearIcon } from "./icons";
+import { GearIcon } from "../../ui/icons";
+import { settleEase, useMotionTransition } from "../../ui/motion";
+import { settingLabels } from "../../ui/settingLabels";
 import { panelRows } from "./panelRows";
-import { ResultFlash, resultFlashMs } from "./ResultFlash";
+import { ResultFlash } from "./ResultFlash";
 import { SettingRow } from "./SettingRow";
-import { settingLabels } from "./settingLabels";
+import { useClosingGame } from "./useClosingGame";
+import { useEscapeToHide } from "./useEscapeToHide";
 import { doublePanelWidth, panelWidth, usePanelFit } from "./usePanelFit";
+import { usePromoTier } from "./usePromoTier";
+import { useRefreshOnOpen } from "./useRefreshOnOpen";
+import { useResultFlashTimer } from "./useResultFlashTimer";
 import { useStageBounds } from "./useStageBounds";
 
-const fade = {
-  initial: { opacity: 0 },
-  animate: { opacity: 1 },
-  exit: { opacity: 0 },
-  transition: { duration: 0.16, ease: [0.22, 1, 0.36, 1] as const },
-};
+// Only the panel page plays games; its view registers them before it first renders.
+registerAll();
 
-type PromoTier = 5 | 25;
-
-function useRefreshOnOpen(refresh: () => unknown) {
-  useEffect(() => {
-    void refresh();
-    if (!isInShell()) return;
-    let unlisten: (() => void) | undefined;
-    let gone = false;
-    import("../../shell/event")
-      .then(({ listen }) => listen("panel://opened", () => void refresh()))
-      .then((off) => {
-        if (gone) off();
-        else unlisten = off;
-      })
-      .catch(() => {});
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, [refresh]);
-}
+const fade = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
 
 function openSettings() {
-  if (isInShell()) invoke("open_settings").catch(() => {});
+  if (isNativeShell()) invoke("open_settings").catch(() => {});
   else window.open("?window=settings", "_blank");
 }
 
@@ -56,57 +40,37 @@ export function PanelView() {
   const result = useSessionStore((s) => s.result);
   const open = useSessionStore((s) => s.open);
   const clearResult = useSessionStore((s) => s.clearResult);
+  const sessionCancel = useSessionStore((s) => s.cancel);
   const [root, setRoot] = useState<HTMLDivElement | null>(null);
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
-  const [tier, setTier] = useState<PromoTier | null>(null);
   const bounds = useStageBounds(stage);
   const bridge = useGameBridge(bounds);
-  const double = active?.game.size === "double";
+  const cancel = stageCancel(bridge, sessionCancel);
+  const [sizedFor, gameExitComplete] = useClosingGame(active);
+  const double = sizedFor?.game.size === "double";
   usePanelFit(root, double ? doublePanelWidth : panelWidth);
   useRefreshOnOpen(system.refresh);
+  useResultFlashTimer(result, clearResult);
+  // A due tier is kept here; its card takes the rows' place once the
+  // promotion card exists. Until then the rows stay.
+  usePromoTier(active, result);
+  useGameEscape(cancel);
+  useEscapeToHide();
+  const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
 
-  useEffect(() => {
-    if (!result) return;
-    const timer = setTimeout(() => clearResult(), resultFlashMs);
-    return () => clearTimeout(timer);
-  }, [result, clearResult]);
-
-  useEffect(() => {
-    if (active && tier !== null) {
-      setTier(null);
-      return;
-    }
-    if (!result && !active && tier === null) {
-      const due = useProgressStore.getState().dueTier();
-      if (due === 5 || due === 25) setTier(due);
-    }
-  }, [result, active, tier]);
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || useSessionStore.getState().active) return;
-      if (isInShell()) invoke("hide_panel").catch(() => {});
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
-
-  const rows = panelRows(system);
-  // A due promotion tier is kept in `tier`; its card is drawn in the rows' place
-  // once the promotion card exists. Until then the rows stay.
   return (
     <MotionConfig reducedMotion="user">
       <div className="panel-root" ref={setRoot}>
         <div className="panel" data-size={double ? "double" : undefined}>
-          <AnimatePresence mode="wait" initial={false}>
+          <AnimatePresence mode="wait" initial={false} onExitComplete={gameExitComplete}>
             {active ? (
-              <motion.div key={`game-${active.key}`} {...fade}>
-                <GameStage bridge={bridge} stageRef={setStage} />
+              <motion.div key={`game-${active.key}`} {...fade} transition={transition}>
+                <GameStage game={active} bridge={bridge} cancel={cancel} stageRef={setStage} />
               </motion.div>
             ) : (
-              <motion.div key="rows" {...fade}>
+              <motion.div key="rows" {...fade} transition={transition}>
                 <div className="settings-list">
-                  {rows.map((row) => (
+                  {panelRows(system).map((row) => (
                     <SettingRow
                       key={row.setting}
                       label={settingLabels[row.setting]}

@@ -2,10 +2,9 @@
 import { AnimatePresence, motion } from "motion/react";
 import type { Capabilities } from "../../bridge/types";
 import type { GameResult } from "../../../games/types";
-import { settingLabels } from "./settingLabels";
+import { useMotionTransition } from "../../ui/motion";
+import { settingLabels } from "../../ui/settingLabels";
 import { SimulatedBadge } from "./SimulatedBadge";
-
-export const resultFlashMs = 1100;
 
 export function ResultFlash({
   result,
@@ -14,6 +13,8 @@ export function ResultFlash({
   result: GameResult | null;
   capabilities: Capabilities;
 }) {
+  const fade = useMotionTransition({ duration: 0.1 });
+  const grow = useMotionTransition({ type: "spring", stiffness: 460, damping: 24 });
   return (
     <AnimatePresence>
       {result ? (
@@ -24,7 +25,7 @@ export function ResultFlash({
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
-          transition={{ duration: 0.1 }}
+          transition={fade}
         >
           <motion.span
             key={`${result.setting}:${result.label}`}
@@ -32,7 +33,7 @@ export function ResultFlash({
             data-kind={result.setting === "network" || result.setting === "memory" ? "name" : undefined}
             initial={{ scale: 0.94 }}
             animate={{ scale: 1 }}
-            transition={{ type: "spring", stiffness: 460, damping: 24 }}
+            transition={grow}
           >
             {result.label}
           </motion.span>

@@ -1,5 +1,5 @@
 // The six rows of the panel with the value texts they show.
-import type { SettingKey } from "../../../games/types";
+import type { SettingKey } from "../../bridge/types";
 import { formatBytes, type SystemState } from "../../stores/system";
 
 export interface PanelRow {

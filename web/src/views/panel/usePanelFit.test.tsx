@@ -1,6 +1,6 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installShellDouble, type ShellDouble } from "../../shell/testing/shellDouble";
+import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
 import { usePanelFit } from "./usePanelFit";
 
 // A resize observer the test drives by hand.
@@ -34,7 +34,7 @@ function element(height: number) {
   return el;
 }
 
-let shell: ShellDouble | undefined;
+let shell: InstalledShell | undefined;
 const original = globalThis.ResizeObserver;
 
 beforeEach(() => {
@@ -53,7 +53,7 @@ const fits = () => shell!.calls.filter((c) => c.cmd === "fit_panel").map((c) => 
 
 describe("usePanelFit", () => {
   it("sends each new height once, rounded up, never below 80", () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     render(<Fitted element={element(300.2)} />);
     const [observer] = ManualObserver.all;
     observer.report(301);
@@ -70,7 +70,7 @@ describe("usePanelFit", () => {
   });
 
   it("starts again with a new width and stops the old observer", () => {
-    shell = installShellDouble();
+    shell = installSimulatedShell({ respond: () => null });
     const el = element(400);
     const view = render(<Fitted element={el} width={380} />);
     view.rerender(<Fitted element={el} width={760} />);
@@ -86,9 +86,9 @@ describe("usePanelFit", () => {
   });
 
   it("ignores a failing command and does nothing outside the shell", () => {
-    shell = installShellDouble(() => {
+    shell = installSimulatedShell({ respond: () => {
       throw { kind: "platform", message: "no window" };
-    });
+    } });
     render(<Fitted element={element(200)} />);
     ManualObserver.all[0].report(200);
     expect(fits()).toEqual([{ width: 380, height: 200 }]);

@@ -1,6 +1,6 @@
 // Keeps the native panel window as tall as the panel's content.
 import { useEffect } from "react";
-import { invoke, isInShell } from "../../shell/core";
+import { invoke, isNativeShell } from "../../shell/core";
 
 export const panelWidth = 380;
 export const doublePanelWidth = 760;
@@ -8,7 +8,7 @@ export const minFitHeight = 80;
 
 export function usePanelFit(root: HTMLElement | null, width: number = panelWidth): void {
   useEffect(() => {
-    if (!root || !isInShell()) return;
+    if (!root || !isNativeShell()) return;
     let alive = true;
     let lastSent = 0;
     const measure = (height: number) => {

@@ -2,6 +2,12 @@
 // stores themselves: they see only what their context offers.
 import type { Sounds } from "../src/sound";
 import {
+  applySetting,
+  readSetting,
+  type SystemValues,
+  type useSystemStore,
+} from "../src/stores/system";
+import {
   isLevelSetting,
   noBridge,
   previewThrottleMs,
@@ -12,20 +18,38 @@ import {
 } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import { clamp, roundHalfUp } from "./kit/math";
-import type { MemoryUsage, RunningApp, WifiNetwork } from "./systemTypes";
+import type { MemoryUsage, RunningApp, WifiNetwork } from "../src/bridge/types";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
 
 // The system state as the contexts use it.
 export interface SystemAccess {
   read: (setting: SettingKey) => number | boolean | undefined;
   apply: (setting: SettingKey, value: number | boolean) => unknown;
-  patch: (fields: Record<string, unknown>) => void;
+  patch: (fields: Partial<SystemValues>) => void;
   network: () => { network: string | null; wifi: boolean };
   memory: () => MemoryUsage;
   scanNetworks: () => Promise<WifiNetwork[]>;
   joinNetwork: (ssid: string, password?: string) => Promise<void>;
   listApps: () => Promise<RunningApp[]>;
   forceQuit: (app: RunningApp) => Promise<void>;
+}
+
+// The page's system state store as the contexts reach it.
+export function systemAccess(store: typeof useSystemStore): SystemAccess {
+  return {
+    read: (setting) => readSetting(store.getState(), setting),
+    apply: (setting, value) => applySetting(store.getState(), setting, value),
+    patch: (fields) => store.getState().patch(fields),
+    network: () => {
+      const { network, wifi } = store.getState();
+      return { network, wifi };
+    },
+    memory: () => store.getState().memory,
+    scanNetworks: () => store.getState().scanNetworks(),
+    joinNetwork: (ssid, password) => store.getState().joinNetwork(ssid, password),
+    listApps: () => store.getState().listApps(),
+    forceQuit: (app) => store.getState().forceQuit(app),
+  };
 }
 
 // Lives as long as the panel view, across games.
@@ -44,6 +68,9 @@ export interface BridgeInputs {
   system: SystemAccess;
   memory: PreviewMemory;
   now: () => number;
+  // False once this game has closed: a game still drawn while it fades out
+  // then changes nothing (absent: always open).
+  isOpen?: () => boolean;
 }
 
 // The contexts never wait for a setting change, and its failure is the backend's to handle.
@@ -57,7 +84,15 @@ export function levelResultLabel(value: number): string {
 }
 
 export function makeGameBridge(inputs: BridgeInputs): GameBridge {
-  const { active, bounds, reducedMotion, sounds, cancel, finish, system, memory, now } = inputs;
+  const { active, bounds, reducedMotion, sounds, system, memory, now } = inputs;
+  const isOpen = inputs.isOpen ?? (() => true);
+  const whileOpen =
+    <A extends unknown[]>(action: (...args: A) => void) =>
+    (...args: A) => {
+      if (isOpen()) action(...args);
+    };
+  const cancel = whileOpen(inputs.cancel);
+  const finish = whileOpen(inputs.finish);
   if (!active || !bounds) return noBridge;
   const setting = active.setting;
   const common: GameContext = {
@@ -76,7 +111,7 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
       level: {
         ...common,
         initial,
-        preview: (v) => {
+        preview: whileOpen((v: number) => {
           memory.previewed = true;
           const rounded = roundHalfUp(v);
           const time = now();
@@ -86,20 +121,20 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
           }
           memory.lastPreviewAt = time;
           fireAndForget(system.apply(setting, rounded));
-        },
-        commit: (v) => {
+        }),
+        commit: whileOpen((v: number) => {
           memory.previewed = false;
           const r = roundHalfUp(clamp(v, 0, 100));
           fireAndForget(system.apply(setting, r));
           finish({ setting, label: levelResultLabel(r) });
-        },
-        cancel: () => {
+        }),
+        cancel: whileOpen(() => {
           if (memory.previewed) {
             memory.previewed = false;
             fireAndForget(system.apply(setting, initial));
           }
           cancel();
-        },
+        }),
       },
     };
   }
@@ -141,10 +176,10 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
       ...common,
       initial,
       target: !initial,
-      commit: (v) => {
+      commit: whileOpen((v: boolean) => {
         fireAndForget(system.apply(setting, v));
         finish({ setting, label: toggleResultLabel(setting, v) });
-      },
+      }),
     },
   };
 }

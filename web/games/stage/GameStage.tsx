@@ -1,14 +1,19 @@
 // The frame of the open game: a header with the way back, the stage the
-// game draws on, and the hint line. Escape goes to the game first.
-import { Suspense, useEffect, useRef, type Ref } from "react";
-import type { GameBridge } from "../../../games/contexts";
-import { useSessionStore } from "../../../games/session";
-import type { GameDefinition } from "../../../games/types";
-import { BackIcon } from "./icons";
-import { settingLabels } from "./settingLabels";
+// game draws on, and the hint line. It shows the game it was handed, so a
+// game that has just closed stays drawn while it fades out; it takes no
+// input from then on.
+import { useIsPresent } from "motion/react";
+import { Suspense, type Ref } from "react";
+import { BackIcon } from "../../src/ui/icons";
+import { settingLabels } from "../../src/ui/settingLabels";
+import type { GameBridge } from "../contexts";
+import type { ActiveGame, GameDefinition } from "../types";
 
 export interface GameStageProps {
+  game: ActiveGame;
   bridge: GameBridge;
+  // The cancel action of the stage (see stageCancel).
+  cancel: () => void;
   stageRef: Ref<HTMLDivElement>;
 }
 
@@ -43,39 +48,16 @@ export function stageHint(game: GameDefinition, bridge: GameBridge): string {
   return game.hint;
 }
 
-export function GameStage({ bridge, stageRef }: GameStageProps) {
-  const active = useSessionStore((s) => s.active);
-  const sessionCancel = useSessionStore((s) => s.cancel);
-  const cancel = stageCancel(bridge, sessionCancel);
-  const cancelRef = useRef(cancel);
-  cancelRef.current = cancel;
-  const open = active !== null;
-
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopImmediatePropagation();
-      event.stopPropagation();
-      cancelRef.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [open]);
-
-  if (!active) return null;
+export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageProps) {
+  // False while the stage fades out after its game closed.
+  const present = useIsPresent();
   const { game } = active;
   const ctx = contextFor(game, bridge);
   const View = game.Component;
   return (
-    <div>
+    <div inert={!present}>
       <div className="game-header">
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Back to panel"
-          onClick={() => cancelRef.current()}
-        >
+        <button type="button" className="icon-button" aria-label="Back to panel" onClick={cancel}>
           <BackIcon size={16} />
         </button>
         <span className="game-setting">{settingLabels[active.setting]}</span>

@@ -1,5 +1,5 @@
 // The names of the six settings as the panel shows them.
-import type { SettingKey } from "../../../games/types";
+import type { SettingKey } from "../bridge/types";
 
 export const settingLabels: Record<SettingKey, string> = {
   volume: "Volume",

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { silentSounds } from "../src/sound";
-import { makeGameBridge, type PreviewMemory, type SystemAccess } from "./bridge";
+import { makeGameBridge, type PreviewMemory, type SystemAccess } from "./gameContexts";
 import { difficultyTable } from "./difficulty";
 import { toggleResultLabel } from "./contexts";
 import type { ActiveGame, GameDefinition, SettingKey } from "./types";

@@ -1,6 +1,6 @@
 // The line icons of the program: 24 x 24 strokes in the current colour.
 import type { ComponentType, ReactNode, SVGProps } from "react";
-import type { SettingKey } from "../../../games/types";
+import type { SettingKey } from "../bridge/types";
 
 export type IconProps = Omit<SVGProps<SVGSVGElement>, "children"> & { size?: number };
 

@@ -1,0 +1,159 @@
+// The web half's dependencies run one way: page → views → games (registry,
+// dealing, session, stage) → ui → contexts → stores → bridge → shell, and
+// the stylesheet below them all. This
+// walks every module of src/ and games/, reads its import lines and fails on
+// an edge that points up, on a game index that loads its view statically, and
+// on a settings or welcome view that reaches game code or the panel.
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join, relative, resolve } from "node:path";
+import { describe, expect, it } from "vitest";
+
+const webRoot = resolve(import.meta.dirname, "..");
+
+const layers = ["style", "shell", "bridge", "stores", "contexts", "ui", "games", "views", "page"] as const;
+type Layer = (typeof layers)[number];
+
+// First match wins; paths are relative to web/.
+const layerRules: [RegExp, Layer][] = [
+  [/^src\/style\//, "style"],
+  [/^src\/shell\//, "shell"],
+  [/^src\/(bridge|sound)\//, "bridge"],
+  [/^src\/stores\//, "stores"],
+  // The contexts with their records, and the kit the games and contexts count with.
+  [/^games\/(contexts|gameContexts|difficulty|types|useReducedMotion)\.tsx?$/, "contexts"],
+  [/^games\/kit\//, "contexts"],
+  [/^src\/ui\//, "ui"],
+  [/^games\//, "games"],
+  [/^src\/views\//, "views"],
+  [/^src\/[^/]+$/, "page"],
+];
+
+export function layerOf(path: string): Layer {
+  const rule = layerRules.find(([pattern]) => pattern.test(path));
+  if (!rule) throw new Error(`no layer for ${path}`);
+  return rule[1];
+}
+
+export interface ImportLine {
+  specifier: string;
+  dynamic: boolean;
+}
+
+// `import … from "x"` (over several lines too), `export … from "x"`,
+// `import "x"` and `import("x")`.
+const importPattern =
+  /^\s*(?:import|export)\b[^'"();]*?\bfrom\s*["']([^"']+)["']|^\s*import\s*["']([^"']+)["']|\bimport\(\s*["']([^"']+)["']\s*\)/gm;
+
+export function importsOf(source: string): ImportLine[] {
+  return [...source.matchAll(importPattern)].map((match) => ({
+    specifier: match[1] ?? match[2] ?? match[3],
+    dynamic: match[3] !== undefined,
+  }));
+}
+
+function isTestOnly(path: string): boolean {
+  return /\.test\.tsx?$/.test(path) || path === "games/testContext.ts";
+}
+
+function modulesUnder(folder: string): string[] {
+  const found: string[] = [];
+  for (const name of readdirSync(join(webRoot, folder))) {
+    const path = `${folder}/${name}`;
+    if (statSync(join(webRoot, path)).isDirectory()) found.push(...modulesUnder(path));
+    else if (/\.(tsx?|css)$/.test(name) && !isTestOnly(path)) found.push(path);
+  }
+  return found;
+}
+
+function resolveImport(from: string, specifier: string): string | undefined {
+  if (!specifier.startsWith(".")) return undefined; // a package
+  const base = relative(webRoot, resolve(webRoot, dirname(from), specifier));
+  const candidates = [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`];
+  const hit = candidates.find((path) => {
+    try {
+      return statSync(join(webRoot, path)).isFile();
+    } catch {
+      return false;
+    }
+  });
+  if (!hit) throw new Error(`${from} imports ${specifier}, which is not there`);
+  return hit;
+}
+
+interface Edge {
+  from: string;
+  to: string;
+  dynamic: boolean;
+}
+
+function importGraph(): Edge[] {
+  const edges: Edge[] = [];
+  for (const from of [...modulesUnder("src"), ...modulesUnder("games")]) {
+    if (from.endsWith(".css")) continue;
+    for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"))) {
+      const to = resolveImport(from, line.specifier);
+      if (to) edges.push({ from, to, dynamic: line.dynamic });
+    }
+  }
+  return edges;
+}
+
+export function upwardEdges(edges: Edge[]): string[] {
+  return edges
+    .filter(({ from, to }) => layers.indexOf(layerOf(to)) > layers.indexOf(layerOf(from)))
+    .map(({ from, to }) => `${from} (${layerOf(from)}) -> ${to} (${layerOf(to)})`);
+}
+
+function staticClosure(edges: Edge[], start: string): Set<string> {
+  const seen = new Set([start]);
+  const queue = [start];
+  while (queue.length > 0) {
+    const at = queue.shift()!;
+    for (const edge of edges) {
+      if (edge.from === at && !edge.dynamic && !seen.has(edge.to)) {
+        seen.add(edge.to);
+        queue.push(edge.to);
+      }
+    }
+  }
+  return seen;
+}
+
+describe("import lines", () => {
+  it.each([
+    ['import { a } from "./a";', [{ specifier: "./a", dynamic: false }]],
+    ['import {\n  a,\n  b,\n} from "../b";', [{ specifier: "../b", dynamic: false }]],
+    ['import type { T } from "./t";', [{ specifier: "./t", dynamic: false }]],
+    ['export { x } from "./x";', [{ specifier: "./x", dynamic: false }]],
+    ['import "./side.css";', [{ specifier: "./side.css", dynamic: false }]],
+    ['const m = await import("./lazy");', [{ specifier: "./lazy", dynamic: true }]],
+    ['export const text = "from here";', []],
+  ])("%j", (source, want) => {
+    expect(importsOf(source)).toEqual(want);
+  });
+});
+
+describe("the web half's structure", () => {
+  const edges = importGraph();
+
+  it("has no import against the direction of the layers", () => {
+    expect(edges.length).toBeGreaterThan(50);
+    expect(upwardEdges(edges)).toEqual([]);
+  });
+
+  it("loads every game's view only when the game is dealt", () => {
+    const eager = edges.filter(
+      ({ from, to, dynamic }) =>
+        /^games\/(?!kit\/|stage\/)[^/]+\/index\.ts$/.test(from) && to.endsWith(".tsx") && !dynamic,
+    );
+    expect(eager.map(({ from, to }) => `${from} -> ${to}`)).toEqual([]);
+  });
+
+  it.each(["src/views/SettingsView.tsx", "src/views/WelcomeView.tsx"])(
+    "%s reaches neither game code nor the panel",
+    (view) => {
+      const reached = [...staticClosure(edges, view)];
+      expect(reached.filter((path) => path.startsWith("games/") || path.startsWith("src/views/panel/"))).toEqual([]);
+    },
+  );
+});
