@@ -78,6 +78,7 @@ type Step =
   | { css: string }
   | { role: string; name?: TextMatch; exact?: boolean }
   | { hasText: TextMatch }
+  | { label: TextMatch; exact?: boolean }
   | { nth: number };
 
 const toMatch = (value: string | RegExp): TextMatch =>
@@ -140,6 +141,11 @@ const __qpResolve = (steps) => {
       found = [...new Set(found.flatMap((root) => [...root.querySelectorAll("*")]))].filter(
         (el) => __qpRole(el) === step.role && !__qpHidden(el) &&
           (!step.name || __qpMatches(__qpName(el), step.name, step.exact)),
+      );
+    } else if (step.label !== undefined) {
+      found = [...new Set(found.flatMap((root) => [...root.querySelectorAll("*")]))].filter(
+        (el) => (el.hasAttribute("aria-label") || el.hasAttribute("aria-labelledby") || (el.labels && el.labels.length > 0)) &&
+          __qpMatches(__qpName(el), step.label, step.exact),
       );
     } else if (step.hasText !== undefined) {
       found = found.filter((el) => __qpMatches(__qpNormal(el.textContent), step.hasText, false));
@@ -248,6 +254,10 @@ export class WebKitLocator {
     });
   }
 
+  getByLabel(text: string | RegExp, options: { exact?: boolean } = {}): WebKitLocator {
+    return this.with({ label: toMatch(text), exact: options.exact });
+  }
+
   filter(options: { hasText?: string | RegExp }): WebKitLocator {
     return options.hasText === undefined ? this : this.with({ hasText: toMatch(options.hasText) });
   }
@@ -351,6 +361,31 @@ export class WebKitLocator {
     return this.onElement(`return (${serialised(fn)})(el, arg);`, arg);
   }
 
+  evaluateAll<R, A>(fn: (elements: Element[], arg: A) => R | Promise<R>, arg?: A): Promise<R> {
+    return inPage(this.driver, `return (${serialised(fn)})(__qpResolve(arguments[0]), arguments[1]);`, [
+      this.steps,
+      arg ?? null,
+    ]);
+  }
+
+  async focus(): Promise<void> {
+    await this.onElement("el.focus();");
+  }
+
+  // Sets a field's value as typing would end, through the element's own value
+  // setter (so React sees the change), then announces it with an input event.
+  async fill(value: string): Promise<void> {
+    await this.waitFor({ state: "visible" });
+    await this.onElement(
+      `el.focus();
+       const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arg);
+       el.dispatchEvent(new Event("input", { bubbles: true }));
+       el.dispatchEvent(new Event("change", { bubbles: true }));`,
+      value,
+    );
+  }
+
   async scrollIntoViewIfNeeded(): Promise<void> {
     await this.waitFor({ state: "visible" });
     await this.onElement('el.scrollIntoView({ block: "nearest", inline: "nearest" });');
@@ -428,12 +463,24 @@ export class WebKitPage {
     },
     down: () => this.driver.actions({ async: true }).press(0).perform(),
     up: () => this.driver.actions({ async: true }).release(0).perform(),
+    click: async (x: number, y: number) => {
+      await this.mouse.move(x, y);
+      await this.mouse.down();
+      await this.mouse.up();
+    },
   };
 
   readonly keyboard = {
     press: (key: string) => {
       const value = keyNames[key] ?? key;
       return this.driver.actions({ async: true }).keyDown(value).keyUp(value).perform();
+    },
+    down: (key: string) => this.driver.actions({ async: true }).keyDown(keyNames[key] ?? key).perform(),
+    up: (key: string) => this.driver.actions({ async: true }).keyUp(keyNames[key] ?? key).perform(),
+    type: async (text: string) => {
+      let actions = this.driver.actions({ async: true });
+      for (const char of text) actions = actions.keyDown(char).keyUp(char);
+      await actions.perform();
     },
   };
 
@@ -443,6 +490,10 @@ export class WebKitPage {
 
   getByRole(role: string, options: RoleOptions = {}): WebKitLocator {
     return strict(new WebKitLocator(this.driver, []), "locator").getByRole(role, options);
+  }
+
+  getByLabel(text: string | RegExp, options: { exact?: boolean } = {}): WebKitLocator {
+    return strict(new WebKitLocator(this.driver, []), "locator").getByLabel(text, options);
   }
 
   evaluate<R, A>(fn: (arg: A) => R | Promise<R>, arg?: A): Promise<R> {
