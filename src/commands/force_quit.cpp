@@ -57,7 +57,11 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
                                              std::uint64_t started_at) {
   const std::int32_t own_pid = ports.processes.own_pid();
   const ParentMap parents = build_parent_map(ports.processes);
-  if (is_related_process(pid, own_pid, parents)) {
+  // A thread's id is in no parent map, yet a signal sent to it ends the whole
+  // process that owns the thread: only processes themselves are targets.
+  const auto owner = ports.processes.owning_process(pid);
+  const bool thread_of_a_process = owner && *owner != pid;
+  if (thread_of_a_process || is_related_process(pid, own_pid, parents)) {
     return std::unexpected(platform_error(std::string(kRelativeRefused)));
   }
   if (kind == AppKind::Process) return quit_process(ports.processes, pid, started_at);

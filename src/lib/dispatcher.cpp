@@ -1,8 +1,9 @@
 #include "lib/dispatcher.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "commands/brightness.hpp"
 #include "commands/capabilities.hpp"
@@ -205,33 +206,39 @@ void cmd_share_link(const platform::Ports& ports, CommandCall& call) {
   share_link_command(call, ports);
 }
 
-const std::unordered_map<std::string_view, Handler>& command_table() {
-  static const std::unordered_map<std::string_view, Handler> table{
-      {"get_volume", cmd_get_volume},
-      {"set_volume", cmd_set_volume},
-      {"get_muted", cmd_get_muted},
-      {"set_muted", cmd_set_muted},
-      {"get_brightness", cmd_get_brightness},
-      {"set_brightness", cmd_set_brightness},
-      {"get_wifi", cmd_get_wifi},
-      {"set_wifi", cmd_set_wifi},
-      {"get_network", cmd_get_network},
-      {"scan_networks", cmd_scan_networks},
-      {"join_network", cmd_join_network},
-      {"get_memory", cmd_get_memory},
-      {"list_apps", cmd_list_apps},
-      {"force_quit", cmd_force_quit},
-      {"capabilities", cmd_capabilities},
-      {"open_panel", cmd_open_panel},
-      {"hide_panel", cmd_hide_panel},
-      {"fit_panel", cmd_fit_panel},
-      {"open_settings", cmd_open_settings},
-      {"show_welcome", cmd_show_welcome},
-      {"close_welcome", cmd_close_welcome},
-      {"share_link", cmd_share_link},
-  };
-  return table;
-}
+struct CommandEntry {
+  std::string_view name;
+  std::string_view arguments;  // as qp-invoke --help shows them
+  Handler handler;
+};
+
+constexpr std::array<CommandEntry, 22> kCommands{{
+    {"get_volume", "", cmd_get_volume},
+    {"set_volume", R"({"value": 0..255})", cmd_set_volume},
+    {"get_muted", "", cmd_get_muted},
+    {"set_muted", R"({"muted": true|false})", cmd_set_muted},
+    {"get_brightness", "", cmd_get_brightness},
+    {"set_brightness", R"({"value": 0..255})", cmd_set_brightness},
+    {"get_wifi", "", cmd_get_wifi},
+    {"set_wifi", R"({"enabled": true|false})", cmd_set_wifi},
+    {"get_network", "", cmd_get_network},
+    {"scan_networks", "", cmd_scan_networks},
+    {"join_network", R"({"ssid": text, "password": text|null (optional)})", cmd_join_network},
+    {"get_memory", "", cmd_get_memory},
+    {"list_apps", "", cmd_list_apps},
+    {"force_quit",
+     R"({"pid": int32, "kind": "app"|"process", "bundleId": text, "startedAt": uint64})",
+     cmd_force_quit},
+    {"capabilities", "", cmd_capabilities},
+    {"open_panel", "", cmd_open_panel},
+    {"hide_panel", "", cmd_hide_panel},
+    {"fit_panel", R"({"width": number, "height": number})", cmd_fit_panel},
+    {"open_settings", "", cmd_open_settings},
+    {"show_welcome", "", cmd_show_welcome},
+    {"close_welcome", "", cmd_close_welcome},
+    {"share_link", R"({"url": text, "x": number, "y": number, "width": number, "height": number})",
+     cmd_share_link},
+}};
 
 }  // namespace
 
@@ -243,11 +250,16 @@ void respond_level(shell::Resolver& resolver, std::expected<std::uint8_t, nlohma
   }
 }
 
+std::vector<CommandSummary> command_summaries() {
+  std::vector<CommandSummary> out;
+  for (const auto& entry : kCommands) out.push_back({entry.name, entry.arguments});
+  return out;
+}
+
 bool handle_invoke(const platform::Ports& ports, shell::CommandCall& call) {
-  const auto& table = command_table();
-  const auto it = table.find(std::string_view(call.name));
-  if (it == table.end()) return false;
-  it->second(ports, call);
+  const auto it = std::ranges::find(kCommands, std::string_view(call.name), &CommandEntry::name);
+  if (it == kCommands.end()) return false;
+  it->handler(ports, call);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "platform/ports.hpp"
 #include "shell/command_call.hpp"
@@ -13,6 +15,14 @@ namespace qp {
 // Taken (true) or refused (false, the name is not one of the program's
 // commands; the call is left unanswered for the shell to reject).
 bool handle_invoke(const platform::Ports& ports, shell::CommandCall& call);
+
+// One of the program's commands and a sketch of its arguments object (empty
+// for a command that reads none), in the order of the dispatcher's table.
+struct CommandSummary {
+  std::string_view name;
+  std::string_view arguments;
+};
+std::vector<CommandSummary> command_summaries();
 
 // Answers a level reading: its decimal digits, or the rejection value.
 void respond_level(shell::Resolver& resolver, std::expected<std::uint8_t, nlohmann::json> level);

@@ -39,6 +39,12 @@ class ProcessInfo {
   // proc_pid_rusage with RUSAGE_INFO_V2: ri_phys_footprint, nothing when the call fails.
   virtual std::optional<std::uint64_t> phys_footprint(std::int32_t pid) = 0;
 
+  // The process an id belongs to: the id itself for a process; for the id of
+  // one thread of a process, that process (Linux numbers threads from the same
+  // ids as processes; macOS does not, so there it is always the id itself).
+  // Nothing when the id names neither.
+  virtual std::optional<std::int32_t> owning_process(std::int32_t id) = 0;
+
   // kill: 0 on success, otherwise the errno value.
   virtual int kill(std::int32_t pid, int signal) = 0;
 

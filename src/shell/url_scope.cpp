@@ -81,19 +81,41 @@ bool has_escape_of(std::string_view text, std::string_view hex_lower) {
   return false;
 }
 
-bool is_single_dot(std::string_view segment) {
-  const auto s = lowered(segment);
-  return s == "." || s == "%2e";
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return lower(c) - 'a' + 10;
 }
 
-bool is_double_dot(std::string_view segment) {
-  const auto s = lowered(segment);
-  return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
+// Letters, digits, '-', '.', '_' and '~': also the characters a host may hold.
+bool is_unreserved(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_' ||
+         c == '~';
+}
+
+// A path segment as servers compare it: escapes of unreserved characters and
+// of ';' decoded (in either case of hexadecimal digits), others left as they
+// stand, so that "%2e%2E%3b" is seen as the "..;" it stands for.
+std::string decoded_segment(std::string_view segment) {
+  std::string out;
+  out.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && is_hex(segment[i + 1]) &&
+        is_hex(segment[i + 2])) {
+      const auto c = static_cast<char>(hex_value(segment[i + 1]) * 16 + hex_value(segment[i + 2]));
+      if (is_unreserved(c) || c == ';') {
+        out += c;
+        i += 2;
+        continue;
+      }
+    }
+    out += segment[i];
+  }
+  return out;
 }
 
 // Removes "." and ".." segments (also written with %2e) from a path that
 // starts with '/'. Fails on segments that some servers read as dot segments
-// ("..;x").
+// ("..;x", also written with %2e and %3b).
 std::expected<std::string, std::string> resolve_dot_segments(std::string_view path) {
   std::vector<std::string_view> out;
   std::size_t start = 1;  // skip the leading '/'
@@ -103,16 +125,14 @@ std::expected<std::string, std::string> resolve_dot_segments(std::string_view pa
     const auto segment =
         path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
     const bool last = slash == std::string_view::npos;
-    const auto semicolon = segment.find(';');
-    if (semicolon != std::string_view::npos) {
-      const auto head = segment.substr(0, semicolon);
-      if (is_single_dot(head) || is_double_dot(head)) {
-        return std::unexpected(std::string("ambiguous dot segment in the path"));
-      }
+    const std::string decoded = decoded_segment(segment);
+    const auto head = std::string_view(decoded).substr(0, decoded.find(';'));
+    if (head.size() != decoded.size() && (head == "." || head == "..")) {
+      return std::unexpected(std::string("ambiguous dot segment in the path"));
     }
-    if (is_single_dot(segment)) {
+    if (decoded == ".") {
       trailing_slash = last;
-    } else if (is_double_dot(segment)) {
+    } else if (decoded == "..") {
       if (!out.empty()) out.pop_back();
       trailing_slash = last;
     } else {
@@ -129,11 +149,6 @@ std::expected<std::string, std::string> resolve_dot_segments(std::string_view pa
   }
   if (trailing_slash || result.empty()) result += '/';
   return result;
-}
-
-bool valid_host_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_' ||
-         c == '~';
 }
 
 std::expected<void, std::string> parse_authority(std::string_view authority, ParsedUrl& url) {
@@ -168,7 +183,7 @@ std::expected<void, std::string> parse_authority(std::string_view authority, Par
       has_port = true;
       port_text = hostport.substr(colon + 1);
     }
-    if (!std::ranges::all_of(host, valid_host_char)) {
+    if (!std::ranges::all_of(host, is_unreserved)) {
       return std::unexpected(std::string("invalid character in the host"));
     }
   }
@@ -198,6 +213,9 @@ std::string ParsedUrl::serialize_without_fragment() const {
     if (has_userinfo) out += userinfo + "@";
     out += host;
     if (port) out += ":" + std::to_string(*port);
+  } else if (path.starts_with("//")) {
+    // Without "/." the path would read as a host the next time it is parsed.
+    out += "/.";
   }
   out += path;
   if (query) out += "?" + *query;

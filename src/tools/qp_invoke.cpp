@@ -3,9 +3,10 @@
 // hidden), and prints its answer on one line:
 //   resolve <json>   the command succeeded with this result
 //   reject <json>    the command was rejected with this value
-//   refused          the name is not one of the program's commands
-// The exit status is 0 in these three cases; 2 for a usage error, 1 when no
-// answer came.
+//   refused: ...     the name is not one of the program's commands
+// The exit status is 0 for an answer (resolve or reject), 3 for a refused
+// name, 2 for a usage error, 1 when no answer came. qp-invoke --help lists
+// the commands and their arguments.
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -19,9 +20,23 @@ namespace {
 
 constexpr auto kAnswerTimeout = std::chrono::minutes(3);
 
+constexpr int kRefusedStatus = 3;
+
 int usage() {
-  std::cerr << "usage: qp-invoke NAME [JSON]\n";
+  std::cerr << "usage: qp-invoke NAME [JSON]; qp-invoke --help lists the commands\n";
   return 2;
+}
+
+int help() {
+  std::cout << "usage: qp-invoke NAME [JSON]\n"
+               "Sends one command through the program's dispatcher and prints\n"
+               "\"resolve <json>\" or \"reject <json>\". The commands and their arguments:\n";
+  for (const auto& command : qp::command_summaries()) {
+    std::cout << "  " << command.name;
+    if (!command.arguments.empty()) std::cout << " '" << command.arguments << "'";
+    std::cout << "\n";
+  }
+  return 0;
 }
 
 }  // namespace
@@ -29,6 +44,7 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   const std::string name = argv[1];
+  if (name == "--help" || name == "-h") return argc == 2 ? help() : usage();
   nlohmann::json payload = nlohmann::json::object();
   if (argc == 3) {
     payload = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
@@ -46,7 +62,8 @@ int main(int argc, char** argv) {
   const bool taken = qp::handle_invoke(qp::platform::system_ports(), call);
   int status = 0;
   if (!taken) {
-    std::cout << "refused\n";
+    std::cout << "refused: unknown command " << name << "; see qp-invoke --help\n";
+    status = kRefusedStatus;
   } else if (!answer.wait_for_answer(kAnswerTimeout)) {
     std::cerr << "qp-invoke: no answer within " << kAnswerTimeout.count() << " minutes\n";
     status = 1;

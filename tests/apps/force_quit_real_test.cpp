@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "commands/force_quit.hpp"
@@ -18,10 +19,46 @@
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
 #include "platform/linux/stand_ins.hpp"
+#include "support/worker_thread.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// This machine's processes, except that signals are recorded and never sent.
+class UnsentSignals final : public qp::platform::ProcessInfo {
+ public:
+  int list_all_pids(std::span<std::int32_t> buffer) override { return real_.list_all_pids(buffer); }
+  std::optional<qp::platform::BsdInfo> bsd_info(std::int32_t pid) override {
+    return real_.bsd_info(pid);
+  }
+  int pid_path(std::int32_t pid, std::span<char> buffer) override {
+    return real_.pid_path(pid, buffer);
+  }
+  std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
+    return real_.phys_footprint(pid);
+  }
+  std::optional<std::int32_t> owning_process(std::int32_t id) override {
+    return real_.owning_process(id);
+  }
+  int kill(std::int32_t pid, int) override {
+    std::lock_guard lock(mutex_);
+    signalled_.push_back(pid);
+    return 0;
+  }
+  std::int32_t own_pid() override { return real_.own_pid(); }
+  std::uint32_t own_uid() override { return real_.own_uid(); }
+
+  std::vector<std::int32_t> signalled() const {
+    std::lock_guard lock(mutex_);
+    return signalled_;
+  }
+
+ private:
+  qp::platform::ProcessInfo& real_ = qp::platform::linux_stand_in::process_info();
+  mutable std::mutex mutex_;
+  std::vector<std::int32_t> signalled_;
+};
 
 class MadeProcesses : public ::testing::Test {
  protected:
@@ -199,6 +236,31 @@ TEST_F(MadeProcesses, AnExitedProcessAnswersNull) {
   ::kill(napper, SIGKILL);
   ASSERT_TRUE(wait_until_gone(napper));
   EXPECT_EQ(force_quit(napper, started), nullptr);
+}
+
+TEST_F(MadeProcesses, AWorkerThreadOfTheProgramIsRefusedAndNothingIsSignalled) {
+  const qp::testing::WorkerThread worker;
+  const pid_t tid = worker.tid();
+  ASSERT_NE(tid, getpid());
+
+  UnsentSignals processes;
+  const qp::platform::Ports ports{
+      .programs = {},
+      .brightness = ports_.brightness,
+      .memory = ports_.memory,
+      .processes = processes,
+      .wifi = wifi_,
+      .location = location_,
+      .workspace = workspace_,
+      .sharing = sharing_,
+  };
+  const auto refused =
+      nlohmann::json{{"kind", "platform"}, {"message", "that is not allowed to be force quit"}};
+  for (const auto kind : {qp::AppKind::Process, qp::AppKind::App}) {
+    auto result = qp::force_quit(ports, tid, kind, "com.example.worker", started_at(tid));
+    EXPECT_EQ(result ? nlohmann::json(nullptr) : qp::doubles::error_json(result.error()), refused);
+  }
+  EXPECT_TRUE(processes.signalled().empty());
 }
 
 }  // namespace

@@ -67,6 +67,26 @@ TEST_F(ForceQuit, TheProgramItsAncestorsAndDescendantsAreRefusedForEitherKind) {
   EXPECT_TRUE(t_.workspace.lookups().empty());
 }
 
+TEST_F(ForceQuit, AThreadIdIsRefusedForEitherKindWhateverProcessOwnsIt) {
+  // Records as complete as their processes' (as /proc gives them), so only the
+  // thread check stands between them and the signal.
+  t_.processes.add(501).thread_of(kOwnPid).parent(400).user(kUser).exe(
+      "/Applications/Quibblepad.app/Contents/MacOS/q");
+  t_.processes.add(710)
+      .thread_of(700)
+      .parent(1)
+      .user(kUser)
+      .started(1'700'000'010, 20)
+      .exe("/Users/me/bin/server");
+  const auto refused = platform_error("that is not allowed to be force quit");
+  for (std::int32_t thread : {501, 710}) {
+    EXPECT_EQ(outcome(thread, AppKind::Process, "", kServerStart), refused) << thread;
+    EXPECT_EQ(outcome(thread, AppKind::App, "com.example.foo", 0), refused) << thread;
+  }
+  EXPECT_TRUE(t_.processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.lookups().empty());
+}
+
 TEST_F(ForceQuit, ProcessOfTheUserOutsideTheSystemPathsIsKilled) {
   EXPECT_EQ(outcome(700, AppKind::Process, "ignored.bundle.id", kServerStart), nullptr);
   EXPECT_EQ(outcome(701, AppKind::Process, "", kServerStart), nullptr);

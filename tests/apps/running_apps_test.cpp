@@ -44,6 +44,17 @@ class RunningApps : public ::testing::Test {
     return listed ? *listed : std::vector<RunningApp>{};
   }
 
+  // "App<i>" with pid 100 + i, its one process measuring `bytes`.
+  void add_numbered_app(std::int32_t i, std::uint64_t bytes) {
+    const std::string name = "App" + std::to_string(i);
+    t_.workspace.apps.push_back(
+        app(100 + i, name, "com.example." + name, "/Applications/" + name + ".app"));
+    t_.processes.add(100 + i)
+        .user(kUser)
+        .exe("/Applications/" + name + ".app/Contents/MacOS/x")
+        .memory(bytes);
+  }
+
   static const RunningApp* find(const std::vector<RunningApp>& apps, std::string_view name) {
     auto found = std::ranges::find(apps, name, &RunningApp::name);
     return found == apps.end() ? nullptr : &*found;
@@ -214,18 +225,23 @@ TEST_F(RunningApps, ApplicationsWithoutMeasuredMemoryDropOutAndStartTimeIsZeroWh
 }
 
 TEST_F(RunningApps, FifteenEqualEntriesKeepTheirOrderAndTheFifteenthIsDropped) {
-  for (std::int32_t i = 0; i < 15; ++i) {
-    const std::string name = "App" + std::to_string(i);
-    t_.workspace.apps.push_back(
-        app(100 + i, name, "com.example." + name, "/Applications/" + name + ".app"));
-    t_.processes.add(100 + i)
-        .user(kUser)
-        .exe("/Applications/" + name + ".app/Contents/MacOS/x")
-        .memory(64);
-  }
+  for (std::int32_t i = 0; i < 15; ++i) add_numbered_app(i, 64);
   auto apps = list();
   ASSERT_EQ(apps.size(), 14u);
   for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(apps[i].name, "App" + std::to_string(i));
+}
+
+// Enough equal entries that an unstable sort reorders them.
+TEST_F(RunningApps, ManyEqualEntriesKeepTheirOrder) {
+  // Two near the end larger, so that the equal ones are sorted around them.
+  for (std::int32_t i = 0; i < 200; ++i) add_numbered_app(i, i == 195 || i == 199 ? 128 : 64);
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 14u);
+  std::vector<std::string> names;
+  for (const auto& entry : apps) names.push_back(entry.name);
+  std::vector<std::string> expected = {"App195", "App199"};
+  for (std::int32_t i = 0; expected.size() < 14; ++i) expected.push_back("App" + std::to_string(i));
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(RunningApps, LargestFirstAndAtMostFourteen) {

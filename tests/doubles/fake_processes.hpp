@@ -23,6 +23,9 @@ struct ProcessSpec {
   std::optional<std::string> path;
   std::optional<std::uint64_t> footprint;
   bool record_complete = true;  // proc_pidinfo returns the whole record
+  // Set for the id of a thread: the process it belongs to. Threads are not
+  // listed, yet their records, paths and signals answer as a process's do.
+  std::optional<std::int32_t> process_of_thread;
 
   // Chainable set-up: processes.add(42).parent(7).exe("/usr/local/bin/x").memory(100).
   ProcessSpec& parent(std::int32_t value) {
@@ -44,6 +47,10 @@ struct ProcessSpec {
   }
   ProcessSpec& memory(std::uint64_t value) {
     footprint = value;
+    return *this;
+  }
+  ProcessSpec& thread_of(std::int32_t process) {
+    process_of_thread = process;
     return *this;
   }
   ProcessSpec& incomplete() {
@@ -78,11 +85,12 @@ class FakeProcesses final : public platform::ProcessInfo {
   }
 
   int list_all_pids(std::span<std::int32_t> buffer) override {
-    if (buffer.empty()) return static_cast<int>(table.size());
+    const auto is_process = [](const auto& entry) { return !entry.second.process_of_thread; };
+    if (buffer.empty()) return static_cast<int>(std::ranges::count_if(table, is_process));
     std::size_t written = 0;
     for (const auto& entry : table) {
       if (written == buffer.size()) break;
-      buffer[written++] = entry.first;
+      if (is_process(entry)) buffer[written++] = entry.first;
     }
     return static_cast<int>(written);
   }
@@ -102,6 +110,11 @@ class FakeProcesses final : public platform::ProcessInfo {
     const ProcessSpec* spec = find(pid);
     if (spec == nullptr) return std::nullopt;
     return spec->footprint;
+  }
+  std::optional<std::int32_t> owning_process(std::int32_t id) override {
+    const ProcessSpec* spec = find(id);
+    if (spec == nullptr) return std::nullopt;
+    return spec->process_of_thread.value_or(id);
   }
   int kill(std::int32_t pid, int signal) override {
     {

@@ -3,6 +3,7 @@
 // and association answers a test sets, and a record of what was asked.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +57,9 @@ class FakeWifi final : public platform::WifiFramework {
   std::optional<ErrorSpec> set_power_error;
   bool associate_succeeds = true;
   std::optional<ErrorSpec> associate_error;
+  // Runs at the start of every scan, on the scanning thread (a test can hold
+  // the scan there).
+  std::function<void()> before_scan;
 
   // ---- observation ----
   int live_objects() const { return counter_->live(); }
@@ -116,6 +120,7 @@ class FakeWifi final : public platform::WifiFramework {
     std::optional<std::vector<platform::Retained<platform::WifiNetworkObject>>> scan_for_networks(
         const std::optional<std::string>& name,
         platform::Retained<platform::ErrorObject>& error) override {
+      if (wifi_.before_scan) wifi_.before_scan();
       std::lock_guard lock(wifi_.mutex_);
       wifi_.scans_.push_back(name);
       if (wifi_.scan_throws) throw std::runtime_error(*wifi_.scan_throws);

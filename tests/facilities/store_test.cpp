@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/key_value_store.hpp"
+#include "support/captured_stderr.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -35,7 +37,11 @@ struct StoreFixture : ::testing::Test {
     store = make_store(StoreFacilityOptions{dir.path()});
     store->attach(app);
   }
-  void TearDown() override { app->shutdown_runtime(); }
+  // The stores' timers belong to the runtime: they go before it.
+  void TearDown() override {
+    store.reset();
+    app->shutdown_runtime();
+  }
 
   // Calls "plugin:store|<command>" from the window `label` and waits for the answer.
   RecordingResolver call(const std::string& label, const std::string& command, json args) {
@@ -216,6 +222,145 @@ TEST_F(StoreFixture, StorePathsStayInsideTheDataFolder) {
   EXPECT_FALSE(call("panel", "load", {{"path", "x.json"}, {"options", {{"autoSave", -1}}}}).ok());
   EXPECT_TRUE(call("panel", "load", {{"path", "nested/more.json"}}).ok());
   EXPECT_EQ(store_file_path("/data", "a/b.json").value(), std::filesystem::path("/data/a/b.json"));
+}
+
+// {"settings": [[...]]} with the array `depth` levels deep (the object is one more).
+std::string nested_file(int depth) {
+  return "{\"settings\":" + std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']') + "}";
+}
+
+TEST_F(StoreFixture, FilesNestedTooDeeplyAreDamagedAndKeptAsideAtTheNextSave) {
+  struct Case {
+    int depth;  // of the whole file
+    bool damaged;
+  };
+  for (const auto& c : std::vector<Case>{{256, false}, {257, true}, {200'001, true}}) {
+    const std::string contents = nested_file(c.depth - 1);
+    const auto name = "nested-" + std::to_string(c.depth) + ".json";
+    write_text(dir.path() / name, contents);
+    qp::testing::CapturedStderr errors;
+    const auto rid = load("panel", name, {{"autoSave", false}});
+    const auto got = call("panel", "get", {{"rid", rid}, {"key", "settings"}});
+    ASSERT_EQ(got.ok(), !c.damaged) << c.depth;
+    if (!c.damaged) {
+      EXPECT_EQ(got.json()["value"].dump(), contents.substr(12, contents.size() - 13));
+      EXPECT_EQ(errors.text(), "");
+      continue;
+    }
+    EXPECT_NE(got.json().get<std::string>().find("damaged"), std::string::npos) << got.text();
+    EXPECT_NE(errors.text().find("[quibblepad] the store file " + (dir.path() / name).string() +
+                                 " is damaged (nested deeper than 256 levels)"),
+              std::string::npos)
+        << errors.text();
+    EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+    EXPECT_TRUE(call("panel", "save", {{"rid", rid}}).ok());
+    EXPECT_EQ(json::parse(read_text(dir.path() / name)), (json{{"welcomeSeen", true}}));
+    EXPECT_EQ(read_text(dir.path() / (name + ".damaged")), contents) << c.depth;
+  }
+}
+
+// A folder in place of the store file: it opens, but every read of it fails.
+TEST_F(StoreFixture, AFileThatCannotBeReadIsMovedAsideBeforeItIsReplaced) {
+  std::filesystem::create_directories(file());
+  write_text(file() / "inside.txt", "what was there");
+  qp::testing::CapturedStderr errors;
+  const auto rid = load("panel", "quibblepad.json", {{"autoSave", false}});
+  EXPECT_FALSE(call("panel", "get", {{"rid", rid}, {"key", "settings"}}).ok());
+  EXPECT_NE(
+      errors.text().find("[quibblepad] the store file " + file().string() + " cannot be read"),
+      std::string::npos)
+      << errors.text();
+
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+  const auto saved = call("panel", "save", {{"rid", rid}});
+  EXPECT_TRUE(saved.ok()) << saved.text();
+  EXPECT_EQ(json::parse(read_text(file())), (json{{"welcomeSeen", true}}));
+  EXPECT_EQ(read_text(dir.path() / "quibblepad.json.damaged" / "inside.txt"), "what was there");
+}
+
+// A file the user may not read, as the kernel refuses it. The save runs in a
+// child that gives up root first (root reads every file whatever its mode).
+TEST(StoreFile, AFileTheUserMayNotReadIsKeptAsideNotOverwritten) {
+  TempDir dir;
+  const auto target = dir.path() / "quibblepad.json";
+  const auto errors = dir.path() / "errors.txt";
+  write_text(target, R"({"settings":"the user's own"})");
+  ASSERT_EQ(::chmod(target.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(4);
+    auto store = FileStore::open(target, std::nullopt, std::nullopt);
+    const bool refused_reading = !store->get("settings").has_value();
+    store->set("welcomeSeen", true);
+    const bool saved = store->save().has_value();
+    std::fflush(stderr);
+    ::_exit(!refused_reading ? 5 : saved ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << read_text(errors);
+  EXPECT_EQ(read_text(dir.path() / "quibblepad.json.damaged"), R"({"settings":"the user's own"})");
+  EXPECT_EQ(json::parse(read_text(target)), (json{{"welcomeSeen", true}}));
+  EXPECT_NE(
+      read_text(errors).find("[quibblepad] the store file " + target.string() +
+                             " cannot be read (cannot open " + target.string() +
+                             ": Permission denied); it is kept as " + target.string() + ".damaged"),
+      std::string::npos)
+      << read_text(errors);
+}
+
+TEST_F(StoreFixture, AStoreFileThatIsALinkIsWrittenThroughTheLink) {
+  write_text(dir.path() / "real" / "store.json", R"({"settings":"before"})");
+  std::filesystem::create_symlink("real/store.json", file());
+  const auto rid = load("panel", "quibblepad.json", {{"autoSave", false}});
+  EXPECT_EQ(call("panel", "get", {{"rid", rid}, {"key", "settings"}}).json(),
+            (json{{"exists", true}, {"value", "before"}}));
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "settings"}, {"value", "after"}}).ok());
+  EXPECT_TRUE(call("panel", "save", {{"rid", rid}}).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(file())) << "the link was replaced by a plain file";
+  EXPECT_EQ(json::parse(read_text(dir.path() / "real" / "store.json")),
+            (json{{"settings", "after"}}));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "real")) {
+    EXPECT_EQ(entry.path().filename(), "store.json") << "no temporary file is left";
+  }
+}
+
+// The store file's folder replaced by a plain file once the store is open:
+// every later save fails.
+struct FailingSaves : StoreFixture {
+  std::uint64_t load_then_break(json options) {
+    std::filesystem::create_directories(dir.path() / "sub");
+    const auto rid = load("panel", "sub/quibblepad.json", std::move(options));
+    std::filesystem::remove(dir.path() / "sub");
+    write_text(dir.path() / "sub", "a file where the folder was");
+    return rid;
+  }
+  std::string line() const {
+    return "[quibblepad] the store file " + (dir.path() / "sub" / "quibblepad.json").string() +
+           " was not saved: ";
+  }
+};
+
+TEST_F(FailingSaves, AFailedAutomaticSaveIsReportedOnStandardError) {
+  const auto rid = load_then_break({{"autoSave", 20u}});
+  qp::testing::CapturedStderr errors;
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "k"}, {"value", 1}}).ok());
+  ASSERT_TRUE(errors.wait_for(line())) << errors.text();
+  EXPECT_NE(errors.text().find("Not a directory"), std::string::npos) << errors.text();
+}
+
+TEST_F(FailingSaves, AFailedSaveAtExitIsReportedOnStandardError) {
+  const auto rid = load_then_break({{"autoSave", false}});
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "k"}, {"value", 1}}).ok());
+  qp::testing::CapturedStderr errors;
+  store->on_exit();
+  EXPECT_NE(errors.text().find(line()), std::string::npos) << errors.text();
+  EXPECT_NE(errors.text().find("Not a directory"), std::string::npos) << errors.text();
 }
 
 // A writer that saves in a loop is killed at a random moment, a thousand

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <random>
 
 #include "config/permissions.hpp"
 
@@ -32,11 +33,10 @@ void check_table(const config::UrlScope& scope, const std::vector<ScopeCase>& ca
   }
 }
 
-TEST(UrlScope, HttpScopeAdmitsOnlyTheTwoServicePaths) {
-  const auto scope = config::default_permission_table().http_scope;
+std::vector<ScopeCase> http_cases() {
   const std::string h = host();
   const std::string base = "https://" + h;
-  const std::vector<ScopeCase> cases = {
+  return {
       {base + "/ingest/i/v0/e/", true, base + "/ingest/i/v0/e/"},
       {base + "/api/subscribe", true, base + "/api/subscribe"},
       {base + "/ingest/", true, base + "/ingest/"},
@@ -63,6 +63,14 @@ TEST(UrlScope, HttpScopeAdmitsOnlyTheTwoServicePaths) {
       {base + "/ingest/..%2fx", false, ""},
       {base + "/ingest/..%5cx", false, ""},
       {base + "/ingest/..;/x", false, ""},
+      {base + "/ingest/..%3b/admin", false, ""},
+      {base + "/ingest/..%3B/admin", false, ""},
+      {base + "/ingest/%2e%2e%3B/admin", false, ""},
+      {base + "/ingest/%2E.%3bx/admin", false, ""},
+      {base + "/ingest/.%3b/x", false, ""},
+      {base + "/ingest/%2e;/x", false, ""},
+      {base + "/ingest/a%3bb/x", true, base + "/ingest/a%3bb/x"},
+      {base + "/ingest/%252e%252e%253b/x", true, base + "/ingest/%252e%252e%253b/x"},
       {base + "/ingest/%00", false, ""},
       {base + "/ingest/%zz", false, ""},
       // user-info tricks, other hosts and ports, other schemes
@@ -86,12 +94,10 @@ TEST(UrlScope, HttpScopeAdmitsOnlyTheTwoServicePaths) {
       {"/ingest/x", false, ""},
       {"", false, ""},
   };
-  check_table(scope, cases, "HTTP client scope:");
 }
 
-TEST(UrlScope, OpenerScopeAdmitsMailPhoneAndWebLinksOnly) {
-  const auto scope = config::default_permission_table().opener_scope;
-  const std::vector<ScopeCase> cases = {
+std::vector<ScopeCase> opener_cases() {
+  return {
       {"https://" + host() + "/quibblepad?utm_source=quibblepad#support", true,
        "https://" + host() + "/quibblepad?utm_source=quibblepad#support"},
       {"http://example.org", true, "http://example.org/"},
@@ -115,8 +121,74 @@ TEST(UrlScope, OpenerScopeAdmitsMailPhoneAndWebLinksOnly) {
       {"-https://example.org", false, ""},
       {"https://exa mple.org", false, ""},
       {"https://example.org/\xc3\xa9", false, ""},
+      // a path that begins with "//" in a URL without a host stays a path
+      {"mailto:/..//evil/x", true, "mailto:/.//evil/x"},
+      {"tel:/.//evil.test/", true, "tel:/.//evil.test/"},
   };
-  check_table(scope, cases, "URL opener scope:");
+}
+
+TEST(UrlScope, HttpScopeAdmitsOnlyTheTwoServicePaths) {
+  check_table(config::default_permission_table().http_scope, http_cases(), "HTTP client scope:");
+}
+
+TEST(UrlScope, OpenerScopeAdmitsMailPhoneAndWebLinksOnly) {
+  check_table(config::default_permission_table().opener_scope, opener_cases(), "URL opener scope:");
+}
+
+// Canonicalising is idempotent: the canonical form parses back to itself, and
+// every scope decides on it as on the URL it came from. False when the URL is
+// not parsed at all.
+bool expect_canonical_form_is_stable(const std::string& url) {
+  const auto first = parse_url(url);
+  if (!first) return false;
+  const std::string canonical = first->serialize();
+  const auto again = parse_url(canonical);
+  EXPECT_TRUE(again) << url << " -> " << canonical << ": " << (again ? "" : again.error());
+  if (!again) return true;
+  EXPECT_EQ(again->serialize(), canonical) << "from " << url;
+  EXPECT_EQ(again->has_authority, first->has_authority) << url << " -> " << canonical;
+  EXPECT_EQ(again->host, first->host) << url << " -> " << canonical;
+  const auto table = config::default_permission_table();
+  for (const auto* scope : {&table.http_scope, &table.opener_scope}) {
+    EXPECT_EQ(check_url_scope(*scope, canonical).has_value(),
+              check_url_scope(*scope, url).has_value())
+        << url << " -> " << canonical;
+  }
+  return true;
+}
+
+TEST(UrlScope, CanonicalFormsOfTheTablesAreStable) {
+  int parsed = 0;
+  for (const auto& cases : {http_cases(), opener_cases()}) {
+    for (const auto& c : cases) parsed += expect_canonical_form_is_stable(c.url) ? 1 : 0;
+  }
+  EXPECT_GT(parsed, 40);
+}
+
+TEST(UrlScope, CanonicalFormsOfRandomUrlsAreStable) {
+  // Pieces that make URLs awkward: dot segments plain and escaped, separators,
+  // user-info and port markers, escapes of every kind.
+  const std::vector<std::string> schemes = {
+      "http:", "https:", "HTTPS:", "mailto:", "tel:", "file:", "foo:", "x-y.z+:", "javascript:"};
+  const std::vector<std::string> pieces = {
+      "//",  "/",  "\\", ".",     "..",  "%2e", "%2E", "%3b",    "%3B", ";",
+      "@",   ":",  "?",  "#",     "a",   "B",   "h",   "ingest", "api", "subscribe",
+      "443", "80", "0",  "[::1]", "%41", "%25", "%",   "%zz",    "x",   "*",
+      "{",   "~",  "-",  "_",     "=",   "&",   "%2f", "%5c",    "%00", host()};
+  constexpr std::uint32_t kSeed = 20261215;
+  constexpr int kInputs = 50'000;
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<std::size_t> scheme_of(0, schemes.size() - 1);
+  std::uniform_int_distribution<std::size_t> piece_of(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length_of(0, 12);
+  int parsed = 0;
+  for (int i = 0; i < kInputs && !::testing::Test::HasFailure(); ++i) {
+    std::string url = schemes[scheme_of(random)];
+    for (int n = length_of(random); n > 0; --n) url += pieces[piece_of(random)];
+    parsed += expect_canonical_form_is_stable(url) ? 1 : 0;
+  }
+  std::cout << "seed " << kSeed << ": " << kInputs << " URLs, " << parsed << " parsed\n";
+  EXPECT_GT(parsed, kInputs / 10) << "the generator hardly makes URLs that parse";
 }
 
 TEST(UrlScope, ParsesIntoOneCanonicalForm) {

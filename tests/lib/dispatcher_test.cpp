@@ -372,7 +372,24 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
     std::condition_variable done;
     std::vector<std::thread::id> threads;
   };
+  // Every task's scan waits here until the test opens the gate, which it does
+  // only once all three dispatches have returned. A dispatch that waited for
+  // its task would leave the task waiting in vain until the time-out.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int passed_while_shut = 0;
+    void pass() {
+      std::unique_lock lock(mutex);
+      if (!opened.wait_for(lock, std::chrono::seconds(5), [this] { return open; })) {
+        ++passed_while_shut;
+      }
+    }
+  };
   auto note = std::make_shared<ThreadNote>();
+  auto gate = std::make_shared<Gate>();
+  wifi.before_scan = [gate] { gate->pass(); };
   auto resolver = [note] {
     return shell::Resolver([note](shell::InvokeAnswer) {
       std::lock_guard lock(note->mutex);
@@ -387,10 +404,22 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
   }
   shell::CommandCall join{webview, "join_network", json{{"ssid", "Nowhere"}}, resolver()};
   EXPECT_TRUE(handle_invoke(ports, join));
+  {
+    std::lock_guard lock(note->mutex);
+    EXPECT_TRUE(note->threads.empty()) << "answered before the scans were let through";
+  }
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
   std::unique_lock lock(note->mutex);
   ASSERT_TRUE(note->done.wait_for(lock, std::chrono::seconds(10),
                                   [&] { return note->threads.size() == 3; }));
   for (const auto& id : note->threads) EXPECT_NE(id, std::this_thread::get_id());
+  std::lock_guard gate_lock(gate->mutex);
+  EXPECT_EQ(gate->passed_while_shut, 0) << "a dispatch waited for its task";
+  EXPECT_EQ(wifi.scans().size(), 3u);
 }
 
 TEST_F(Dispatcher, CapabilitiesOnThisMachine) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +95,34 @@ TEST(ProcHostMemory, ThisMachineReportsPlausibleFigures) {
   EXPECT_GT(usage->used, 0u);  // this very process has anonymous pages
   EXPECT_LE(usage->used, usage->total);
   EXPECT_EQ(memory.page_size(), static_cast<std::uint64_t>(page_size));
+}
+
+// The figure in use is never more than the total because it is capped there;
+// on a running machine it must come out below the total uncapped, and agree
+// with the kernel's own figures read just before and just after.
+TEST(ProcHostMemory, ThisMachineUsesWhatTheKernelReportsAsAnonymousLockedAndCompressed) {
+  const auto kernel_figure = [] {
+    std::ifstream meminfo("/proc/meminfo");
+    std::uint64_t sum_kib = 0;
+    std::string key;
+    std::uint64_t value = 0;
+    std::string unit;
+    while (meminfo >> key >> value) {
+      if (key == "AnonPages:" || key == "Unevictable:" || key == "Zswap:") sum_kib += value;
+      std::getline(meminfo, unit);
+    }
+    return sum_kib * 1024;
+  };
+  ProcHostMemory memory;
+  const std::uint64_t before = kernel_figure();
+  auto usage = qp::get_memory(memory);
+  const std::uint64_t after = kernel_figure();
+  ASSERT_TRUE(usage.has_value());
+  // Pages are counted whole, and the machine moves on between the readings.
+  const std::uint64_t slack = 16u << 20;
+  EXPECT_GE(usage->used + slack, std::min(before, after));
+  EXPECT_LE(usage->used, std::max(before, after) + slack);
+  EXPECT_LT(std::max(before, after), usage->total) << "the cap would hide a wrong figure";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <vector>
 
+#include "support/worker_thread.hpp"
+
 namespace fs = std::filesystem;
 using qp::platform::linux_stand_in::parse_proc_stat;
 using qp::platform::linux_stand_in::ProcProcessInfo;
@@ -115,6 +117,18 @@ TEST_F(WrittenProc, IncompleteRecordsGiveNothing) {
   EXPECT_FALSE(info.bsd_info(10));
   EXPECT_FALSE(info.bsd_info(0));
   EXPECT_FALSE(info.bsd_info(-4));
+}
+
+TEST_F(WrittenProc, AThreadBelongsToItsThreadGroup) {
+  write(root_ / "40" / "status", "Name:\tapp\nTgid:\t40\nPid:\t40\n");
+  write(root_ / "41" / "status", "Name:\tworker\nTgid:\t40\nPid:\t41\n");
+  write(root_ / "42" / "status", "Name:\told kernel\n");
+  ProcProcessInfo info(root_.string());
+  EXPECT_EQ(info.owning_process(40), 40);
+  EXPECT_EQ(info.owning_process(41), 40);
+  EXPECT_FALSE(info.owning_process(42)) << "no thread group to tell";
+  EXPECT_FALSE(info.owning_process(43)) << "no such id";
+  EXPECT_FALSE(info.owning_process(0));
 }
 
 TEST(ProcStatParsing, CommandNamesWithParenthesesAndBlanks) {
@@ -226,6 +240,16 @@ TEST(MachineProc, ChildOfTheTestIsListedWithItsParentStartTimeAndPathAndCanBeKil
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_FALSE(info.bsd_info(child)) << "a reaped process has no record";
   EXPECT_EQ(info.kill(child, SIGKILL), ESRCH);
+}
+
+TEST(MachineProc, AWorkerThreadBelongsToThisProcess) {
+  ProcProcessInfo info;
+  const qp::testing::WorkerThread worker;
+  const pid_t tid = worker.tid();
+  EXPECT_NE(tid, getpid());
+  EXPECT_EQ(info.owning_process(tid), getpid());
+  EXPECT_EQ(info.owning_process(getpid()), getpid());
+  EXPECT_TRUE(info.bsd_info(tid)) << "a thread has a record of its own, which is the danger";
 }
 
 TEST(MachineProc, NeverSignalsProcessGroupsOrEveryProcess) {

@@ -10,6 +10,9 @@
 // - uid: the effective uid, the second figure of the "Uid:" line of
 //   /proc/<pid>/status;
 // - path: the target of /proc/<pid>/exe;
+// - the process a thread id belongs to: "Tgid:" of /proc/<id>/status (every
+//   thread has a /proc/<id> folder of its own, though /proc lists only the
+//   processes);
 // - physical footprint: the process's resident anonymous memory plus its
 //   swapped-out memory, "RssAnon:" + "VmSwap:" of /proc/<pid>/status (kB),
 //   the nearest Linux figure to memory the process itself dirtied; file-backed
@@ -22,6 +25,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <limits>
 
 #include "platform/linux/proc_text.hpp"
 #include "platform/linux/stand_ins.hpp"
@@ -169,6 +173,17 @@ std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
   if (!anonymous_kib) return std::nullopt;
   auto swap_kib = status_field(*status, "VmSwap").value_or(0);
   return (*anonymous_kib + swap_kib) * 1024;
+}
+
+std::optional<std::int32_t> ProcProcessInfo::owning_process(std::int32_t id) {
+  if (id <= 0) return std::nullopt;
+  auto status = read_text_file(root_ + "/" + std::to_string(id) + "/status");
+  if (!status) return std::nullopt;
+  auto group = status_field(*status, "Tgid");
+  if (!group || *group == 0 ||
+      *group > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    return std::nullopt;
+  return static_cast<std::int32_t>(*group);
 }
 
 int ProcProcessInfo::kill(std::int32_t pid, int signal) {

@@ -18,6 +18,7 @@ class ProcProcessInfo final : public ProcessInfo {
   std::optional<BsdInfo> bsd_info(std::int32_t pid) override;
   int pid_path(std::int32_t pid, std::span<char> buffer) override;
   std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override;
+  std::optional<std::int32_t> owning_process(std::int32_t id) override;
   int kill(std::int32_t pid, int signal) override;
   std::int32_t own_pid() override;
   std::uint32_t own_uid() override;

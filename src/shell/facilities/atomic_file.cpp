@@ -110,6 +110,19 @@ std::expected<std::string, ReadError> read_whole_file(const std::filesystem::pat
   return contents;
 }
 
+std::filesystem::path resolve_links(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path current = path;
+  for (int followed = 0; followed < kMaxLinks; ++followed) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(current, error)) break;
+    const auto target = std::filesystem::read_symlink(current, error);
+    if (error) break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current;
+}
+
 void remove_stale_temporaries(const std::filesystem::path& target) {
   std::error_code error;
   const std::string prefix = target.filename().string() + std::string(kTempMarker);

@@ -24,6 +24,11 @@ struct ReadError {
 };
 std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path);
 
+// The file `path` names once its symbolic links are followed (at most 40, as
+// the kernel does); `path` itself when it is no link. A link's relative target
+// counts from the link's folder. The result need not exist.
+std::filesystem::path resolve_links(const std::filesystem::path& path);
+
 // Removes temporary files left beside `target` by writers that are gone.
 void remove_stale_temporaries(const std::filesystem::path& target);
 

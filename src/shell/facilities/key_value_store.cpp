@@ -1,6 +1,12 @@
 #include "shell/facilities/key_value_store.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
 #include "shell/facilities/atomic_file.hpp"
+#include "shell/json_nesting.hpp"
 
 namespace qp::shell::facilities {
 
@@ -8,7 +14,18 @@ namespace {
 
 constexpr std::string_view kDamagedSuffix = ".damaged";
 
+std::filesystem::path aside_of(const std::filesystem::path& file) {
+  std::filesystem::path aside = file;
+  aside += kDamagedSuffix;
+  return aside;
+}
+
 }  // namespace
+
+void report_unsaved(const std::filesystem::path& file, std::string_view reason) {
+  std::cerr << "[quibblepad] the store file " << file.string() << " was not saved: " << reason
+            << "\n";
+}
 
 FileStore::FileStore(std::filesystem::path file, std::optional<std::chrono::milliseconds> auto_save,
                      std::optional<asio::any_io_executor> timers)
@@ -20,9 +37,13 @@ std::shared_ptr<FileStore> FileStore::open(std::filesystem::path file,
                                            std::optional<std::chrono::milliseconds> auto_save,
                                            std::optional<asio::any_io_executor> timers) {
   std::shared_ptr<FileStore> store(new FileStore(std::move(file), auto_save, std::move(timers)));
-  remove_stale_temporaries(store->file_);
+  remove_stale_temporaries(resolve_links(store->file_));
   std::lock_guard lock(store->mutex_);
-  static_cast<void>(store->read_file());
+  if (auto read = store->read_file(); !read) {
+    std::cerr << "[quibblepad] " << read.error() << "; it is kept as "
+              << aside_of(resolve_links(store->file_)).string()
+              << " when the store is next saved\n";
+  }
   return store;
 }
 
@@ -33,20 +54,33 @@ FileStore::Result<void> FileStore::read_file() {
       data_ = Json::object();
       damage_.reset();
       damaged_contents_.reset();
+      unreadable_ = false;
       return {};
     }
-    damage_ = "the store file cannot be read: " + contents.error().message;
+    damage_ =
+        "the store file " + file_.string() + " cannot be read (" + contents.error().message + ")";
+    unreadable_ = true;
+    damaged_contents_.reset();
+    return std::unexpected(*damage_);
+  }
+  if (!json_nesting_within(*contents)) {
+    damage_ = "the store file " + file_.string() + " is damaged (nested deeper than " +
+              std::to_string(kMaxJsonNesting) + " levels)";
+    damaged_contents_ = std::move(*contents);
+    unreadable_ = false;
     return std::unexpected(*damage_);
   }
   auto parsed = Json::parse(*contents, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) {
     damage_ = "the store file " + file_.string() + " is damaged (not a JSON object)";
     damaged_contents_ = std::move(*contents);
+    unreadable_ = false;
     return std::unexpected(*damage_);
   }
   data_ = std::move(parsed);
   damage_.reset();
   damaged_contents_.reset();
+  unreadable_ = false;
   return {};
 }
 
@@ -124,7 +158,9 @@ void FileStore::changed() {
   timer_->expires_after(*auto_save_);
   timer_->async_wait([weak = weak_from_this()](const std::error_code& error) {
     if (error) return;  // replaced by a later change, or shut down
-    if (auto store = weak.lock()) static_cast<void>(store->flush());
+    if (auto store = weak.lock()) {
+      if (auto saved = store->flush(); !saved) report_unsaved(store->file(), saved.error());
+    }
   });
 }
 
@@ -147,23 +183,34 @@ FileStore::Result<void> FileStore::save() {
   std::string text;
   std::uint64_t generation = 0;
   std::optional<std::string> damaged;
+  bool unreadable = false;
   {
     std::lock_guard lock(mutex_);
     text = data_.dump(2) + "\n";
     generation = generation_;
     damaged = damaged_contents_;
+    unreadable = unreadable_;
   }
+  // A link is written through, so that it keeps naming the store file.
+  const auto target = resolve_links(file_);
+  const auto aside = aside_of(target);
+  // Keep what could not be read before it is replaced.
   if (damaged) {
-    // Keep what could not be read before it is replaced.
-    std::filesystem::path aside = file_;
-    aside += kDamagedSuffix;
     if (auto kept = write_file_atomically(aside, *damaged); !kept) return kept;
+  } else if (unreadable) {
+    const int error = std::rename(target.c_str(), aside.c_str()) == 0 ? 0 : errno;
+    if (error != 0 && error != ENOENT) {
+      return std::unexpected("the store file " + target.string() +
+                             " could not be read and cannot be kept as " + aside.string() + " (" +
+                             std::strerror(error) + "), so it is not replaced");
+    }
   }
-  if (auto written = write_file_atomically(file_, text); !written) return written;
+  if (auto written = write_file_atomically(target, text); !written) return written;
   std::lock_guard lock(mutex_);
   if (saved_generation_ < generation) saved_generation_ = generation;
   damage_.reset();
   damaged_contents_.reset();
+  unreadable_ = false;
   return {};
 }
 

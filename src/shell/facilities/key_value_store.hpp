@@ -34,9 +34,12 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   const std::filesystem::path& file() const { return file_; }
 
-  // Reads fail while the file on disk is damaged (not a JSON object), until a
-  // save has replaced it; the damaged contents are kept beside it as
-  // "<name>.damaged" first.
+  // Reads fail while the file on disk is damaged (not a JSON object, or
+  // nested too deeply) or cannot be read, until a save has replaced it; the
+  // damaged contents are kept beside it as "<name>.damaged" first, and a file
+  // that could not be read is moved there (a save that cannot move it aside
+  // fails and leaves it in place). Opening says so on standard error. A store
+  // file that is a symbolic link is read and written through the link.
   Result<std::optional<Json>> get(const std::string& key) const;
   Result<bool> has(const std::string& key) const;
   Result<std::vector<std::string>> keys() const;
@@ -72,9 +75,14 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
   std::uint64_t saved_generation_ = 0;  // the generation last written
   std::optional<std::string> damage_;
   std::optional<std::string> damaged_contents_;
+  bool unreadable_ = false;  // the file is there, but reading it failed
   std::optional<asio::steady_timer> timer_;
   std::mutex save_mutex_;  // one save at a time
 };
+
+// The standard-error line for a save that the program made by itself (the
+// automatic save, the save at exit) and that failed.
+void report_unsaved(const std::filesystem::path& file, std::string_view reason);
 
 // Relative store paths below a root folder: no absolute paths, no "." or
 // ".." segments, no '\' or NUL, no empty segments.

@@ -40,34 +40,6 @@ bool fill_from_kernel(std::span<std::uint8_t> out) {
   return filled == out.size();
 }
 
-// Refuses deep nesting before the parser sees it, so neither parsing nor
-// later writing the value can exhaust the stack.
-bool nesting_within(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 bool same_key(std::string_view given, std::string_view expected) {
   if (given.size() != expected.size()) return false;
   unsigned char difference = 0;
@@ -102,7 +74,7 @@ std::string make_invoke_key() {
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view body,
                                                             std::string_view key) {
   if (body.size() > kMaxBodyBytes) return std::unexpected("message too large");
-  if (!nesting_within(body, kMaxNesting)) return std::unexpected("message nested too deeply");
+  if (!json_nesting_within(body, kMaxNesting)) return std::unexpected("message nested too deeply");
   auto message = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return std::unexpected("message is not JSON");
   if (!message.is_object()) return std::unexpected("message is not an object");

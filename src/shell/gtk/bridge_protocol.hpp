@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/command_call.hpp"
+#include "shell/json_nesting.hpp"
 
 namespace qp::shell::gtk {
 
@@ -20,7 +21,7 @@ inline constexpr std::string_view kKeyPlaceholder = "__QP_INVOKE_KEY__";
 
 // Larger bodies, or JSON nested deeper than this, are refused unread.
 inline constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
-inline constexpr int kMaxNesting = 256;
+inline constexpr int kMaxNesting = kMaxJsonNesting;
 
 // 32 hexadecimal digits from the kernel's random source.
 std::string make_invoke_key();
