@@ -35,7 +35,11 @@ struct StoreFixture : ::testing::Test {
     store = make_store(StoreFacilityOptions{dir.path()});
     store->attach(app);
   }
-  void TearDown() override { app->shutdown_runtime(); }
+  // The store's timers belong to the runtime's io_context: the store goes first.
+  void TearDown() override {
+    store.reset();
+    app->shutdown_runtime();
+  }
 
   // Calls "plugin:store|<command>" from the window `label` and waits for the answer.
   RecordingResolver call(const std::string& label, const std::string& command, json args) {
