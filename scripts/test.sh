@@ -15,9 +15,7 @@ qp_desktop_start
 trap qp_desktop_stop EXIT
 
 echo "== native tests"
-# A test that fails is run once more, so a page that a loaded machine starts too
-# slowly does not fail the run; a real fault fails both times.
-ctest --test-dir build --output-on-failure -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 for suite in web/e2e/run.sh tests/e2e/run.sh; do
   if [[ -x "$suite" ]]; then

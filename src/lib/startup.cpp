@@ -22,6 +22,11 @@ namespace qp {
 
 namespace {
 
+void write_line(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 [[noreturn]] void fatal(const std::string& message) {
   const std::string line = message + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -85,14 +90,24 @@ void run_app(shell::Builder& builder) {
     fatal(std::string("unable to create thread with 8MiB stack: ") +
           std::strerror(context.error()));
   }
+  if (!context->identifier.empty()) {
+    // Two copies would each keep the store in memory, and the last save would win.
+    const auto claimed = builder.claim_instance(context->identifier);
+    if (!claimed) {
+      write_line("[quibblepad] cannot tell whether Quibblepad already runs (" +
+                 claimed.error().message + "); starting anyway");
+    } else if (!*claimed) {
+      write_line("[quibblepad] Quibblepad is already running for this user; this copy exits");
+      std::exit(kAlreadyRunningExitCode);
+    }
+  }
   auto application = builder.build(std::move(*context));
   if (!application) fatal("error while running Quibblepad: " + application.error().message);
   const int code = (*application)->run();
-  // The shell's exit work has run inside run(); nothing of the program's own
-  // runs on the way out, and threads still parked in the runtime are not
-  // raced by static destructors.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // run() has ended the shell's threads and done its exit work; the
+  // application goes before the process's own static objects.
+  application->reset();
+  std::exit(code);
 }
 
 void setup_app(const shell::AppHandle& app) {

@@ -16,6 +16,8 @@ namespace qp {
 
 inline constexpr std::chrono::milliseconds kOpenPanelDelay{700};
 inline constexpr std::size_t kConfigThreadStackBytes = std::size_t{8} * 1024 * 1024;
+// The exit code of a start that gives way to the copy already running.
+inline constexpr int kAlreadyRunningExitCode = 1;
 
 // Never returns: the process ends with the event loop's exit code, or is
 // stopped by a fatal error.

@@ -38,6 +38,8 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app) {
           [weak](const shell::MenuEvent& event) {
             if (const auto locked = weak.lock()) handle_menu_event(locked, event);
           },
+      .on_embedding = &report_tray_embedding,
+      .embed_wait = kTrayEmbedWait,
   };
   return app->build_tray_icon(std::move(spec));
 }
@@ -67,12 +69,18 @@ std::vector<shell::MenuEntry> tray_menu() {
 
 shell::ShellResult<void> install_tray(const shell::AppHandle& app) {
   auto result = build_tray(app);
-  if (result) {
+  // Success is reported once a tray has taken the icon (report_tray_embedding).
+  if (!result) write_line("[quibblepad] tray icon failed: " + result.error().message);
+  return result;
+}
+
+void report_tray_embedding(bool embedded) {
+  if (embedded) {
     write_line("[quibblepad] tray icon installed");
   } else {
-    write_line("[quibblepad] tray icon failed: " + result.error().message);
+    write_line("[quibblepad] tray icon not shown: no system tray has taken it within " +
+               std::to_string(kTrayEmbedWait.count() / 1000) + " s");
   }
-  return result;
 }
 
 shell::TrayRect tray_rect_of(const shell::TrayEvent& event) {

@@ -1,6 +1,7 @@
 // The tray icon, its menu and their two handlers.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -8,14 +9,21 @@
 namespace qp {
 
 inline constexpr std::string_view kTrayId = "main";
+// How long a system tray may take to show the icon before the program says
+// that none has.
+inline constexpr std::chrono::milliseconds kTrayEmbedWait{5000};
 
 // The tray menu's entries, in order.
 std::vector<shell::MenuEntry> tray_menu();
 
-// Builds the menu and the icon and registers them with the shell; writes
-// "[quibblepad] tray icon installed" or "[quibblepad] tray icon failed: <text>"
-// on standard error and returns the outcome.
+// Builds the menu and the icon and registers them with the shell and returns
+// the outcome; a failure is written at once as "[quibblepad] tray icon
+// failed: <text>" on standard error, a success once the tray shows the icon.
 shell::ShellResult<void> install_tray(const shell::AppHandle& app);
+
+// The icon's embedding as the shell reports it: "[quibblepad] tray icon
+// installed" once a tray shows it, a warning when none took it in time.
+void report_tray_embedding(bool embedded);
 
 // A click, enter, move or leave stores the icon's rectangle; a left-button
 // release also toggles the panel. A double click does nothing.

@@ -33,7 +33,9 @@ void handle_window_event(shell::Window& window, const shell::WindowEvent& event)
   const std::string& label = window.label();
   switch (event.kind) {
     case shell::WindowEvent::Kind::CloseRequested:
-      if (label == "welcome" || label == "settings") {
+      // The program never destroys its windows: a closed one could not be
+      // shown again for the rest of the run.
+      if (label == "panel" || label == "welcome" || label == "settings") {
         if (event.close_request) event.close_request->prevent_close();
         static_cast<void>(window.hide());
       }

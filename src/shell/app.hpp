@@ -2,6 +2,7 @@
 // Cloneable (shared); window lookups are by label at the time of the call.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ class Runtime;
 
 using TrayEventHandler = std::function<void(const TrayEvent&)>;
 using MenuEventHandler = std::function<void(const MenuEvent&)>;
+// True once a system tray shows the icon; false when none has taken it
+// within the spec's embed_wait (true may still follow, should one appear).
+using TrayEmbeddingHandler = std::function<void(bool embedded)>;
 
 struct TraySpec {
   std::string id;
@@ -29,6 +33,8 @@ struct TraySpec {
   bool menu_on_left_click = true;
   TrayEventHandler on_tray_event;
   MenuEventHandler on_menu_event;
+  TrayEmbeddingHandler on_embedding;
+  std::chrono::milliseconds embed_wait{0};
 };
 
 class App {

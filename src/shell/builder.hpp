@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "config/app_context.hpp"
 #include "shell/app.hpp"
@@ -33,6 +34,10 @@ class Builder {
   virtual void on_window_event(WindowEventHandler handler) = 0;
   virtual void on_invoke(InvokeHandler handler) = 0;
   virtual void on_setup(SetupHandler handler) = 0;
+  // Claims the run for this user and `identifier` until the process ends:
+  // false when another running process holds the claim; an error when it
+  // cannot be told.
+  virtual ShellResult<bool> claim_instance(std::string_view identifier) = 0;
   virtual ShellResult<std::unique_ptr<Application>> build(config::AppContext context) = 0;
 };
 

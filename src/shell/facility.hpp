@@ -17,7 +17,8 @@ class Facility {
   // The module name in "plugin:<module>|<command>", e.g. "store".
   virtual std::string_view module() const = 0;
 
-  // Called once the application exists, before any window is created.
+  // Called once the application exists, before any window is created; and
+  // with nullptr at the end of the run, when the facility must let go of it.
   virtual void attach(std::shared_ptr<App> /*app*/) {}
 
   // Called only after the permission table allowed the call. Must answer it

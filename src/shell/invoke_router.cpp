@@ -46,6 +46,10 @@ void InvokeRouter::run_exit_work() {
   for (auto& [_, facility] : facilities_) facility->on_exit();
 }
 
+void InvokeRouter::detach() {
+  for (auto& [_, facility] : facilities_) facility->attach(nullptr);
+}
+
 void InvokeRouter::route(CommandCall call, bool from_own_page) {
   std::string_view name = call.name;
   const bool shell_command = name.starts_with(kPluginPrefix);

@@ -21,6 +21,8 @@ class InvokeRouter {
   void add_facility(std::unique_ptr<Facility> facility);
   void attach(const AppHandle& app);
   void run_exit_work();
+  // At the end of the run: every facility lets go of the application.
+  void detach();
 
   // `from_own_page`: the calling page was served from the program's own scheme.
   void route(CommandCall call, bool from_own_page);

@@ -177,6 +177,32 @@ def read_store(data_home: Path):
     return value
 
 
+class BareDisplay:
+    """A second X display with no tray and no window manager."""
+
+    def __init__(self) -> None:
+        number = next(n for n in range(140, 200)
+                      if not Path(f"/tmp/.X11-unix/X{n}").exists()
+                      and not Path(f"/tmp/.X{n}-lock").exists())
+        self.name = f":{number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=self.name)
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True)
+                   .returncode == 0, 10, f"the display {self.name}")
+
+    def close(self) -> None:
+        self.process.terminate()
+        self.process.wait(5)
+
+    def __enter__(self) -> "BareDisplay":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+
 def screenshot(path: str | Path) -> Path:
     """Saves the whole screen as an image (ImageMagick's import)."""
     path = Path(path)
@@ -231,10 +257,12 @@ class Quibblepad:
     """One run of the program with an isolated home; use it as a context manager."""
 
     def __init__(self, env: Optional[dict[str, str]] = None,
-                 executable: Path = EXECUTABLE) -> None:
+                 executable: Path = EXECUTABLE, home: Optional[Path] = None) -> None:
+        """`home`: another run's home, shared (and left to that run to remove)."""
         if not os.environ.get("DISPLAY"):
             raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
-        self.home = Path(tempfile.mkdtemp(prefix="qp-e2e-"))
+        self.owns_home = home is None
+        self.home = Path(tempfile.mkdtemp(prefix="qp-e2e-")) if home is None else home
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("QP_OPEN_PANEL", "QP_KEEP_PANEL", "QP_DEBUG_ANCHOR")}
         self.env.update({
@@ -290,7 +318,8 @@ class Quibblepad:
             code = self.process.returncode
         if self._reader:
             self._reader.join(2)
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
         return code
 
     def __enter__(self) -> "Quibblepad":

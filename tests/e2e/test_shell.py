@@ -1,9 +1,14 @@
 """The program on the test desktop: start-up, tray, panel placement and the
 window rules, seen from outside through its windows and its diagnostics."""
 
+import os
+import shutil
+import signal
+import tempfile
 import time
 
-from qp_e2e import OtherWindow, Quibblepad, key, run_tests, work_area
+from qp_e2e import (BareDisplay, OtherWindow, Quibblepad, active_window, key, run_tests,
+                    wait_until, work_area)
 
 MARGIN = 12  # points between the panel and the work area's edge (scale 1)
 
@@ -93,6 +98,61 @@ def test_settings_from_the_tray_menu_and_closing_it_hides_it():
         assert "settings" in app.windows()
         app.tray_menu("Down", "Down", "Return")
         app.wait_visible("settings")
+
+
+def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
+    with Quibblepad(env={"QP_KEEP_PANEL": ""}) as app:
+        app.wait_for_line("[quibblepad] tray icon installed")
+        app.wait_for_windows()
+        for reopen in ("tray click", "Open Quibblepad"):
+            if reopen == "tray click":
+                app.click_tray()
+            else:
+                app.tray_menu("Down", "Return")  # the first item
+            app.wait_visible("panel")
+            panel = app.window("panel")
+            app.activate("panel")
+            wait_until(lambda: active_window() == panel, 5, "the panel to take the focus")
+            key("alt+F4")  # the window manager's close
+            app.wait_visible("panel", visible=False)
+            # Hidden, not destroyed: the same window comes back.
+            assert app.windows().get("panel") == panel, (reopen, app.windows())
+        app.click_tray()
+        app.wait_visible("panel")
+        assert app.windows()["panel"] == panel
+
+
+def test_without_a_system_tray_the_program_says_so():
+    with BareDisplay() as bare, Quibblepad(env={"DISPLAY": bare.name}) as app:
+        line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=20)
+        assert line == ("[quibblepad] tray icon not shown: "
+                        "no system tray has taken it within 5 s"), line
+        assert "[quibblepad] tray icon installed" not in app.stderr(), app.stderr()
+        assert app.process.poll() is None, "the program ended"
+
+
+def test_a_second_start_gives_way_until_the_first_is_killed():
+    runtime = tempfile.mkdtemp(prefix="qp-e2e-runtime-")
+    os.chmod(runtime, 0o700)
+    env = {"XDG_RUNTIME_DIR": runtime}
+    with Quibblepad(env=env) as first:
+        first.wait_for_line("[quibblepad] tray icon installed")
+        first.wait_for_windows()
+        with Quibblepad(env=env, home=first.home) as second:
+            assert second.wait_exit(20) == 1
+            assert second.stderr() == [
+                "[quibblepad] Quibblepad is already running for this user; this copy exits"
+            ], second.stderr()
+        # The first one is untouched.
+        assert first.process.poll() is None
+        first.tray_icon()
+        os.kill(first.pid, signal.SIGKILL)
+        first.wait_exit(10)
+        # The kernel released the lock with the process.
+        with Quibblepad(env=env, home=first.home) as third:
+            third.wait_for_line("[quibblepad] tray icon installed")
+            third.wait_for_windows()
+    shutil.rmtree(runtime, ignore_errors=True)
 
 
 def test_quit_from_the_tray_menu_ends_with_code_zero():

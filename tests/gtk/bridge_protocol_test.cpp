@@ -70,6 +70,28 @@ TEST(BridgeProtocol, RefusesMalformedOrUnkeyedBodies) {
   }
 }
 
+// A body of `size` bytes that is a well-formed call carrying one long text.
+std::string call_of_size(std::size_t size) {
+  const std::string head = R"({"key":")" + std::string(kKey) + R"(","cmd":"x","args":{"text":")";
+  const std::string tail = "\"}}";
+  return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+}
+
+TEST(BridgeProtocol, AMebibyteIsReadAndOneByteMoreIsRefusedUnread) {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  const std::string largest = call_of_size(kMebibyte);
+  ASSERT_EQ(largest.size(), kMebibyte);
+  const auto at_limit = parse_bridge_message(largest, kKey);
+  ASSERT_TRUE(at_limit) << at_limit.error();
+  EXPECT_GT(at_limit->args["text"].get_ref<const std::string&>().size(), kMebibyte - 100);
+  const auto over = parse_bridge_message(call_of_size(kMebibyte + 1), kKey);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "message too large");
+  // Refused by its size alone, before anything of it is read.
+  EXPECT_EQ(parse_bridge_message(std::string(kMebibyte + 1, '['), kKey).error(),
+            "message too large");
+}
+
 TEST(BridgeProtocol, AnEmptyExpectedKeyAcceptsNothing) {
   EXPECT_FALSE(parse_bridge_message(body({{"key", ""}, {"cmd", "a"}}), ""));
 }

@@ -144,6 +144,40 @@ TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
   EXPECT_EQ(run.calls[0].name, "report");
 }
 
+TEST_F(PageBridge, ACallOfAMebibyteArrivesAndOneByteMoreIsRefusedToThePage) {
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    if (recorded.name == "big") {
+      call.resolver.resolve(std::to_string(recorded.payload["pad"].get<std::string>().size()));
+    } else if (recorded.name == "report") {
+      report = recorded.payload;
+      call.resolver.resolve("null");
+      app_handle->request_exit(0);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  // The body the page script posts: {"key":<32 digits>,"cmd":"big","args":{"pad":...}}.
+  const auto script = panel_only(R"JS(
+    const limit = 1024 * 1024;
+    const overhead = JSON.stringify({ key: '0'.repeat(32), cmd: 'big', args: { pad: '' } }).length;
+    const out = {};
+    out.atLimit = await q.invoke('big', { pad: 'p'.repeat(limit - overhead) });
+    try { await q.invoke('big', { pad: 'p'.repeat(limit - overhead + 1) }); out.over = 'resolved'; }
+    catch (e) { out.over = e; }
+    await q.invoke('report', out);
+  )JS");
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  ASSERT_FALSE(report.contains("crashed")) << report.dump();
+  EXPECT_EQ(report["atLimit"], 1024 * 1024 - 72);  // the whole body is a mebibyte
+  EXPECT_EQ(report["over"], "call refused: message too large");
+  EXPECT_EQ(run.named("big").size(), 1u);
+}
+
 TEST_F(PageBridge, APageThatIsNotTheProgramsOwnIsRefusedEvenWithTheKey) {
   ShellRun run;
   std::string title;

@@ -2,14 +2,20 @@
 // their commands routed from pages, exit work before the loop returns, and
 // the exit code requested from any thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <asio.hpp>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "pages.hpp"
+#include "shell/facilities/facilities.hpp"
 #include "shell/gtk/gtk_builder.hpp"
 #include "shell/invoke_router.hpp"
+#include "shell/runtime.hpp"
 #include "shell_fixture.hpp"
 
 namespace qp::shell::gtk::testing {
@@ -80,12 +86,105 @@ TEST(ShellLifecycle, FacilitiesAttachFirstServeTheirCommandsAndRunTheirExitWorkL
   EXPECT_EQ(code, 7);
   EXPECT_EQ(journal.entries,
             (std::vector<std::string>{"attach app before windows", "setup with 3 windows",
-                                      "handle get", "exit work"}));
+                                      "handle get", "exit work", "attach none"}));
   EXPECT_EQ(journal.call_window, "panel");
   EXPECT_EQ(journal.call_args, (json{{"key", "k"}}));
   EXPECT_EQ(report["got"], (json{{"value", "kept"}}));
   EXPECT_EQ(report["refused"], not_allowed_text("plugin:store|no_such_command", "panel"));
   EXPECT_EQ(report["unknownModule"], not_allowed_text("plugin:nothing|get", "panel"));
+}
+
+// Lives in an io_context and notes when the io_context is destroyed.
+class IoLife final : public asio::execution_context::service {
+ public:
+  static inline asio::execution_context::id id;
+  explicit IoLife(asio::execution_context& context) : service(context) {}
+  ~IoLife() override { alive->store(false); }
+  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+ private:
+  void shutdown() override {}
+};
+
+struct Teardown {
+  std::shared_ptr<std::atomic<bool>> io_alive;
+  bool destroyed = false;
+  bool io_alive_then = false;
+};
+
+// Holds a pending timer of the runtime, as the key-value store's automatic
+// save does; it must be destroyed while the timer's io_context still exists.
+class TimerFacility final : public Facility {
+ public:
+  explicit TimerFacility(Teardown& seen) : seen_(seen) {}
+  ~TimerFacility() override {
+    seen_.destroyed = true;
+    seen_.io_alive_then = seen_.io_alive && seen_.io_alive->load();
+  }
+  std::string_view module() const override { return "timer"; }
+  void attach(std::shared_ptr<App> app) override {
+    if (!app) return;
+    auto& io = app->runtime().io();
+    seen_.io_alive = asio::use_service<IoLife>(io).alive;
+    timer_.emplace(io, std::chrono::hours(1));
+    timer_->async_wait([](const std::error_code&) {});
+  }
+  void handle(std::string_view, CommandCall call) override { call.resolver.resolve("null"); }
+
+ private:
+  Teardown& seen_;
+  std::optional<asio::steady_timer> timer_;
+};
+
+TEST(ShellLifecycle, TheAppIsDestroyedWithItsFacilitiesBeforeItsRuntime) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  const auto root =
+      std::filesystem::temp_directory_path() / ("qp-teardown-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  Teardown seen;
+  std::weak_ptr<App> weak;
+  json report;
+  auto builder = make_builder();
+  builder->register_facility(std::make_unique<TimerFacility>(seen));
+  builder->register_facility(facilities::make_store(facilities::StoreFacilityOptions{root}));
+  guint guard = 0;
+  builder->on_setup([&](AppHandle app) {
+    weak = app;
+    guard = g_timeout_add_seconds(
+        30,
+        +[](gpointer data) -> gboolean {
+          if (auto running = static_cast<std::weak_ptr<App>*>(data)->lock()) {
+            running->request_exit(99);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        &weak);
+  });
+  builder->on_invoke([&](CommandCall& call) {
+    if (call.name != "report") return false;
+    report = std::get<json>(call.payload);
+    call.resolver.resolve("null");
+    if (auto app = weak.lock()) app->request_exit(0);
+    return true;
+  });
+  // The store's automatic save is still pending when the run ends.
+  const auto script = panel_only(R"JS(
+    const rid = await q.invoke('plugin:store|load',
+                               { path: 'quibblepad.json', options: { autoSave: 3600000 } });
+    await q.invoke('plugin:store|set', { rid, key: 'k', value: 1 });
+    await q.invoke('report', { rid });
+  )JS");
+  auto application = builder->build(test_context(page_with_script(script)));
+  ASSERT_TRUE(application) << application.error().message;
+  EXPECT_EQ((*application)->run(), 0);
+  g_source_remove(guard);
+  application->reset();
+
+  EXPECT_FALSE(report.contains("crashed")) << report.dump();
+  EXPECT_TRUE(weak.expired()) << "something still holds the application";
+  EXPECT_TRUE(seen.destroyed);
+  EXPECT_TRUE(seen.io_alive_then) << "the runtime's io_context went before the facilities";
+  std::filesystem::remove_all(root);
 }
 
 TEST(ShellLifecycle, TheSystemsRequestToQuitEndsTheLoopWithItsExitWork) {
@@ -97,8 +196,9 @@ TEST(ShellLifecycle, TheSystemsRequestToQuitEndsTheLoopWithItsExitWork) {
   auto application = builder->build(test_context(page_with_script("")));
   ASSERT_TRUE(application);
   EXPECT_EQ((*application)->run(), 0);
-  ASSERT_FALSE(journal.entries.empty());
-  EXPECT_EQ(journal.entries.back(), "exit work");
+  ASSERT_GE(journal.entries.size(), 2u);
+  EXPECT_EQ(journal.entries[journal.entries.size() - 2], "exit work");
+  EXPECT_EQ(journal.entries.back(), "attach none");
 }
 
 TEST(ShellLifecycle, WithoutADisplayBuildingFailsWithAnError) {

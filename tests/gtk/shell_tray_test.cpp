@@ -85,6 +85,7 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
   ShellRun run;
   std::vector<TrayEvent> events;
   std::vector<std::string> menu_events;
+  std::vector<bool> embedding;
   bool embedded = false;
   bool menu_shown = false;
   GdkRectangle area{};
@@ -104,6 +105,8 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     spec.menu_on_left_click = false;
     spec.on_tray_event = [&](const TrayEvent& e) { events.push_back(e); };
     spec.on_menu_event = [&](const MenuEvent& e) { menu_events.push_back(e.id); };
+    spec.on_embedding = [&](bool e) { embedding.push_back(e); };
+    spec.embed_wait = std::chrono::seconds(5);
     built = app->build_tray_icon(std::move(spec));
     if (!built) {
       app->request_exit(1);
@@ -112,6 +115,8 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     ShellTray* tray = shell->tray(0);
     GtkStatusIcon* status = tray->status_icon();
     embedded = spin_until([&] { return gtk_status_icon_is_embedded(status) != FALSE; }, 5000);
+    // The embedding is reported once, as it happens.
+    spin_until([&] { return !embedding.empty(); }, 1000);
     if (!embedded) {
       app->request_exit(0);
       return;
@@ -164,6 +169,7 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
   ASSERT_TRUE(built) << built.error().message;
   ASSERT_EQ(code, 0);
   if (!embedded) GTEST_SKIP() << "no system tray on this desktop";
+  EXPECT_EQ(embedding, std::vector<bool>{true});
 
   std::vector<std::string> kinds;
   for (const auto& e : events) {

@@ -16,6 +16,9 @@ namespace {
 
 using qp::testing::ScopedEnv;
 using Clock = std::chrono::steady_clock;
+// How long after setup the panel opens under QP_OPEN_PANEL; written out here
+// so that a change of the program's constant shows.
+constexpr std::chrono::milliseconds kOpenPanelWait{700};
 
 class StartupTest : public qp::testing::ShellLogicTest {
  protected:
@@ -111,7 +114,7 @@ TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(panel->visible());
   ASSERT_TRUE(eventually([&] { return panel->visible(); }));
-  EXPECT_GE(Clock::now() - started, qp::kOpenPanelDelay);
+  EXPECT_GE(Clock::now() - started, kOpenPanelWait);
   EXPECT_EQ(panel->position(), (qp::shell::PhysicalPosition{2240, 74}));
   EXPECT_TRUE(eventually([&] { return app_->emitted().size() == 1; }));
 }
@@ -132,7 +135,7 @@ TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
                                .state = qp::shell::TrayEvent::ButtonState::Up});
   EXPECT_TRUE(panel->visible());
   ASSERT_TRUE(eventually([&] { return !panel->visible(); }));
-  EXPECT_GE(Clock::now() - started, qp::kOpenPanelDelay);
+  EXPECT_GE(Clock::now() - started, kOpenPanelWait);
 }
 
 TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {
@@ -216,8 +219,36 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
       },
       ::testing::ExitedWithCode(7),
       "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
-      "facility http;facility autostart;on_window_event;on_invoke;on_setup;build;run; "
-      "windows=3");
+      "facility http;facility autostart;on_window_event;on_invoke;on_setup;"
+      "claim_instance fun.quibblepad.app;build;run; windows=3");
+}
+
+TEST_F(StartupDeathTest, ASecondCopyGivesWayBeforeAnythingIsBuilt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qp::shell::fake::FakeBuilder builder;
+        builder.set_instance_claim(false);
+        builder.set_during_run(
+            [](qp::shell::fake::FakeBuilder&) { std::fprintf(stderr, "ran\n"); });
+        qp::run_app(builder);
+      },
+      ::testing::ExitedWithCode(1),
+      "^\\[quibblepad\\] Quibblepad is already running for this user; this copy exits\n$");
+}
+
+TEST_F(StartupDeathTest, ACopyThatCannotTellStillStarts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qp::shell::fake::FakeBuilder builder;
+        builder.set_instance_claim(std::unexpected(qp::shell::ShellError{"no folder"}));
+        builder.set_exit_code(3);
+        qp::run_app(builder);
+      },
+      ::testing::ExitedWithCode(3),
+      "cannot tell whether Quibblepad already runs \\(no folder\\); starting anyway\n"
+      "\\[quibblepad\\] tray icon installed\n");
 }
 
 TEST_F(StartupDeathTest, RunAppStopsWhenTheApplicationCannotBeBuilt) {

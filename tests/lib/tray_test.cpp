@@ -52,6 +52,29 @@ TEST_F(TrayTest, InstallingRegistersTheIconAndSaysSo) {
   EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "build_tray_icon"}));
 }
 
+TEST_F(TrayTest, TheInstalledLineWaitsUntilATrayShowsTheIcon) {
+  app_->set_tray_embeds(false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(qp::install_tray(app_).has_value());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const auto tray = app_->tray();
+  ASSERT_TRUE(tray && tray->on_embedding);
+  EXPECT_EQ(tray->embed_wait, std::chrono::seconds(5));
+  // No tray took it in time; one that appears later still does.
+  const struct {
+    bool embedded;
+    const char* line;
+  } reports[] = {
+      {false, "[quibblepad] tray icon not shown: no system tray has taken it within 5 s\n"},
+      {true, "[quibblepad] tray icon installed\n"},
+  };
+  for (const auto& report : reports) {
+    ::testing::internal::CaptureStderr();
+    tray->on_embedding(report.embedded);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report.line) << report.embedded;
+  }
+}
+
 TEST_F(TrayTest, TheCompiledInIconIsA36PixelRgbaPng) {
   const auto png = qp::config::tray_icon_png();
   ASSERT_GE(png.size(), 26u);

@@ -100,8 +100,8 @@ WindowEvent close_requested(std::shared_ptr<CloseRequest> request) {
           .close_request = std::move(request)};
 }
 
-TEST_F(WindowCommandsTest, ClosingTheWelcomeOrSettingsWindowHidesItInstead) {
-  for (const char* label : {"welcome", "settings"}) {
+TEST_F(WindowCommandsTest, ClosingAnyOfTheThreeWindowsHidesItInstead) {
+  for (const char* label : {"panel", "welcome", "settings"}) {
     auto window = app_->add_window(label);
     window->set_visible(true);
     auto request = std::make_shared<CloseRequest>();
@@ -116,8 +116,8 @@ TEST_F(WindowCommandsTest, ClosingTheWelcomeOrSettingsWindowHidesItInstead) {
   EXPECT_TRUE(app_->window("settings")->focused());
 }
 
-TEST_F(WindowCommandsTest, ClosingThePanelOrAnotherWindowTakesItsCourse) {
-  for (const char* label : {"panel", "main", "Settings"}) {
+TEST_F(WindowCommandsTest, ClosingAnotherWindowTakesItsCourse) {
+  for (const char* label : {"main", "Settings", "Panel"}) {
     auto window = app_->add_window(label);
     window->set_visible(true);
     auto request = std::make_shared<CloseRequest>();

@@ -158,8 +158,13 @@ ShellResult<void> FakeApp::build_tray_icon(TraySpec spec) {
   if (record("build_tray_icon", "build_tray_icon")) {
     return std::unexpected(ShellError{"build_tray_icon failed"});
   }
-  std::lock_guard lock(mutex_);
-  tray_ = std::move(spec);
+  TrayEmbeddingHandler embedded;
+  {
+    std::lock_guard lock(mutex_);
+    if (tray_embeds_) embedded = spec.on_embedding;
+    tray_ = std::move(spec);
+  }
+  if (embedded) embedded(true);
   return {};
 }
 
@@ -171,6 +176,11 @@ void FakeApp::fail(std::string_view operation) {
 void FakeApp::succeed(std::string_view operation) {
   std::lock_guard lock(mutex_);
   if (const auto it = failing_.find(operation); it != failing_.end()) failing_.erase(it);
+}
+
+void FakeApp::set_tray_embeds(bool embeds) {
+  std::lock_guard lock(mutex_);
+  tray_embeds_ = embeds;
 }
 
 void FakeApp::set_on_main_thread(bool on_main) {

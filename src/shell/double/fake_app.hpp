@@ -20,8 +20,10 @@
 // run_on_main_thread runs the task at once on the calling thread. runtime() is
 // a real shell::Runtime, created on first use; call shutdown_runtime() at the
 // end of a test that spawned tasks (it must not be called from a task). tray_rect_state() is the
-// app's own slot. decode_png reads the size from the PNG header and gives a zeroed RGBA image of
-// that size; anything that is not a PNG is an error.
+// app's own slot. build_tray_icon reports the icon embedded at once
+// (spec.on_embedding(true)) unless set_tray_embeds(false), for a desktop
+// without a tray; a test then calls the kept handler itself. decode_png reads the size from the PNG
+// header and gives a zeroed RGBA image of that size; anything that is not a PNG is an error.
 #pragma once
 
 #include <map>
@@ -76,6 +78,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   void fail(std::string_view operation);
   void succeed(std::string_view operation);
   void set_on_main_thread(bool on_main);
+  void set_tray_embeds(bool embeds);
 
   // ---- observation by tests ----
   std::vector<EmittedEvent> emitted() const;
@@ -104,6 +107,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::optional<ActivationPolicy> policy_;
   std::optional<TraySpec> tray_;
   bool on_main_thread_ = true;
+  bool tray_embeds_ = true;
   TrayRectSlot tray_slot_;
   std::mutex runtime_mutex_;
   std::unique_ptr<Runtime> runtime_;

@@ -34,6 +34,11 @@ void FakeBuilder::on_setup(SetupHandler handler) {
   setup_ = std::move(handler);
 }
 
+ShellResult<bool> FakeBuilder::claim_instance(std::string_view identifier) {
+  registrations_.push_back("claim_instance " + std::string(identifier));
+  return instance_claim_;
+}
+
 ShellResult<std::unique_ptr<Application>> FakeBuilder::build(config::AppContext context) {
   registrations_.emplace_back("build");
   context_ = std::move(context);

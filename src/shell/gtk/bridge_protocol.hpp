@@ -19,8 +19,11 @@ inline constexpr std::string_view kOwnOrigin = "quibblepad://localhost";
 inline constexpr std::string_view kMessageHandlerName = "quibblepad";
 inline constexpr std::string_view kKeyPlaceholder = "__QP_INVOKE_KEY__";
 
-// Larger bodies, or JSON nested deeper than this, are refused unread.
-inline constexpr std::size_t kMaxBodyBytes = 64u * 1024u * 1024u;
+// Larger bodies, or JSON nested deeper than this, are refused unread. The
+// pages' largest messages (a store save of the settings or progress
+// envelope, an HTTP request body) are a few kilobytes; a mebibyte leaves room
+// and keeps any message from holding the main thread in the parser for long.
+inline constexpr std::size_t kMaxBodyBytes = 1024u * 1024u;
 inline constexpr int kMaxNesting = kMaxJsonNesting;
 
 // 32 hexadecimal digits from the kernel's random source.

@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "shell/facilities/facilities.hpp"
+#include "shell/facilities/instance_lock.hpp"
 #include "shell/gtk/shell_app.hpp"
 
 namespace qp::shell::gtk {
@@ -30,6 +33,17 @@ class ShellBuilder final : public Builder {
   void on_invoke(InvokeHandler handler) override { handlers_.invoke = std::move(handler); }
   void on_setup(SetupHandler handler) override { handlers_.setup = std::move(handler); }
 
+  ShellResult<bool> claim_instance(std::string_view identifier) override {
+    if (lock_) return true;
+    auto lock = facilities::InstanceLock::acquire(facilities::instance_lock_path(identifier));
+    if (!lock) {
+      if (lock.error().held_elsewhere) return false;
+      return std::unexpected(ShellError{lock.error().message});
+    }
+    lock_.emplace(std::move(*lock));  // held until the process ends
+    return true;
+  }
+
   ShellResult<std::unique_ptr<Application>> build(config::AppContext context) override {
     if (!gtk_init_check(nullptr, nullptr)) {
       return std::unexpected(ShellError{"cannot open the display"});
@@ -48,6 +62,7 @@ class ShellBuilder final : public Builder {
  private:
   std::vector<std::unique_ptr<Facility>> facilities_;
   ShellHandlers handlers_;
+  std::optional<facilities::InstanceLock> lock_;
 };
 
 }  // namespace

@@ -22,6 +22,10 @@ namespace qp::shell::gtk {
 namespace {
 
 constexpr int kMaxReloadsAfterCrash = 3;
+// Names a web view's MessageBinding on the view, for work queued for later.
+constexpr const char* kBindingKey = "qp-message-binding";
+// How long a page may stay blank and idle before it is loaded again.
+constexpr guint kBlankPageCheckMs = 1000;
 
 void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
 
@@ -71,6 +75,14 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::stri
   JSCValue* value = jsc_value_new_string(jsc, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
+}
+
+// The JavaScript context the replies' values are made in, one for the
+// process: WebKit may still hold a value after the application that made it
+// is gone, and freeing the context under it corrupts the JavaScript heap.
+JSCContext* reply_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
 }
 
 std::string user_dir(const char* base, const std::string& identifier) {
@@ -132,8 +144,28 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 struct ShellApp::MessageBinding {
   ShellApp* app;
   ShellWindow* window;
+  std::string page;  // the address the window's page is loaded from
   int reloads = 0;
+  bool blank_check_pending = false;
 };
+
+namespace {
+
+// A page whose web process went away can be loaded again a few times; a
+// page that keeps losing it is left blank with a line saying so.
+template <class Binding>
+bool may_load_again(Binding& binding, const std::string& what) {
+  if (binding.reloads >= kMaxReloadsAfterCrash) {
+    log_line("page of " + binding.window->label() + ": " + what + "; not loaded again after " +
+             std::to_string(kMaxReloadsAfterCrash) + " times");
+    return false;
+  }
+  ++binding.reloads;
+  log_line("page of " + binding.window->label() + ": " + what + "; loading it again");
+  return true;
+}
+
+}  // namespace
 
 ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
                    std::vector<std::unique_ptr<Facility>> facilities)
@@ -170,15 +202,12 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
 
   settings_ = new_view_settings();
 
-  jsc_ = jsc_context_new();
+  jsc_ = as<JSCContext>(g_object_ref(reply_context()));
   loop_ = g_main_loop_new(nullptr, FALSE);
 }
 
 ShellApp::~ShellApp() {
-  queue_->close();
-  runtime_.shutdown();
-  trays_.clear();
-  for (auto& window : window_list()) window->destroy();
+  tear_down();
   {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
@@ -216,11 +245,23 @@ int ShellApp::run() {
   for (const guint source : signal_sources) g_source_remove(source);
 
   router_.run_exit_work();
+  tear_down();
+  return exit_code_.load();
+}
+
+void ShellApp::tear_down() {
+  if (torn_down_) return;
+  torn_down_ = true;
   queue_->close();
   runtime_.shutdown();
+  router_.detach();
   trays_.clear();
-  for (auto& window : window_list()) window->destroy();
-  return exit_code_.load();
+  for (auto& window : window_list()) {
+    if (WebKitWebView* view = window->web_view()) {
+      g_object_set_data(G_OBJECT(view), kBindingKey, nullptr);
+    }
+    window->destroy();
+  }
 }
 
 void ShellApp::on_ready() {
@@ -322,7 +363,8 @@ void ShellApp::create_window(const config::WindowConfig& config) {
   auto shell_window = std::make_shared<ShellWindow>(
       config, window, view, queue_,
       [this](ShellWindow& w, const WindowEvent& event) { on_window_event(w, event); });
-  auto binding = std::make_unique<MessageBinding>(MessageBinding{this, shell_window.get()});
+  auto binding = std::make_unique<MessageBinding>(
+      MessageBinding{this, shell_window.get(), page_uri(config.url)});
   connect(content,
           ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
           &on_script_message, binding.get());
@@ -337,15 +379,45 @@ void ShellApp::create_window(const config::WindowConfig& config) {
       view, "web-process-terminated",
       +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* b = static_cast<MessageBinding*>(data);
-        const char* why =
-            reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended (out of memory)";
-        if (b->reloads >= kMaxReloadsAfterCrash) {
-          log_line("web process of " + b->window->label() + " " + why);
-          return;
-        }
-        ++b->reloads;
-        log_line("web process of " + b->window->label() + " " + why + "; reloading");
-        webkit_web_view_reload(v);
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "its web process crashed"
+                                                               : "its web process ended";
+        if (may_load_again(*b, why)) webkit_web_view_reload(v);
+      },
+      binding.get());
+  // WebKit ends a page's web process for some reasons without the signal
+  // above (a loaded machine has been seen to lose all three pages at once,
+  // before the panel's had begun loading): the page's address then falls
+  // back to none and no load follows. A navigation that replaces another
+  // can pass through an empty address too, so the page is looked at again
+  // a moment later and loaded again only if it is still blank and idle.
+  connect(
+      view, "notify::uri",
+      +[](WebKitWebView* v, GParamSpec*, gpointer data) {
+        const char* uri = webkit_web_view_get_uri(v);
+        auto* b = static_cast<MessageBinding*>(data);
+        if (uri != nullptr && *uri != '\0') return;
+        if (b->blank_check_pending) return;
+        b->blank_check_pending = true;
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kBlankPageCheckMs,
+            +[](gpointer target) -> gboolean {
+              auto* web_view = as<WebKitWebView>(target);
+              auto* owner =
+                  static_cast<MessageBinding*>(g_object_get_data(G_OBJECT(web_view), kBindingKey));
+              if (owner == nullptr) return G_SOURCE_REMOVE;  // the run has ended
+              owner->blank_check_pending = false;
+              const char* now = webkit_web_view_get_uri(web_view);
+              if ((now != nullptr && *now != '\0') || webkit_web_view_is_loading(web_view)) {
+                return G_SOURCE_REMOVE;
+              }
+              if (may_load_again(*owner,
+                                 "its address became empty and no load followed (its web "
+                                 "process went away unannounced)")) {
+                webkit_web_view_load_uri(web_view, owner->page.c_str());
+              }
+              return G_SOURCE_REMOVE;
+            },
+            g_object_ref(v), g_object_unref);
       },
       binding.get());
 
@@ -363,7 +435,8 @@ void ShellApp::create_window(const config::WindowConfig& config) {
       binding.get());
 
   if (first_view_ == nullptr) first_view_ = view;
-  webkit_web_view_load_uri(view, page_uri(config.url).c_str());
+  g_object_set_data(G_OBJECT(view), kBindingKey, binding.get());
+  webkit_web_view_load_uri(view, binding->page.c_str());
   std::lock_guard lock(windows_mutex_);
   windows_.push_back(std::move(shell_window));
   bindings_.push_back(std::move(binding));

@@ -65,6 +65,9 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   struct MessageBinding;
 
   void on_ready();
+  // Ends the run's threads, windows and tray once; the facilities let go of
+  // the application, so nothing of theirs keeps it alive.
+  void tear_down();
   void create_window(const config::WindowConfig& config);
   void on_window_event(ShellWindow& window, const WindowEvent& event);
   void on_message(MessageBinding& binding, JSCValue* value, WebKitScriptMessageReply* reply);
@@ -79,8 +82,10 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   config::AppContext context_;
   ShellHandlers handlers_;
   std::shared_ptr<MainQueue> queue_;
-  InvokeRouter router_;
+  // Before the router: the facilities' timers and tasks belong to the
+  // runtime's io_context, so the router must go first.
   Runtime runtime_;
+  InvokeRouter router_;
   TrayRectSlot tray_rect_;
   std::string key_;
   std::string bridge_source_;
@@ -99,6 +104,7 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};
   bool ran_ = false;
+  bool torn_down_ = false;
 };
 
 }  // namespace qp::shell::gtk

@@ -1,5 +1,7 @@
 #include "shell/gtk/shell_tray.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -42,6 +44,18 @@ TrayEvent::Button button_of(guint button) {
       return TrayEvent::Button::Right;
     default:
       return TrayEvent::Button::Left;
+  }
+}
+
+// Runs one of the program's handlers; what it throws is written, not passed on.
+template <class Handler>
+void call_handler(const char* what, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[quibblepad] %s handler failed: %s\n", what, error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[quibblepad] %s handler failed\n", what);
   }
 }
 
@@ -124,11 +138,21 @@ ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
   connect(tray->icon_, "activate", &on_activate, self);
   connect(tray->icon_, "popup-menu", &on_popup_menu, self);
   connect(tray->icon_, "query-tooltip", &on_query_tooltip, self);
+  connect(tray->icon_, "notify::embedded", &on_embedded_changed, self);
   gtk_status_icon_set_visible(tray->icon_, TRUE);
+  // A tray takes the icon a moment later, or never when the desktop has none.
+  if (gtk_status_icon_is_embedded(tray->icon_)) {
+    tray->report_embedding(true);
+  } else if (tray->spec_.on_embedding) {
+    const auto wait = std::max<std::int64_t>(0, tray->spec_.embed_wait.count());
+    tray->embed_wait_source_ = g_timeout_add(
+        static_cast<guint>(std::min<std::int64_t>(wait, G_MAXINT)), &on_embed_wait_over, self);
+  }
   return tray;
 }
 
 ShellTray::~ShellTray() {
+  if (embed_wait_source_ != 0) g_source_remove(embed_wait_source_);
   if (icon_ != nullptr) {
     g_signal_handlers_disconnect_matched(icon_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     gtk_status_icon_set_visible(icon_, FALSE);
@@ -190,25 +214,11 @@ TrayEvent ShellTray::event_at(TrayEvent::Kind kind, double pointer_x, double poi
 }
 
 void ShellTray::deliver(const TrayEvent& event) {
-  if (!spec_.on_tray_event) return;
-  try {
-    spec_.on_tray_event(event);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "[quibblepad] tray event handler failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "[quibblepad] tray event handler failed\n");
-  }
+  if (spec_.on_tray_event) call_handler("tray event", [&] { spec_.on_tray_event(event); });
 }
 
 void ShellTray::deliver(const MenuEvent& event) {
-  if (!spec_.on_menu_event) return;
-  try {
-    spec_.on_menu_event(event);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "[quibblepad] menu event handler failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "[quibblepad] menu event handler failed\n");
-  }
+  if (spec_.on_menu_event) call_handler("menu event", [&] { spec_.on_menu_event(event); });
 }
 
 void ShellTray::popup(const GdkEvent* trigger) {
@@ -266,6 +276,29 @@ gboolean ShellTray::on_query_tooltip(GtkStatusIcon*, gint x, gint y, gboolean, G
                                   static_cast<double>(origin.y / factor + y)};
   self->deliver(probe);
   return FALSE;  // no tooltip is shown
+}
+
+void ShellTray::report_embedding(bool embedded) {
+  if (embedded) {
+    if (reported_embedded_) return;
+    reported_embedded_ = true;
+    if (embed_wait_source_ != 0) {
+      g_source_remove(embed_wait_source_);
+      embed_wait_source_ = 0;
+    }
+  }
+  if (spec_.on_embedding) call_handler("tray embedding", [&] { spec_.on_embedding(embedded); });
+}
+
+void ShellTray::on_embedded_changed(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+  if (gtk_status_icon_is_embedded(icon)) static_cast<ShellTray*>(data)->report_embedding(true);
+}
+
+gboolean ShellTray::on_embed_wait_over(gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  self->embed_wait_source_ = 0;
+  if (!self->reported_embedded_) self->report_embedding(false);
+  return G_SOURCE_REMOVE;
 }
 
 void ShellTray::on_item_activate(GtkMenuItem* item, gpointer data) {

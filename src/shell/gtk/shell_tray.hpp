@@ -28,6 +28,7 @@ class ShellTray {
   void deliver(const MenuEvent& event);
   TrayEvent event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const;
   void popup(const GdkEvent* trigger);
+  void report_embedding(bool embedded);
 
   static gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
   static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
@@ -36,10 +37,14 @@ class ShellTray {
   static gboolean on_query_tooltip(GtkStatusIcon*, gint x, gint y, gboolean keyboard, GtkTooltip*,
                                    gpointer self);
   static void on_item_activate(GtkMenuItem* item, gpointer self);
+  static void on_embedded_changed(GtkStatusIcon*, GParamSpec*, gpointer self);
+  static gboolean on_embed_wait_over(gpointer self);
 
   TraySpec spec_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
+  guint embed_wait_source_ = 0;
+  bool reported_embedded_ = false;
 };
 
 // Copies an RGBA image into a new pixbuf; nothing when its bytes do not match its size.
