@@ -2,6 +2,7 @@
 // game directly before their brightness game.
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
+import { forceQuitGame } from "./forcequit";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
@@ -15,5 +16,6 @@ export function catalogue(): GameDefinition[] {
     ...changeGames,
     runawayGame,
     plugGame,
+    forceQuitGame,
   ];
 }

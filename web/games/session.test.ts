@@ -60,8 +60,8 @@ describe("registry", () => {
   });
 });
 
-describe("the toggle games", () => {
-  const toggleGames = [
+describe("the games after the level games", () => {
+  const laterGames = [
     {
       id: "mute.runaway",
       kind: "toggle",
@@ -78,15 +78,24 @@ describe("the toggle games", () => {
       hint: "Plug in your wifi",
       hintOff: "Unplug your wifi",
     },
+    {
+      id: "memory.forcequit",
+      kind: "memory",
+      setting: "memory",
+      title: "Force Quit",
+      hint: "Knock an app off the tower",
+      note: "Really force quits what you knock off, apps and processes alike. Unsaved work goes with it.",
+      size: "double",
+    },
   ];
 
-  it("come right after the level games, mute before Wi-Fi", () => {
+  it("come right after the level games in registration order", () => {
     const ids = catalogue().map((g) => g.id);
     const afterLevels = catalogue().findLastIndex((g) => g.kind === "level") + 1;
-    expect(ids.slice(afterLevels, afterLevels + 2)).toEqual(toggleGames.map((g) => g.id));
+    expect(ids.slice(afterLevels)).toEqual(laterGames.map((g) => g.id));
   });
 
-  it.each(toggleGames)("$id carries exactly its own fields", (fields) => {
+  it.each(laterGames)("$id carries exactly its own fields", (fields) => {
     const { Component, ...game } = allGames().find((g) => g.id === fields.id)!;
     expect(game).toStrictEqual(fields);
     expect(Component).toBeTypeOf("object");
