@@ -105,6 +105,19 @@ describe("ForceQuitGame", () => {
     expect(ctx.commit).toHaveBeenCalledWith("Chatterbox");
   });
 
+  it("with reduced motion lets the keyboard press a block", async () => {
+    const { block } = await game();
+    const target = block("Tunewell");
+    expect(target).toHaveAttribute("role", "button");
+    expect(target).toHaveAccessibleName("Tunewell, 451 MB");
+    target.focus();
+    fireEvent.keyDown(target, { key: "a" });
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    fireEvent.keyDown(target, { key: "Enter" });
+    expect(screen.getByRole("alertdialog")).toHaveAccessibleName(/\u201cTunewell\u201d/);
+    expect(screen.getByRole("button", { name: "Try again" })).toHaveFocus();
+  });
+
   it("makes the app come back bigger, last in the list, on a fresh tower", async () => {
     const { ctx, block, blocks, field, note, played } = await game();
     const tower = field.dataset.tower;

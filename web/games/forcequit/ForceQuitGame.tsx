@@ -110,21 +110,23 @@ export function ForceQuitGame({ ctx }: { ctx: MemoryContext }) {
   // Opening: read the apps once, biggest first.
   useEffect(() => {
     aliveRef.current = true;
+    let current = true;
     const pending = timers.current;
     ctxRef.current.listApps().then(
       (list) => {
-        if (!aliveRef.current) return;
+        if (!current) return;
         const apps = [...list].sort((a, b) => b.bytes - a.bytes);
         const layout = nextLayout(pageLastLayout);
         pageLastLayout = layoutKey(layout);
         setState((s) => ({ ...s, apps, layout, phase: "aiming" }));
       },
       () => {
-        if (aliveRef.current) setState((s) => ({ ...s, apps: [], phase: "aiming" }));
+        if (current) setState((s) => ({ ...s, apps: [], phase: "aiming" }));
       },
     );
     fieldRef.current?.focus({ preventScroll: true });
     return () => {
+      current = false;
       aliveRef.current = false;
       for (const timer of pending) clearTimeout(timer);
       pending.clear();
