@@ -248,3 +248,12 @@ export async function snapshot(page: Page, name: string): Promise<void> {
   const folder = process.env.QP_E2E_SHOTS;
   if (folder) await page.screenshot({ path: `${folder}/${name}.png` });
 }
+
+// The label of the next result flash, once it has gone again.
+export async function resultFlash(page: Page): Promise<string> {
+  const shown = page.locator(".result-flash");
+  await shown.waitFor({ state: "visible" });
+  const value = (await shown.locator(".result-value").textContent())!.trim();
+  await shown.waitFor({ state: "detached" });
+  return value;
+}

@@ -2,7 +2,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { closeHarness, openPage, snapshot } from "./harness";
+import { closeHarness, openPage, resultFlash, snapshot } from "./harness";
 
 afterAll(closeHarness);
 
@@ -138,14 +138,6 @@ describe("Plug it in", () => {
     return (await page.locator(".plug-status").textContent())!.trim();
   }
 
-  async function flash(page: Page) {
-    const shown = page.locator(".result-flash");
-    await shown.waitFor({ state: "visible" });
-    const value = (await shown.locator(".result-value").textContent())!.trim();
-    await shown.waitFor({ state: "detached" });
-    return value;
-  }
-
   it("switches the demonstration Wi-Fi off by pulling and on by plugging in", async () => {
     const opened = await openPage("?game=wifi.plug");
     const { page } = opened;
@@ -165,7 +157,7 @@ describe("Plug it in", () => {
     await page.mouse.move(seated.x - 160, seated.y, { steps: 6 });
     await expect.poll(() => status(page)).toBe("disconnected");
     await page.mouse.up();
-    expect(await flash(page)).toBe("Off");
+    expect(await resultFlash(page)).toBe("Off");
     expect(await rowValue(page, "Wi-Fi")).toBe("off");
     expect((await demoState(page))?.wifi).toBe(false);
 
@@ -191,7 +183,7 @@ describe("Plug it in", () => {
     }
     expect(taunts).toEqual(["wrong way up", "other way", "not like that", "connected"]);
     await snapshot(page, "plug-connected");
-    expect(await flash(page)).toBe("On");
+    expect(await resultFlash(page)).toBe("On");
     expect(await rowValue(page, "Wi-Fi")).toBe("on");
     expect((await demoState(page))?.wifi).toBe(true);
     expect(opened.pageErrors).toEqual([]);

@@ -79,6 +79,8 @@ type Step =
   | { role: string; name?: TextMatch; exact?: boolean }
   | { hasText: TextMatch }
   | { label: TextMatch; exact?: boolean }
+  | { text: TextMatch; exact?: boolean }
+  | { has: Step[] }
   | { nth: number };
 
 const toMatch = (value: string | RegExp): TextMatch =>
@@ -132,8 +134,8 @@ const __qpVisible = (el) => {
   const box = el.getBoundingClientRect();
   return box.width > 0 && box.height > 0 && getComputedStyle(el).visibility !== "hidden";
 };
-const __qpResolve = (steps) => {
-  let found = [document];
+const __qpResolve = (steps, root = document) => {
+  let found = [root];
   for (const step of steps) {
     if (step.css !== undefined) {
       found = [...new Set(found.flatMap((root) => [...root.querySelectorAll(step.css)]))];
@@ -147,6 +149,14 @@ const __qpResolve = (steps) => {
         (el) => (el.hasAttribute("aria-label") || el.hasAttribute("aria-labelledby") || (el.labels && el.labels.length > 0)) &&
           __qpMatches(__qpName(el), step.label, step.exact),
       );
+    } else if (step.text !== undefined) {
+      const all = [...new Set(found.flatMap((root) => [...root.querySelectorAll("*")]))].filter(
+        (el) => !["SCRIPT", "STYLE", "HEAD", "TITLE"].includes(el.tagName),
+      );
+      const matches = (el) => __qpMatches(__qpNormal(el.textContent), step.text, step.exact);
+      found = all.filter((el) => matches(el) && ![...el.children].some(matches));
+    } else if (step.has !== undefined) {
+      found = found.filter((el) => __qpResolve(step.has, el).length > 0);
     } else if (step.hasText !== undefined) {
       found = found.filter((el) => __qpMatches(__qpNormal(el.textContent), step.hasText, false));
     } else {
@@ -226,10 +236,26 @@ interface WaitOptions {
   timeout?: number;
 }
 
+interface LocatorOptions {
+  hasText?: string | RegExp;
+  has?: WebKitLocator;
+}
+
+// The steps of a locator's options; an option the WebKit run does not know
+// fails loudly instead of being ignored.
+function optionSteps(options: LocatorOptions): Step[] {
+  const unknown = Object.keys(options).filter((key) => key !== "hasText" && key !== "has");
+  if (unknown.length) throw new Error(`locator option ${unknown.join(", ")} is not available in the WebKit run`);
+  const steps: Step[] = [];
+  if (options.hasText !== undefined) steps.push({ hasText: toMatch(options.hasText) });
+  if (options.has !== undefined) steps.push({ has: options.has.steps });
+  return steps;
+}
+
 export class WebKitLocator {
   constructor(
     private readonly driver: WebDriver,
-    private readonly steps: Step[],
+    readonly steps: Step[],
   ) {}
 
   private with(...steps: Step[]): WebKitLocator {
@@ -240,10 +266,12 @@ export class WebKitLocator {
     return JSON.stringify(this.steps);
   }
 
-  locator(selector: string, options: { hasText?: string | RegExp } = {}): WebKitLocator {
-    const steps: Step[] = [{ css: selector }];
-    if (options.hasText !== undefined) steps.push({ hasText: toMatch(options.hasText) });
-    return this.with(...steps);
+  locator(selector: string, options: LocatorOptions = {}): WebKitLocator {
+    return this.with({ css: selector }, ...optionSteps(options));
+  }
+
+  getByText(text: string | RegExp, options: { exact?: boolean } = {}): WebKitLocator {
+    return this.with({ text: toMatch(text), exact: options.exact });
   }
 
   getByRole(role: string, options: RoleOptions = {}): WebKitLocator {
@@ -258,8 +286,8 @@ export class WebKitLocator {
     return this.with({ label: toMatch(text), exact: options.exact });
   }
 
-  filter(options: { hasText?: string | RegExp }): WebKitLocator {
-    return options.hasText === undefined ? this : this.with({ hasText: toMatch(options.hasText) });
+  filter(options: LocatorOptions): WebKitLocator {
+    return this.with(...optionSteps(options));
   }
 
   first(): WebKitLocator {
@@ -484,8 +512,12 @@ export class WebKitPage {
     },
   };
 
-  locator(selector: string, options: { hasText?: string | RegExp } = {}): WebKitLocator {
+  locator(selector: string, options: LocatorOptions = {}): WebKitLocator {
     return strict(new WebKitLocator(this.driver, []), "locator").locator(selector, options);
+  }
+
+  getByText(text: string | RegExp, options: { exact?: boolean } = {}): WebKitLocator {
+    return strict(new WebKitLocator(this.driver, []), "locator").getByText(text, options);
   }
 
   getByRole(role: string, options: RoleOptions = {}): WebKitLocator {

@@ -3,6 +3,7 @@
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
 import { fishingGame } from "./fishing";
+import { forceQuitGame } from "./forcequit";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
@@ -16,5 +17,6 @@ export function catalogue(): GameDefinition[] {
     runawayGame,
     plugGame,
     fishingGame,
+    forceQuitGame,
   ];
 }

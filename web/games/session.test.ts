@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { catalogue } from "./catalogue";
-import { allGames, registerAll, registerGame } from "./registry";
+import { gamesForSetting, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
 import type { GameDefinition, SettingKey } from "./types";
 
@@ -31,64 +31,28 @@ describe("registry", () => {
     );
   });
 
-  it("registers the level pairs volume first, once however often it is called", async () => {
-    const { allGames, gamesForSetting } = await import("./registry");
-    registerAll();
-    expect(allGames().map((g) => g.id).slice(0, 6)).toEqual([
-      "volume.radios",
-      "brightness.radios",
-      "volume.fill",
-      "brightness.fill",
-      "volume.change",
-      "brightness.change",
-    ]);
-    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual([
-      "brightness.radios",
-      "brightness.fill",
-      "brightness.change",
-    ]);
-    const change = allGames().find((g) => g.id === "volume.change")!;
-    expect(change).toMatchObject({
+  // Every definition in registration order, exactly as registered (without its view).
+  const levelPair = (slug: string, fields: Record<string, string>) =>
+    (["volume", "brightness"] as const).map((setting) => ({
       kind: "level",
-      setting: "volume",
+      id: `${setting}.${slug}`,
+      setting,
+      ...fields,
+    }));
+  const definitions = [
+    ...levelPair("radios", {
+      title: "Radio buttons",
+      hint: "Choose your desired volume / brightness level",
+    }),
+    ...levelPair("fill", {
+      title: "Color it in",
+      hint: "Color in your desired volume / brightness level",
+    }),
+    ...levelPair("change", {
       title: "Change it",
       hint: "Change your desired volume / brightness level",
       note: "Commits a random value the moment you press it.",
-    });
-    expect("note" in allGames()[0]).toBe(false);
-    expect("weight" in allGames()[0]).toBe(false);
-  });
-
-  // The games after the level pairs, in registration order, with their definitions.
-  const laterGames: [string, Partial<GameDefinition>][] = [
-    [
-      "network.fishing",
-      {
-        kind: "network",
-        setting: "network",
-        title: "Go fishing",
-        hint: "Hold to let the line out",
-        note: "On a Mac, asks for Location Services the first time. macOS hides Wi-Fi network names without it.",
-      },
-    ],
-  ];
-
-  it("registers the games after the level pairs in their order", async () => {
-    const { allGames } = await import("./registry");
-    const ids = allGames().map((g) => g.id);
-    const positions = laterGames.map(([id]) => ids.indexOf(id));
-    expect(positions.every((p) => p > ids.indexOf("brightness.change"))).toBe(true);
-    expect(positions).toEqual([...positions].sort((a, b) => a - b));
-    for (const [id, fields] of laterGames) {
-      const game = allGames().find((g) => g.id === id)!;
-      expect(game).toMatchObject(fields);
-      expect("weight" in game || "size" in game || "hintOff" in game).toBe(false);
-    }
-  });
-});
-
-describe("the toggle games", () => {
-  const toggleGames = [
+    }),
     {
       id: "mute.runaway",
       kind: "toggle",
@@ -105,18 +69,40 @@ describe("the toggle games", () => {
       hint: "Plug in your wifi",
       hintOff: "Unplug your wifi",
     },
+    {
+      id: "network.fishing",
+      kind: "network",
+      setting: "network",
+      title: "Go fishing",
+      hint: "Hold to let the line out",
+      note: "On a Mac, asks for Location Services the first time. macOS hides Wi-Fi network names without it.",
+    },
+    {
+      id: "memory.forcequit",
+      kind: "memory",
+      setting: "memory",
+      title: "Force Quit",
+      hint: "Knock an app off the tower",
+      note: "Really force quits what you knock off, apps and processes alike. Unsaved work goes with it.",
+      size: "double",
+    },
   ];
 
-  it("come right after the level games, mute before Wi-Fi", () => {
-    const ids = catalogue().map((g) => g.id);
-    const afterLevels = catalogue().findLastIndex((g) => g.kind === "level") + 1;
-    expect(ids.slice(afterLevels, afterLevels + 2)).toEqual(toggleGames.map((g) => g.id));
+  it("registers every game once, in its order, with exactly its own fields", async () => {
+    const { allGames } = await import("./registry");
+    registerAll();
+    const registered = allGames().map(({ Component, ...definition }) => {
+      expect(Component).toBeTypeOf("object");
+      return definition;
+    });
+    expect(registered).toStrictEqual(definitions);
+    expect(catalogue().map((g) => g.id)).toEqual(definitions.map((d) => d.id));
   });
 
-  it.each(toggleGames)("$id carries exactly its own fields", (fields) => {
-    const { Component, ...game } = allGames().find((g) => g.id === fields.id)!;
-    expect(game).toStrictEqual(fields);
-    expect(Component).toBeTypeOf("object");
+  it("lists a setting's games in registration order", () => {
+    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual(
+      definitions.filter((d) => d.setting === "brightness").map((d) => d.id),
+    );
   });
 });
 

@@ -2,7 +2,7 @@
 import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, vi } from "vitest";
 import type { Sounds } from "../src/sound";
-import type { GameContext, LevelContext, NetworkContext, ToggleContext } from "./contexts";
+import type { GameContext, LevelContext, MemoryContext, NetworkContext, ToggleContext } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import type { SettingKey } from "./types";
 
@@ -70,6 +70,23 @@ export function networkContext(overrides: Partial<NetworkContext> = {}) {
     wifiOn: true,
     scan: vi.fn(async () => []),
     join: vi.fn(async () => {}),
+    commit: vi.fn(),
+    ...overrides,
+  };
+  return { ctx, ...recorded };
+}
+
+// A memory context on the double stage; listApps and forceQuit answer
+// nothing until the test says so, unless given.
+export function memoryContext(overrides: Partial<MemoryContext> = {}) {
+  const recorded = recordingSounds();
+  const ctx: MemoryContext = {
+    ...commonFields(recorded.sounds, "memory"),
+    bounds: { width: 760, height: 536 },
+    used: 14.1 * 2 ** 30,
+    total: 16 * 2 ** 30,
+    listApps: vi.fn(() => new Promise<never>(() => {})),
+    forceQuit: vi.fn(() => new Promise<never>(() => {})),
     commit: vi.fn(),
     ...overrides,
   };

@@ -2,6 +2,7 @@
 // an empty animation-frame loop timed the same way in the same page.
 import { afterAll, expect, it } from "vitest";
 import { closeHarness, openPage } from "../harness";
+import { percentile } from "./frameTiming";
 
 afterAll(closeHarness);
 
@@ -31,13 +32,8 @@ interface Sample {
   phase: string;
 }
 
-function quantile(values: number[], q: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? NaN;
-}
-
 const figures = (values: number[]) =>
-  `p50 ${quantile(values, 0.5).toFixed(3)} ms, p95 ${quantile(values, 0.95).toFixed(3)} ms, max ${Math.max(...values).toFixed(3)} ms (${values.length} frames)`;
+  `p50 ${percentile(values, 50).toFixed(3)} ms, p95 ${percentile(values, 95).toFixed(3)} ms, max ${Math.max(...values).toFixed(3)} ms (${values.length} frames)`;
 
 it("measures Go fishing's frames while the line moves", async () => {
   const opened = await openPage("?game=network.fishing");

@@ -81,6 +81,8 @@ describe("PanelView", () => {
   });
 
   it("stays on the rows when a setting has no game", () => {
+    // Every row has a game; one forced for another setting leaves memory none.
+    window.history.replaceState(null, "", "/?game=volume.change");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
     expect(useSessionStore.getState().active).toBeNull();

@@ -1,0 +1,159 @@
+// Force Quit in Chromium: on the demonstration backend, whose quit list
+// stands in for the machine's processes, and inside the simulated shell.
+import type { Page } from "playwright-core";
+import { afterAll, describe, expect, it } from "vitest";
+import { nativeAnswers } from "../test/shellDouble";
+import { aimAtTower, openForceQuit } from "./forceQuitPlay";
+import { closeHarness, openPage, resultFlash, snapshot } from "./harness";
+
+afterAll(closeHarness);
+
+const viewport = { width: 800, height: 760 };
+
+const row = (page: Page, label: string) =>
+  page.getByRole("button", { name: new RegExp(`^${label},`) });
+
+async function rowValue(page: Page, label: string): Promise<string> {
+  return (await row(page, label).locator(".setting-value").textContent())!.trim();
+}
+
+const block = (page: Page, name: string) =>
+  page.locator(".forcequit-block", { has: page.locator(".forcequit-name", { hasText: new RegExp(`^${name.replace(/[()]/g, "\\$&")}$`) }) });
+
+async function blockLabels(page: Page): Promise<string[]> {
+  return page.locator(".forcequit-block").evaluateAll((blocks) =>
+    blocks.map((b) => `${b.querySelector(".forcequit-name")!.textContent} ${b.querySelector(".forcequit-size")!.textContent}`),
+  );
+}
+
+// The physics engine's source, recognisable by its collision event's name.
+async function scriptsWithPhysics(page: Page): Promise<string[]> {
+  return page.evaluate(async () => {
+    const urls = performance
+      .getEntriesByType("resource")
+      .map((e) => e.name)
+      .filter((name) => name.endsWith(".js"));
+    const found: string[] = [];
+    for (const url of urls) if ((await (await fetch(url)).text()).includes("collisionStart")) found.push(url);
+    return found;
+  });
+}
+
+describe("Force Quit on the demonstration backend", () => {
+  it("with reduced motion quits the pressed app after Yes, and Try again makes it bigger", async () => {
+    const opened = await openPage("?game=memory.forcequit", { reducedMotion: "reduce", viewport });
+    const { page } = opened;
+    await expect.poll(() => rowValue(page, "Memory")).toBe("14.1 GB");
+    expect(await scriptsWithPhysics(page)).toEqual([]);
+    await openForceQuit(page);
+    expect(await scriptsWithPhysics(page)).toHaveLength(1);
+    expect(await page.locator(".game-stage").evaluate((e) => e.getBoundingClientRect().height)).toBe(536);
+    expect(await page.locator(".game-stage").evaluate((e) => e.contains(document.activeElement))).toBe(true);
+    expect(await page.locator(".forcequit-head").textContent()).toBe("Memory used 14.1 GB of 16 GB");
+    const labels = await blockLabels(page);
+    expect(labels).toHaveLength(14);
+    expect(labels.slice(0, 3)).toEqual(["Wayfarer Browser 3.4 GB", "qemu-lite 1.9 GB", "Chatterbox 1.1 GB"]);
+    await snapshot(page, "forcequit-reduced");
+
+    await block(page, "Chatterbox").click();
+    const sheet = page.getByRole("alertdialog", { name: "Are you sure you want to force quit \u201cChatterbox\u201d?" });
+    await sheet.waitFor();
+    expect(await page.locator('.forcequit-block[data-fallen="true"]').count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Try again" }).evaluate((e) => e === document.activeElement)).toBe(true);
+    await snapshot(page, "forcequit-sheet");
+    await page.getByRole("button", { name: "Try again" }).click();
+    await sheet.waitFor({ state: "detached" });
+    expect(await page.locator(".forcequit-note").textContent()).toBe("it came back bigger");
+    const grown = await blockLabels(page);
+    expect(grown.at(-1)).toBe("Chatterbox 1.3 GB");
+    expect(grown.slice(0, -1)).toEqual(labels.filter((l) => !l.startsWith("Chatterbox")));
+
+    await block(page, "Chatterbox").click();
+    await page.getByRole("button", { name: "Yes" }).click();
+    expect(await resultFlash(page)).toBe("Quit Chatterbox");
+    // The demonstration backend's quit list holds it now: a fresh list lacks it.
+    await expect.poll(() => rowValue(page, "Memory")).toBe("13.0 GB");
+    await openForceQuit(page);
+    const after = await blockLabels(page);
+    expect(after).toHaveLength(13);
+    expect(after.some((l) => l.startsWith("Chatterbox"))).toBe(false);
+    await page.keyboard.press("Escape");
+    await row(page, "Memory").waitFor();
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("with motion reaches the sheet by a slingshot launch dragged with the mouse", async () => {
+    const opened = await openPage("?game=memory.forcequit", { viewport });
+    const { page } = opened;
+    await openForceQuit(page);
+    await snapshot(page, "forcequit-tower");
+    const aimed = await aimAtTower(page);
+    expect(aimed).toBe(true);
+    await snapshot(page, "forcequit-aiming");
+    await page.mouse.up();
+    const sheet = page.getByRole("alertdialog");
+    await sheet.waitFor({ timeout: 6000 });
+    await snapshot(page, "forcequit-knocked");
+    // The sheet names the biggest of the blocks shown knocked off.
+    const fallen = await page.locator('.forcequit-block[data-fallen="true"] .forcequit-name').allTextContents();
+    expect(fallen.length).toBeGreaterThan(0);
+    const order = (await blockLabels(page)).map((l) => l.replace(/ [\d.]+ [GM]B$/, ""));
+    const biggest = order.find((name) => fallen.includes(name))!;
+    expect(await sheet.getAttribute("aria-labelledby")).toBeTruthy();
+    expect(await sheet.textContent()).toContain(`\u201c${biggest}\u201d?`);
+    await page.keyboard.press("Escape");
+    await row(page, "Memory").waitFor();
+    expect(await rowValue(page, "Memory")).toBe("14.1 GB");
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+});
+
+describe("Force Quit inside the simulated shell", () => {
+  const apps = [
+    { pid: 7001, name: "Editor", kind: "app", bundleId: "org.example.editor", path: "/Applications/Editor.app", startedAt: 11, bytes: 2 * 2 ** 30 },
+    { pid: 7002, name: "server", kind: "process", bundleId: "", path: "/usr/local/bin/server", startedAt: 1700000000123456, bytes: 2 ** 30 },
+    { pid: 7003, name: "Notes", kind: "app", bundleId: "org.example.notes", path: "/Applications/Notes.app", startedAt: 12, bytes: 300 * 2 ** 20 },
+  ];
+
+  it("asks for a 760 px panel, sends the force quit of the pressed entry, and says it would not go", async () => {
+    const answers = {
+      ...nativeAnswers(),
+      list_apps: { result: apps },
+      force_quit: { error: { kind: "platform", message: "server refused to quit" } },
+    };
+    const opened = await openPage("?game=memory.forcequit", { reducedMotion: "reduce", viewport, shellDouble: { answers } });
+    const { page } = opened;
+    await openForceQuit(page);
+    await expect
+      .poll(async () => (await opened.shell()).calls.filter((c) => c.cmd === "fit_panel").at(-1)?.args.width)
+      .toBe(760);
+    await block(page, "server").click();
+    await page.getByRole("button", { name: "Yes" }).click();
+    await expect.poll(() => page.locator(".forcequit-note").textContent()).toBe("it would not go");
+    expect(await page.getByRole("alertdialog").count()).toBe(0);
+    expect(await page.locator(".game-stage").textContent()).not.toContain("refused");
+    expect(await blockLabels(page)).toEqual(["Editor 2.0 GB", "server 1.0 GB", "Notes 300 MB"]);
+    const quits = (await opened.shell()).calls.filter((c) => c.cmd === "force_quit");
+    expect(quits.map((c) => c.args)).toEqual([{ pid: 7002, kind: "process", bundleId: "", startedAt: 1700000000123456 }]);
+    await page.keyboard.press("Escape");
+    await row(page, "Memory").waitFor();
+    await expect
+      .poll(async () => (await opened.shell()).calls.filter((c) => c.cmd === "fit_panel").at(-1)?.args.width)
+      .toBe(380);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("shows that nothing is running when the list is empty", async () => {
+    const opened = await openPage("?game=memory.forcequit", { viewport, shellDouble: { answers: nativeAnswers() } });
+    const { page } = opened;
+    await expect.poll(() => rowValue(page, "Memory")).toBe("8.0 GB");
+    await row(page, "Memory").click();
+    await page.getByText("nothing is running. suspicious.").waitFor();
+    expect(await page.locator(".forcequit-head").textContent()).toBe("Memory used 8.0 GB of 32 GB");
+    await snapshot(page, "forcequit-empty");
+    await opened.close();
+  });
+});

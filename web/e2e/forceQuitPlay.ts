@@ -1,0 +1,40 @@
+// Playing Force Quit with the mouse: open the memory row and aim the
+// slingshot with its own preview, as a user does.
+import type { Page } from "playwright-core";
+import { expect } from "vitest";
+
+export const memoryRow = (page: Page) => page.getByRole("button", { name: /^Memory,/ });
+
+export async function openForceQuit(page: Page): Promise<void> {
+  await expect.poll(() => memoryRow(page).locator(".setting-value").textContent()).not.toBe("\u2026");
+  await memoryRow(page).click();
+  await page.locator(".forcequit-block").first().waitFor();
+}
+
+// Presses the pouch and turns a full pull until the preview's path ends at a
+// block; the mouse stays down. Returns false when no angle reaches one.
+export async function aimAtTower(page: Page): Promise<boolean> {
+  const field = (await page.locator(".forcequit-field").boundingBox())!;
+  // The pouch rests 54 px above the ground line, 22 px above the field's bottom.
+  const rest = { x: field.x + 130, y: field.y + field.height - 22 - 54 };
+  await page.mouse.move(rest.x, rest.y);
+  await page.mouse.down();
+  for (let deg = 0; deg <= 40; deg += 2) {
+    const a = (deg * Math.PI) / 180;
+    await page.mouse.move(rest.x - 96 * Math.cos(a), rest.y + 96 * Math.sin(a), { steps: 2 });
+    const hits = await page.evaluate(() => {
+      const dots = [...document.querySelectorAll(".forcequit-arc circle")].filter((c) => Number(c.getAttribute("r")) > 0);
+      const last = dots.at(-1);
+      if (!last) return false;
+      const origin = document.querySelector(".forcequit-field")!.getBoundingClientRect();
+      const x = origin.left + Number(last.getAttribute("cx"));
+      const y = origin.top + Number(last.getAttribute("cy"));
+      return [...document.querySelectorAll(".forcequit-block")].some((b) => {
+        const r = b.getBoundingClientRect();
+        return x > r.left - 30 && x < r.right + 30 && y > r.top - 30 && y < r.bottom + 30;
+      });
+    });
+    if (hits) return true;
+  }
+  return false;
+}
