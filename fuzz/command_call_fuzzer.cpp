@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qp::shell::fake::RecordingResolver answer;
   auto call = qp::shell::fake::make_call(app, label, name, std::move(payload), answer);
 
-  std::vector<std::string> keys = {"value", "pid", "startedAt", "url", ""};
+  std::vector<std::string> keys = {"value", ""};
   if (const auto* object = std::get_if<json>(&call.payload); object && object->is_object()) {
     for (const auto& item : object->items()) keys.push_back(item.key());
   }

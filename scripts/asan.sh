@@ -20,9 +20,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 echo "== native tests under ASan + UBSan"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE '^gtk_tests$' || failed=1
-# GTK, GLib and WebKit keep process-wide caches for the life of the process
-# (type system, fonts, the web context) that LeakSanitizer reports as leaks at
-# exit; every other check stays on for the GTK tests.
+# Under the GTK tests fontconfig, libdbus and JavaScriptCore keep allocations
+# for the life of the process, which LeakSanitizer reports as leaks at exit
+# (none of them from the program's code); every other check stays on.
 echo "== GTK tests under ASan + UBSan (no leak check)"
 ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} \
   ctest --test-dir build-asan --output-on-failure -L '^gtk_tests$' || failed=1
