@@ -38,12 +38,12 @@ for i in "${!targets[@]}"; do
   log=build-fuzz/logs/$target.log
   result=ok
   wait "${pids[$i]}" || { result="FINDING (see $log)"; failed=1; }
-  stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -1; }
+  final_stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -1; }
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
-  printf '%-16s %12s %9s %7s %7s  %s\n' "$target" "$(stat number_of_executed_units)" \
-    "$(stat average_exec_per_sec)" "${cov:-?}" "${ft:-?}" "$result"
+  printf '%-16s %12s %9s %7s %7s  %s\n' "$target" "$(final_stat number_of_executed_units)" \
+    "$(final_stat average_exec_per_sec)" "${cov:-?}" "${ft:-?}" "$result"
   [[ $result == ok ]] || grep -E 'ERROR|property broken|runtime error|SUMMARY' "$log" | head -5
 done
 exit "$failed"
