@@ -1,6 +1,19 @@
 # The web half: built with Vite into ${QP_WEB_DIST}, then embedded.
 set(QP_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
 set(QP_WEB_DIST ${CMAKE_BINARY_DIR}/web-dist)
+
+# The sanitizer and fuzz builds embed the ordinary build's pages instead of
+# building the web half a second time.
+set(QP_PREBUILT_WEB_DIST "" CACHE PATH "A finished web build to embed (empty: build the web half)")
+if(QP_PREBUILT_WEB_DIST)
+  set(QP_WEB_DIST ${QP_PREBUILT_WEB_DIST})
+  if(NOT EXISTS ${QP_WEB_DIST}/index.html)
+    message(FATAL_ERROR "QP_PREBUILT_WEB_DIST: no index.html in ${QP_WEB_DIST}")
+  endif()
+  add_custom_target(qp_web)
+  return()
+endif()
+
 file(GLOB_RECURSE QP_WEB_SOURCES CONFIGURE_DEPENDS
      ${QP_WEB_DIR}/src/*.ts ${QP_WEB_DIR}/src/*.tsx ${QP_WEB_DIR}/src/*.css
      ${QP_WEB_DIR}/games/*.ts ${QP_WEB_DIR}/games/*.tsx ${QP_WEB_DIR}/games/*.css

@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "commands/fake_program.hpp"
+#include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
+#include "doubles/fixed_memory.hpp"
 #include "platform/display_services.hpp"
 #include "platform/host_memory.hpp"
 #include "shell/command_args.hpp"
@@ -29,42 +31,9 @@ using shell::fake::FakeApp;
 using shell::fake::RecordingResolver;
 using testing::FakeProgram;
 
-// A display whose brightness the test sets; every set is recorded.
-struct FakeDisplay {
-  static inline std::atomic<float> reported{0.5f};
-  static inline std::atomic<int> set_calls{0};
-  static inline std::atomic<float> last_set{-1.0f};
-  static std::int32_t get(platform::DisplayId, float* out) {
-    *out = reported.load();
-    return 0;
-  }
-  static std::int32_t set(platform::DisplayId, float value) {
-    ++set_calls;
-    last_set = value;
-    return 0;
-  }
-  static platform::DisplayId main() { return 1; }
-};
-
-class FakeEntryPoints final : public platform::BrightnessEntryPoints {
- public:
-  const platform::BrightnessSymbols& symbols() override { return symbols_; }
-
- private:
-  platform::BrightnessSymbols symbols_{true, FakeDisplay::get, FakeDisplay::set, FakeDisplay::main};
-};
-
-class FixedMemory final : public platform::HostMemory {
- public:
-  std::optional<std::uint64_t> memsize() override { return 8ull << 30; }
-  std::optional<platform::VmPageCounters> vm_statistics() override {
-    platform::VmPageCounters counters;
-    counters.internal_page_count = 1000;
-    counters.wire_count = 24;
-    return counters;
-  }
-  std::uint64_t page_size() override { return 4096; }
-};
+using doubles::FakeDisplay;
+using doubles::FakeEntryPoints;
+using doubles::FixedMemory;
 
 class Dispatcher : public ::testing::Test {
  protected:

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the native half and its tests with AddressSanitizer and Undefined-
+# BehaviorSanitizer into build-asan/ and runs the native tests there. Any
+# sanitizer report fails its test. The pages are the ordinary build's
+# (build/web-dist) when it exists. The GTK tests need the display that
+# scripts/desktop.sh starts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+web_dist=()
+[[ -f build/web-dist/index.html ]] && web_dist=(-DQP_PREBUILT_WEB_DIST="$PWD/build/web-dist")
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
+  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" "${web_dist[@]}" >/dev/null
+cmake --build build-asan -j "$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=0
+echo "== native tests under ASan + UBSan"
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE '^gtk_tests$' || failed=1
+# Under the GTK tests fontconfig, libdbus and JavaScriptCore keep allocations
+# for the life of the process, which LeakSanitizer reports as leaks at exit
+# (none of them from the program's code); every other check stays on.
+echo "== GTK tests under ASan + UBSan (no leak check)"
+ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} \
+  ctest --test-dir build-asan --output-on-failure -L '^gtk_tests$' || failed=1
+exit "$failed"
