@@ -3,6 +3,7 @@
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
 import { fishingGame } from "./fishing";
+import { handwritingGame } from "./handwriting";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
@@ -14,6 +15,7 @@ export function catalogue(): GameDefinition[] {
     ...radiosGames,
     ...fillGames,
     ...changeGames,
+    handwritingGame,
     runawayGame,
     plugGame,
     fishingGame,

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { catalogue } from "./catalogue";
-import { allGames, registerAll, registerGame } from "./registry";
+import { gameWeight } from "./dealing";
+import { allGames, gamesForSetting, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
 import type { GameDefinition, SettingKey } from "./types";
 
@@ -62,6 +63,16 @@ describe("registry", () => {
   // The games after the level pairs, in registration order, with their definitions.
   const laterGames: [string, Partial<GameDefinition>][] = [
     [
+      "volume.handwriting",
+      {
+        kind: "level",
+        setting: "volume",
+        title: "Handwriting",
+        hint: "write your desired volume level (or write us a message)",
+        weight: 0.7,
+      },
+    ],
+    [
       "network.fishing",
       {
         kind: "network",
@@ -82,7 +93,9 @@ describe("registry", () => {
     for (const [id, fields] of laterGames) {
       const game = allGames().find((g) => g.id === id)!;
       expect(game).toMatchObject(fields);
-      expect("weight" in game || "size" in game || "hintOff" in game).toBe(false);
+      for (const optional of ["note", "weight", "size", "hintOff"]) {
+        expect(optional in game, `${id} ${optional}`).toBe(optional in fields);
+      }
     }
   });
 });
@@ -123,13 +136,15 @@ describe("the toggle games", () => {
 describe("useSessionStore", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
+    const eligible = gamesForSetting("volume").filter((g) => gameWeight(g) > 0).length;
+    expect(eligible).toBeGreaterThanOrEqual(3);
     const opened: string[] = [];
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < eligible * 4; i++) {
       expect(store.getState().open("volume")).toBe(true);
       opened.push(store.getState().active!.game.id);
     }
     for (let cycle = 0; cycle < 4; cycle++) {
-      expect(new Set(opened.slice(cycle * 3, cycle * 3 + 3)).size).toBe(3);
+      expect(new Set(opened.slice(cycle * eligible, (cycle + 1) * eligible)).size).toBe(eligible);
     }
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
@@ -153,7 +168,8 @@ describe("useSessionStore", () => {
   });
 
   it("alternates between two eligible games", () => {
-    const { store } = makeSession({ gameWeights: { "volume.fill": 0 } });
+    const others = gamesForSetting("volume").filter((g) => g.id !== "volume.radios" && g.id !== "volume.change");
+    const { store } = makeSession({ gameWeights: Object.fromEntries(others.map((g) => [g.id, 0])) });
     const opened: string[] = [];
     for (let i = 0; i < 6; i++) {
       store.getState().open("volume");
@@ -172,9 +188,10 @@ describe("useSessionStore", () => {
   });
 
   it("opens nothing and changes nothing without an eligible game", () => {
-    const { store, state } = makeSession({
-      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x", "network.fishing": 0 },
-    });
+    const unusable = [0, -2, "x", Number.NaN, Infinity];
+    const gameWeights: Record<string, unknown> = { "network.fishing": 0 };
+    gamesForSetting("volume").forEach((g, i) => (gameWeights[g.id] = unusable[i % unusable.length]));
+    const { store, state } = makeSession({ gameWeights });
     const before = store.getState();
     expect(store.getState().open("volume")).toBe(false);
     expect(store.getState().open("network")).toBe(false);
