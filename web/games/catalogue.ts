@@ -1,6 +1,7 @@
 // Every game definition in registration order. Level pairs list their volume
 // game directly before their brightness game.
 import { changeGames } from "./change";
+import { eclipseGame } from "./eclipse";
 import { fillGames } from "./fill";
 import { fishingGame } from "./fishing";
 import { handwritingGame } from "./handwriting";
@@ -16,6 +17,7 @@ export function catalogue(): GameDefinition[] {
     ...fillGames,
     ...changeGames,
     handwritingGame,
+    eclipseGame,
     runawayGame,
     plugGame,
     fishingGame,

@@ -43,11 +43,9 @@ describe("registry", () => {
       "volume.change",
       "brightness.change",
     ]);
-    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual([
-      "brightness.radios",
-      "brightness.fill",
-      "brightness.change",
-    ]);
+    const brightness = gamesForSetting("brightness").map((g) => g.id);
+    expect(brightness).toEqual(allGames().filter((g) => g.setting === "brightness").map((g) => g.id));
+    expect(brightness.slice(0, 3)).toEqual(["brightness.radios", "brightness.fill", "brightness.change"]);
     const change = allGames().find((g) => g.id === "volume.change")!;
     expect(change).toMatchObject({
       kind: "level",
@@ -70,6 +68,15 @@ describe("registry", () => {
         title: "Handwriting",
         hint: "write your desired volume level (or write us a message)",
         weight: 0.7,
+      },
+    ],
+    [
+      "brightness.eclipse",
+      {
+        kind: "level",
+        setting: "brightness",
+        title: "Eclipse",
+        hint: "Drag the moon over the sun. However much light is left is the brightness.",
       },
     ],
     [
