@@ -53,6 +53,7 @@ describe("Handwriting", () => {
       return count;
     });
     expect(inked).toBeGreaterThan(200);
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== "running"));
     await snapshot(page, "handwriting-42");
     await page.getByRole("button", { name: "sure", exact: true }).click();
     const flash = page.locator(".result-flash");
