@@ -3,51 +3,11 @@ the volume row opens its game, a click chooses a value, the game's finish is
 recorded in the store file, and the panel's height reaches the native side
 each time its content changes."""
 
-import json
 import time
-from pathlib import Path
 
+from panel_layout import (GAME_HEADER, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
+                          completed_games, prepare_store, row_centre_y, store_file)
 from qp_e2e import Quibblepad, click, darkest_grey, run_tests, wait_until
-
-IDENTIFIER = "fun.quibblepad.app"
-
-# The panel's layout in CSS pixels (scale 1 on the test desktop).
-ROOT_TOP = 12
-ROOT_BOTTOM = 20
-LIST_TOP = 16
-ROW = 48
-ROWS_HEIGHT = ROOT_TOP + LIST_TOP + 6 * ROW + 4 + 26 + 16 + ROOT_BOTTOM  # 382
-GAME_HEADER = 8 + 26 + 8
-STAGE = 268
-
-
-def store_file(app: Quibblepad) -> Path:
-    return app.home / "data" / IDENTIFIER / "quibblepad.json"
-
-
-def prepare_store(app: Quibblepad) -> None:
-    """Random dealing off, so the volume row always opens Radio buttons."""
-    settings = {
-        "state": {
-            "soundsEnabled": False,
-            "randomizeGames": False,
-            "gameWeights": {},
-            "launchAtLogin": False,
-            "shareStats": False,
-        },
-        "version": 0,
-    }
-    path = store_file(app)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps({"settings": json.dumps(settings), "welcomeSeen": True}))
-
-
-def completed_games(app: Quibblepad) -> int:
-    try:
-        stored = json.loads(store_file(app).read_text())
-        return json.loads(stored["progress"])["state"]["completed"]
-    except (OSError, KeyError, ValueError, TypeError):
-        return 0
 
 
 def test_a_volume_change_from_the_tray():
@@ -62,7 +22,7 @@ def test_a_volume_change_from_the_tray():
         wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
                    f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
         panel = app.rect("panel")
-        volume_row_y = panel.y + ROOT_TOP + LIST_TOP + ROW / 2
+        volume_row_y = row_centre_y(panel.y, "volume")
         click(panel.center_x, volume_row_y)
 
         # Radio buttons: header, stage and hint make the panel taller than the rows.

@@ -22,6 +22,7 @@
 // fresh browser, and only one page is open at a time (opening one closes the
 // one before). The browser and the server start with the first openPage of a
 // test file and stop in closeHarness.
+import { writeFile } from "node:fs/promises";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
 import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
@@ -242,11 +243,18 @@ export async function computedStyle(page: Page, selector: string, property: stri
   );
 }
 
-// Saves a screenshot of the page as <name>.png in the folder named by
-// QP_E2E_SHOTS, when it is set; otherwise does nothing.
+// Saves a screenshot of the page as <name>.png (<name>-webkit.png in the
+// WebKit run) in the folder named by QP_E2E_SHOTS, when it is set; otherwise
+// does nothing.
 export async function snapshot(page: Page, name: string): Promise<void> {
   const folder = process.env.QP_E2E_SHOTS;
-  if (folder) await page.screenshot({ path: `${folder}/${name}.png` });
+  if (!folder) return;
+  if (engine === "webkit") {
+    const png = await (page as unknown as WebKitPage).screenshotPng();
+    await writeFile(`${folder}/${name}-webkit.png`, png);
+  } else {
+    await page.screenshot({ path: `${folder}/${name}.png` });
+  }
 }
 
 // The label of the next result flash, once it has gone again.

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { catalogue } from "./catalogue";
+import { gameWeight } from "./dealing";
 import { gamesForSetting, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
 import type { GameDefinition, SettingKey } from "./types";
@@ -53,6 +54,21 @@ describe("registry", () => {
       hint: "Change your desired volume / brightness level",
       note: "Commits a random value the moment you press it.",
     }),
+    {
+      kind: "level",
+      id: "volume.handwriting",
+      setting: "volume",
+      title: "Handwriting",
+      hint: "write your desired volume level (or write us a message)",
+      weight: 0.7,
+    },
+    {
+      kind: "level",
+      id: "brightness.eclipse",
+      setting: "brightness",
+      title: "Eclipse",
+      hint: "Drag the moon over the sun. However much light is left is the brightness.",
+    },
     {
       id: "mute.runaway",
       kind: "toggle",
@@ -109,13 +125,15 @@ describe("registry", () => {
 describe("useSessionStore", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
+    const eligible = gamesForSetting("volume").filter((g) => gameWeight(g) > 0).length;
+    expect(eligible).toBeGreaterThanOrEqual(3);
     const opened: string[] = [];
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < eligible * 4; i++) {
       expect(store.getState().open("volume")).toBe(true);
       opened.push(store.getState().active!.game.id);
     }
     for (let cycle = 0; cycle < 4; cycle++) {
-      expect(new Set(opened.slice(cycle * 3, cycle * 3 + 3)).size).toBe(3);
+      expect(new Set(opened.slice(cycle * eligible, (cycle + 1) * eligible)).size).toBe(eligible);
     }
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
@@ -139,7 +157,8 @@ describe("useSessionStore", () => {
   });
 
   it("alternates between two eligible games", () => {
-    const { store } = makeSession({ gameWeights: { "volume.fill": 0 } });
+    const others = gamesForSetting("volume").filter((g) => g.id !== "volume.radios" && g.id !== "volume.change");
+    const { store } = makeSession({ gameWeights: Object.fromEntries(others.map((g) => [g.id, 0])) });
     const opened: string[] = [];
     for (let i = 0; i < 6; i++) {
       store.getState().open("volume");
@@ -158,9 +177,10 @@ describe("useSessionStore", () => {
   });
 
   it("opens nothing and changes nothing without an eligible game", () => {
-    const { store, state } = makeSession({
-      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x", "network.fishing": 0 },
-    });
+    const unusable = [0, -2, "x", Number.NaN, Infinity];
+    const gameWeights: Record<string, unknown> = { "network.fishing": 0 };
+    gamesForSetting("volume").forEach((g, i) => (gameWeights[g.id] = unusable[i % unusable.length]));
+    const { store, state } = makeSession({ gameWeights });
     const before = store.getState();
     expect(store.getState().open("volume")).toBe(false);
     expect(store.getState().open("network")).toBe(false);

@@ -1,41 +1,37 @@
 // Per-frame script time of Force Quit while a launch knocks the tower down,
-// beside an empty animation-frame loop in the same page. Prints p50 and p95.
-import { afterAll, it } from "vitest";
+// beside an empty animation-frame loop timed the same way in the same page.
+import { afterAll, expect, it } from "vitest";
 import { aimAtTower, openForceQuit } from "../forceQuitPlay";
-import { emptyFrameLoop, installFrameTimer, percentile, startRecording, stopRecording } from "./frameTiming";
 import { closeHarness, openPage } from "../harness";
+import { framesSince, frameTimingScript, printFrames, scriptSeconds, type FrameSample } from "./frameTiming";
 
 afterAll(closeHarness);
 
-const runs = 5;
-
-function figures(label: string, frames: number[]): string {
-  const f = (v: number) => v.toFixed(3).padStart(7);
-  return `${label.padEnd(28)} frames ${String(frames.length).padStart(4)}  p50 ${f(percentile(frames, 50))} ms  p95 ${f(percentile(frames, 95))} ms  max ${f(Math.max(...frames))} ms`;
-}
+const launches = 5;
 
 it("measures the frames of a launch", async () => {
-  const launch: number[] = [];
-  const empty: number[] = [];
-  for (let run = 0; run < runs; run++) {
+  const samples: FrameSample[] = [];
+  const game: number[] = [];
+  let scriptMs = 0;
+  for (let run = 0; run < launches; run++) {
     const opened = await openPage("?game=memory.forcequit", { viewport: { width: 800, height: 760 } });
     const { page } = opened;
-    await installFrameTimer(page);
-    await page.locator(".panel").waitFor();
-    empty.push(...(await emptyFrameLoop(page, 180)));
+    await page.addInitScript({ content: frameTimingScript(".forcequit-field") });
+    await page.reload();
     await openForceQuit(page);
     if (!(await aimAtTower(page))) throw new Error("no angle of the sling reaches the tower");
-    await startRecording(page);
+    const script = await scriptSeconds(opened);
+    const scriptBefore = await script();
+    const start = await page.evaluate(() => performance.now());
     await page.mouse.up();
     await page.getByRole("alertdialog").or(page.getByText("missed")).first().waitFor({ timeout: 6000 });
-    launch.push(...(await stopRecording(page)));
+    scriptMs += ((await script()) - scriptBefore) * 1000;
+    const launch = await framesSince(opened, start);
+    samples.push(...launch);
+    game.push(...launch.filter((s) => !s.empty && s.phase === "shown").map((s) => s.ms));
+    expect(opened.pageErrors).toEqual([]);
     await opened.close();
   }
-  console.log(
-    [
-      `Force Quit, Chromium headless, ${runs} launches (frame = all animation-frame callbacks of one frame)`,
-      figures("empty animation-frame loop", empty),
-      figures("Force Quit during a launch", launch),
-    ].join("\n"),
-  );
+  expect(game.length).toBeGreaterThan(30);
+  printFrames(`Force Quit during a launch (${launches} launches)`, game, samples, scriptMs);
 });

@@ -1,0 +1,55 @@
+"""The panel's layout as the end-to-end tests reach it from outside, and the
+store file a test prepares and reads."""
+
+import json
+from pathlib import Path
+
+from qp_e2e import Quibblepad
+
+IDENTIFIER = "fun.quibblepad.app"
+
+# CSS pixels at scale 1 on the test desktop.
+ROOT_TOP = 12
+ROOT_SIDE = 16
+ROOT_BOTTOM = 20
+LIST_TOP = 16
+ROW = 48
+ROWS_HEIGHT = ROOT_TOP + LIST_TOP + 6 * ROW + 4 + 26 + 16 + ROOT_BOTTOM  # 382
+GAME_HEADER = 8 + 26 + 8
+STAGE = 268
+PANEL_WIDTH = 380
+DOUBLE_PANEL_WIDTH = 760
+ROWS = ["volume", "mute", "brightness", "wifi", "network", "memory"]
+
+
+def row_centre_y(panel_y: int, setting: str) -> float:
+    return panel_y + ROOT_TOP + LIST_TOP + ROWS.index(setting) * ROW + ROW / 2
+
+
+def store_file(app: Quibblepad) -> Path:
+    return app.home / "data" / IDENTIFIER / "quibblepad.json"
+
+
+def prepare_store(app: Quibblepad) -> None:
+    """Random dealing off, so each row opens its first game."""
+    settings = {
+        "state": {
+            "soundsEnabled": False,
+            "randomizeGames": False,
+            "gameWeights": {},
+            "launchAtLogin": False,
+            "shareStats": False,
+        },
+        "version": 0,
+    }
+    path = store_file(app)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps({"settings": json.dumps(settings), "welcomeSeen": True}))
+
+
+def completed_games(app: Quibblepad) -> int:
+    try:
+        stored = json.loads(store_file(app).read_text())
+        return json.loads(stored["progress"])["state"]["completed"]
+    except (OSError, KeyError, ValueError, TypeError):
+        return 0
