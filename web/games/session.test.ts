@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { catalogue } from "./catalogue";
-import { allGames, registerAll, registerGame } from "./registry";
+import { allGames, gamesForSetting, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
 import type { GameDefinition, SettingKey } from "./types";
 
@@ -17,6 +17,15 @@ function makeSession(settings: { randomizeGames?: boolean; gameWeights?: Record<
   const recordFinishedGame = vi.fn();
   const store = createSessionStore({ dealingSettings: () => state, recordFinishedGame });
   return { store, state, recordFinishedGame };
+}
+
+// User weights that switch off every volume game but the given ones.
+function volumeWeightsExcept(ids: string[]): Record<string, number> {
+  return Object.fromEntries(
+    gamesForSetting("volume")
+      .filter((g) => !ids.includes(g.id))
+      .map((g) => [g.id, 0]),
+  );
 }
 
 afterEach(() => {
@@ -60,6 +69,36 @@ describe("registry", () => {
   });
 });
 
+describe("the registered definitions", () => {
+  // Every definition, in registration order: id, kind, title, hint and the
+  // optional fields it carries (absent fields stay absent).
+  const radiosHint = "Choose your desired volume / brightness level";
+  const fillHint = "Color in your desired volume / brightness level";
+  const changeHint = "Change your desired volume / brightness level";
+  const changeNote = { note: "Commits a random value the moment you press it." };
+  const runawayNote = { note: "Unwinnable on purpose. Use the media keys if you actually need mute." };
+  const definitions: [string, string, string, string, Record<string, unknown>][] = [
+    ["volume.radios", "level", "Radio buttons", radiosHint, {}],
+    ["brightness.radios", "level", "Radio buttons", radiosHint, {}],
+    ["volume.fill", "level", "Color it in", fillHint, {}],
+    ["brightness.fill", "level", "Color it in", fillHint, {}],
+    ["volume.change", "level", "Change it", changeHint, changeNote],
+    ["brightness.change", "level", "Change it", changeHint, changeNote],
+    ["mute.runaway", "toggle", "Catch it", "Catch the button to mute / unmute", runawayNote],
+    ["wifi.plug", "toggle", "Plug it in", "Plug in your wifi", { hintOff: "Unplug your wifi" }],
+  ];
+
+  it("are registered in this order", () => {
+    expect(allGames().map((g) => g.id)).toEqual(definitions.map(([id]) => id));
+  });
+
+  it.each(definitions)("%s is a %s game with exactly its own fields", (id, kind, title, hint, extra) => {
+    const { Component, ...game } = allGames().find((g) => g.id === id)!;
+    expect(game).toStrictEqual({ kind, id, setting: id.split(".")[0], title, hint, ...extra });
+    expect(Component).toBeTypeOf("object");
+  });
+});
+
 describe("the toggle games", () => {
   const toggleGames = [
     {
@@ -96,13 +135,15 @@ describe("the toggle games", () => {
 describe("useSessionStore", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
+    const eligible = gamesForSetting("volume").filter((g) => (g.weight ?? 1) > 0).map((g) => g.id);
+    const n = eligible.length;
     const opened: string[] = [];
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < 4 * n; i++) {
       expect(store.getState().open("volume")).toBe(true);
       opened.push(store.getState().active!.game.id);
     }
     for (let cycle = 0; cycle < 4; cycle++) {
-      expect(new Set(opened.slice(cycle * 3, cycle * 3 + 3)).size).toBe(3);
+      expect(new Set(opened.slice(cycle * n, cycle * n + n))).toEqual(new Set(eligible));
     }
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
@@ -126,7 +167,7 @@ describe("useSessionStore", () => {
   });
 
   it("alternates between two eligible games", () => {
-    const { store } = makeSession({ gameWeights: { "volume.fill": 0 } });
+    const { store } = makeSession({ gameWeights: volumeWeightsExcept(["volume.radios", "volume.change"]) });
     const opened: string[] = [];
     for (let i = 0; i < 6; i++) {
       store.getState().open("volume");
@@ -146,7 +187,7 @@ describe("useSessionStore", () => {
 
   it("opens nothing and changes nothing without an eligible game", () => {
     const { store, state } = makeSession({
-      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x" },
+      gameWeights: { ...volumeWeightsExcept([]), "volume.radios": 0, "volume.fill": -2, "volume.change": "x" },
     });
     const before = store.getState();
     expect(store.getState().open("volume")).toBe(false);
