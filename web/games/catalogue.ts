@@ -2,6 +2,7 @@
 // game directly before their brightness game.
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
+import { mashGames } from "./mash";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
@@ -13,6 +14,7 @@ export function catalogue(): GameDefinition[] {
     ...radiosGames,
     ...fillGames,
     ...changeGames,
+    ...mashGames,
     runawayGame,
     plugGame,
   ];

@@ -84,6 +84,7 @@ describe("the registered definitions", () => {
     ["brightness.fill", "level", "Color it in", fillHint, {}],
     ["volume.change", "level", "Change it", changeHint, changeNote],
     ["brightness.change", "level", "Change it", changeHint, changeNote],
+    ["volume.mash", "level", "Mash", "tap to increase, hold to decrease", {}],
     ["mute.runaway", "toggle", "Catch it", "Catch the button to mute / unmute", runawayNote],
     ["wifi.plug", "toggle", "Plug it in", "Plug in your wifi", { hintOff: "Unplug your wifi" }],
   ];
