@@ -2,6 +2,7 @@
 // game directly before their brightness game.
 import { changeGames } from "./change";
 import { fillGames } from "./fill";
+import { launchGames } from "./launch";
 import { mashGames } from "./mash";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
@@ -15,6 +16,7 @@ export function catalogue(): GameDefinition[] {
     ...fillGames,
     ...changeGames,
     ...mashGames,
+    ...launchGames,
     runawayGame,
     plugGame,
   ];
