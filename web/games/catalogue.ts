@@ -5,6 +5,7 @@ import { fillGames } from "./fill";
 import { launchGames } from "./launch";
 import { mashGames } from "./mash";
 import { plugGame } from "./plug";
+import { pumpGames } from "./pump";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
 import type { GameDefinition } from "./types";
@@ -17,6 +18,7 @@ export function catalogue(): GameDefinition[] {
     ...changeGames,
     ...mashGames,
     ...launchGames,
+    ...pumpGames,
     runawayGame,
     plugGame,
   ];

@@ -86,6 +86,7 @@ describe("the registered definitions", () => {
     ["brightness.change", "level", "Change it", changeHint, changeNote],
     ["volume.mash", "level", "Mash", "tap to increase, hold to decrease", {}],
     ["volume.launch", "level", "Launch", "Catapult to your desired volume level", {}],
+    ["volume.pump", "level", "Pump", "Pump air to reach your desired volume level", {}],
     ["mute.runaway", "toggle", "Catch it", "Catch the button to mute / unmute", runawayNote],
     ["wifi.plug", "toggle", "Plug it in", "Plug in your wifi", { hintOff: "Unplug your wifi" }],
   ];
