@@ -8,6 +8,7 @@ import { plugGame } from "./plug";
 import { pumpGames } from "./pump";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
+import { sidewaysGames } from "./sideways";
 import type { GameDefinition } from "./types";
 import "./kit/kit.css";
 
@@ -19,6 +20,7 @@ export function catalogue(): GameDefinition[] {
     ...mashGames,
     ...launchGames,
     ...pumpGames,
+    ...sidewaysGames,
     runawayGame,
     plugGame,
   ];

@@ -87,6 +87,7 @@ describe("the registered definitions", () => {
     ["volume.mash", "level", "Mash", "tap to increase, hold to decrease", {}],
     ["volume.launch", "level", "Launch", "Catapult to your desired volume level", {}],
     ["volume.pump", "level", "Pump", "Pump air to reach your desired volume level", {}],
+    ["volume.sideways", "level", "Sideways", "drag right or left to make it go up or down", {}],
     ["mute.runaway", "toggle", "Catch it", "Catch the button to mute / unmute", runawayNote],
     ["wifi.plug", "toggle", "Plug it in", "Plug in your wifi", { hintOff: "Unplug your wifi" }],
   ];
