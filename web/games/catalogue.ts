@@ -8,6 +8,7 @@ import { plugGame } from "./plug";
 import { pumpGames } from "./pump";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
+import { shoutGames } from "./shout";
 import { sidewaysGames } from "./sideways";
 import type { GameDefinition } from "./types";
 import "./kit/kit.css";
@@ -21,6 +22,7 @@ export function catalogue(): GameDefinition[] {
     ...launchGames,
     ...pumpGames,
     ...sidewaysGames,
+    ...shoutGames,
     runawayGame,
     plugGame,
   ];

@@ -77,6 +77,7 @@ describe("the registered definitions", () => {
   const changeHint = "Change your desired volume / brightness level";
   const changeNote = { note: "Commits a random value the moment you press it." };
   const runawayNote = { note: "Unwinnable on purpose. Use the media keys if you actually need mute." };
+  const shoutExtra = { note: "Asks for microphone access. Off until you turn it on.", weight: 0 };
   const definitions: [string, string, string, string, Record<string, unknown>][] = [
     ["volume.radios", "level", "Radio buttons", radiosHint, {}],
     ["brightness.radios", "level", "Radio buttons", radiosHint, {}],
@@ -88,6 +89,7 @@ describe("the registered definitions", () => {
     ["volume.launch", "level", "Launch", "Catapult to your desired volume level", {}],
     ["volume.pump", "level", "Pump", "Pump air to reach your desired volume level", {}],
     ["volume.sideways", "level", "Sideways", "drag right or left to make it go up or down", {}],
+    ["volume.shout", "level", "Shout", "Shout your desired volume level, we will mimic", shoutExtra],
     ["mute.runaway", "toggle", "Catch it", "Catch the button to mute / unmute", runawayNote],
     ["wifi.plug", "toggle", "Plug it in", "Plug in your wifi", { hintOff: "Unplug your wifi" }],
   ];
@@ -150,6 +152,23 @@ describe("useSessionStore", () => {
       expect(new Set(opened.slice(cycle * n, cycle * n + n))).toEqual(new Set(eligible));
     }
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
+  });
+
+  it("never deals Shout with the default weights, and deals it once it has a weight", () => {
+    const { store, state } = makeSession();
+    const eligible = gamesForSetting("volume").filter((g) => g.id !== "volume.shout").length;
+    const opened = new Set<string>();
+    for (let i = 0; i < 3 * eligible; i++) {
+      store.getState().open("volume");
+      opened.add(store.getState().active!.game.id);
+    }
+    expect(opened.has("volume.shout")).toBe(false);
+    state.gameWeights = { "volume.shout": 1 };
+    for (let i = 0; i <= eligible; i++) {
+      store.getState().open("volume");
+      opened.add(store.getState().active!.game.id);
+    }
+    expect(opened.has("volume.shout")).toBe(true);
   });
 
   it("keeps the last 8 ids and counts the keys from 1", () => {
