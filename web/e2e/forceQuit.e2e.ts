@@ -4,18 +4,12 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { aimAtTower, openForceQuit } from "./forceQuitPlay";
-import { closeHarness, openPage, resultFlash, snapshot } from "./harness";
+import { closeHarness, openPage, snapshot } from "./harness";
+import { resultFlash, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
 const viewport = { width: 800, height: 760 };
-
-const row = (page: Page, label: string) =>
-  page.getByRole("button", { name: new RegExp(`^${label},`) });
-
-async function rowValue(page: Page, label: string): Promise<string> {
-  return (await row(page, label).locator(".setting-value").textContent())!.trim();
-}
 
 const block = (page: Page, name: string) =>
   page.locator(".forcequit-block", { has: page.locator(".forcequit-name", { hasText: new RegExp(`^${name.replace(/[()]/g, "\\$&")}$`) }) });

@@ -4,15 +4,9 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, openPage } from "./harness";
+import { row, rowValue, readout, flashShown } from "./panelPage";
 
 afterAll(closeHarness);
-
-const row = (page: Page, label: string) =>
-  page.getByRole("button", { name: new RegExp(`^${label},`) });
-
-async function rowValue(page: Page, label: string): Promise<string> {
-  return (await row(page, label).locator(".setting-value").textContent())!.trim();
-}
 
 // Drags the pointer through the given canvas points (CSS px from its top left).
 async function paint(page: Page, points: [number, number][]) {
@@ -47,19 +41,6 @@ function alphaAt(page: Page, [x, y]: [number, number]): Promise<number> {
     },
     [x, y],
   );
-}
-
-async function readout(page: Page): Promise<number> {
-  return Number(await page.locator(".readout-big").textContent());
-}
-
-async function flashShown(page: Page) {
-  const flash = page.locator(".result-flash");
-  await flash.waitFor({ state: "visible" });
-  return {
-    value: (await flash.locator(".result-value").textContent())!.trim(),
-    setting: (await flash.locator(".result-setting").textContent())!.trim(),
-  };
 }
 
 describe("the first games on the demonstration backend", () => {

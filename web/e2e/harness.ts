@@ -12,6 +12,7 @@
 //     reducedMotion: "reduce",        // emulated prefers-reduced-motion
 //     localStorage: { settings: "..." },  // seeded before the page's scripts run
 //     shellDouble: { answers: nativeAnswers() },  // runs the page "inside the shell"
+//     launchFlags: ["--use-fake-device-for-media-stream"],  // Chromium only
 //   });
 //   await opened.page.locator(".panel").waitFor();
 //   const record = await opened.shell();  // calls, emissions, saved files
@@ -22,7 +23,7 @@
 // fresh browser, and only one page is open at a time (opening one closes the
 // one before). The browser and the server start with the first openPage of a
 // test file and stop in closeHarness.
-import { writeFile } from "node:fs/promises";
+import { writeFileSync } from "node:fs";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
 import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
@@ -57,6 +58,9 @@ export interface OpenPageOptions {
   viewport?: { width: number; height: number };
   // false: do not wait for the page's load event.
   waitForLoad?: boolean;
+  // Chromium only: launch flags beyond chromiumFlags. The browser is started
+  // again when they differ from those of the running one.
+  launchFlags?: string[];
 }
 
 // A screenshot of the viewport; `scale` is device pixels per CSS pixel.
@@ -85,6 +89,7 @@ export interface OpenedPage {
 }
 
 let browser: Browser | undefined;
+let browserFlags = "";
 let driver: DriverServer | undefined;
 // WebKitWebDriver runs one session at a time: a page a failed test left open
 // is closed when the next one opens.
@@ -96,11 +101,17 @@ async function startedServer(): Promise<PageServer> {
   return server;
 }
 
-async function startedChromium(): Promise<Browser> {
+async function startedChromium(launchFlags: string[] = []): Promise<Browser> {
+  const flags = launchFlags.join(" ");
+  if (browser && flags !== browserFlags) {
+    await browser.close();
+    browser = undefined;
+  }
+  browserFlags = flags;
   browser ??= await chromium.launch({
     executablePath: chromiumPath,
     headless: true,
-    args: chromiumFlags,
+    args: [...chromiumFlags, ...launchFlags],
   });
   return browser;
 }
@@ -208,7 +219,7 @@ async function openInWebKit(query: string, options: OpenPageOptions): Promise<Op
 
 async function openInChromium(query: string, options: OpenPageOptions): Promise<OpenedPage> {
   const serving = await startedServer();
-  const running = await startedChromium();
+  const running = await startedChromium(options.launchFlags);
   const context = await running.newContext({
     colorScheme: options.colorScheme ?? "light",
     reducedMotion: options.reducedMotion ?? "no-preference",
@@ -249,19 +260,7 @@ export async function computedStyle(page: Page, selector: string, property: stri
 export async function snapshot(page: Page, name: string): Promise<void> {
   const folder = process.env.QP_E2E_SHOTS;
   if (!folder) return;
-  if (engine === "webkit") {
-    const png = await (page as unknown as WebKitPage).screenshotPng();
-    await writeFile(`${folder}/${name}-webkit.png`, png);
-  } else {
-    await page.screenshot({ path: `${folder}/${name}.png` });
-  }
-}
-
-// The label of the next result flash, once it has gone again.
-export async function resultFlash(page: Page): Promise<string> {
-  const shown = page.locator(".result-flash");
-  await shown.waitFor({ state: "visible" });
-  const value = (await shown.locator(".result-value").textContent())!.trim();
-  await shown.waitFor({ state: "detached" });
-  return value;
+  const path = `${folder}/${name}${engine === "webkit" ? "-webkit" : ""}.png`;
+  if (engine === "webkit") writeFileSync(path, await (page as unknown as WebKitPage).screenshotPng());
+  else await page.screenshot({ path });
 }

@@ -4,12 +4,10 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, colourAt, engine, openPage, type OpenedPage } from "./harness";
+import { row } from "./panelPage";
 import { lightness } from "./png";
 
 afterAll(closeHarness);
-
-const row = (page: Page, label: string) =>
-  page.getByRole("button", { name: new RegExp(`^${label},`) });
 
 const schemes = [
   ["light", { paper: 255, ink: 0 }],

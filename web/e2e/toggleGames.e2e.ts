@@ -2,16 +2,10 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { closeHarness, openPage, resultFlash, snapshot } from "./harness";
+import { closeHarness, openPage, snapshot } from "./harness";
+import { resultFlash, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
-
-const row = (page: Page, label: string) =>
-  page.getByRole("button", { name: new RegExp(`^${label},`) });
-
-async function rowValue(page: Page, label: string): Promise<string> {
-  return (await row(page, label).locator(".setting-value").textContent())!.trim();
-}
 
 async function demoState(page: Page): Promise<Record<string, unknown> | null> {
   const text = await page.evaluate(() => localStorage.getItem("quibblepad.demo-state"));

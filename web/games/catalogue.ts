@@ -6,9 +6,14 @@ import { fillGames } from "./fill";
 import { fishingGame } from "./fishing";
 import { forceQuitGame } from "./forcequit";
 import { handwritingGame } from "./handwriting";
+import { launchGames } from "./launch";
+import { mashGames } from "./mash";
 import { plugGame } from "./plug";
+import { pumpGames } from "./pump";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
+import { shoutGames } from "./shout";
+import { sidewaysGames } from "./sideways";
 import type { GameDefinition } from "./types";
 
 export function catalogue(): GameDefinition[] {
@@ -16,7 +21,12 @@ export function catalogue(): GameDefinition[] {
     ...radiosGames,
     ...fillGames,
     ...changeGames,
+    ...mashGames,
     handwritingGame,
+    ...launchGames,
+    ...pumpGames,
+    ...sidewaysGames,
+    ...shoutGames,
     eclipseGame,
     runawayGame,
     plugGame,

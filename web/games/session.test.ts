@@ -20,6 +20,15 @@ function makeSession(settings: { randomizeGames?: boolean; gameWeights?: Record<
   return { store, state, recordFinishedGame };
 }
 
+// User weights that switch off every volume game but the given ones.
+function volumeWeightsExcept(ids: string[]): Record<string, number> {
+  return Object.fromEntries(
+    gamesForSetting("volume")
+      .filter((g) => !ids.includes(g.id))
+      .map((g) => [g.id, 0]),
+  );
+}
+
 afterEach(() => {
   window.history.replaceState(null, "", "/");
   vi.restoreAllMocks();
@@ -54,6 +63,7 @@ describe("registry", () => {
       hint: "Change your desired volume / brightness level",
       note: "Commits a random value the moment you press it.",
     }),
+    { kind: "level", id: "volume.mash", setting: "volume", title: "Mash", hint: "tap to increase, hold to decrease" },
     {
       kind: "level",
       id: "volume.handwriting",
@@ -61,6 +71,36 @@ describe("registry", () => {
       title: "Handwriting",
       hint: "write your desired volume level (or write us a message)",
       weight: 0.7,
+    },
+    {
+      kind: "level",
+      id: "volume.launch",
+      setting: "volume",
+      title: "Launch",
+      hint: "Catapult to your desired volume level",
+    },
+    {
+      kind: "level",
+      id: "volume.pump",
+      setting: "volume",
+      title: "Pump",
+      hint: "Pump air to reach your desired volume level",
+    },
+    {
+      kind: "level",
+      id: "volume.sideways",
+      setting: "volume",
+      title: "Sideways",
+      hint: "drag right or left to make it go up or down",
+    },
+    {
+      kind: "level",
+      id: "volume.shout",
+      setting: "volume",
+      title: "Shout",
+      hint: "Shout your desired volume level, we will mimic",
+      note: "Asks for microphone access. Off until you turn it on.",
+      weight: 0,
     },
     {
       kind: "level",
@@ -138,6 +178,23 @@ describe("useSessionStore", () => {
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
 
+  it("never deals Shout with the default weights, and deals it once it has a weight", () => {
+    const { store, state } = makeSession();
+    const eligible = gamesForSetting("volume").filter((g) => g.id !== "volume.shout").length;
+    const opened = new Set<string>();
+    for (let i = 0; i < 3 * eligible; i++) {
+      store.getState().open("volume");
+      opened.add(store.getState().active!.game.id);
+    }
+    expect(opened.has("volume.shout")).toBe(false);
+    state.gameWeights = { "volume.shout": 1 };
+    for (let i = 0; i <= eligible; i++) {
+      store.getState().open("volume");
+      opened.add(store.getState().active!.game.id);
+    }
+    expect(opened.has("volume.shout")).toBe(true);
+  });
+
   it("keeps the last 8 ids and counts the keys from 1", () => {
     const { store } = makeSession({ randomizeGames: false });
     for (let i = 0; i < 9; i++) store.getState().open("brightness");
@@ -157,8 +214,7 @@ describe("useSessionStore", () => {
   });
 
   it("alternates between two eligible games", () => {
-    const others = gamesForSetting("volume").filter((g) => g.id !== "volume.radios" && g.id !== "volume.change");
-    const { store } = makeSession({ gameWeights: Object.fromEntries(others.map((g) => [g.id, 0])) });
+    const { store } = makeSession({ gameWeights: volumeWeightsExcept(["volume.radios", "volume.change"]) });
     const opened: string[] = [];
     for (let i = 0; i < 6; i++) {
       store.getState().open("volume");

@@ -1,0 +1,47 @@
+// Pump in the browser: the handle pushed with the mouse, the valve held, to the commit.
+import { afterAll, describe, expect, it } from "vitest";
+import { closeHarness, snapshot } from "./harness";
+import { centreOf, expectCommitted, expectFocusThenEscape, openGame, startingAt } from "./levelGame";
+import { flashShown, readout } from "./panelPage";
+
+afterAll(closeHarness);
+
+describe("Pump", () => {
+  it("adds air for full strokes of the handle, bleeds through the valve, and commits the level at the lock", async () => {
+    const opened = await openGame("pump", startingAt(30));
+    const { page } = opened;
+    const handle = await centreOf(page, ".pump-handle");
+    const before = await readout(page);
+    // Four full strokes: down the handle's 68 px travel and back up.
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    for (let i = 0; i < 4; i++) {
+      await page.mouse.move(handle.x, handle.y + 70, { steps: 6 });
+      await expect.poll(() => page.locator(".pump-handle").getAttribute("aria-valuenow")).toBe("100");
+      await page.mouse.move(handle.x, handle.y, { steps: 6 });
+      await expect.poll(async () => Number(await page.locator(".pump-handle").getAttribute("aria-valuenow"))).toBeLessThan(26);
+    }
+    await snapshot(page, "pump-pumped");
+    await page.mouse.up();
+    // Four strokes add at least 40 while the leak takes 10 a second.
+    const pumped = await readout(page);
+    expect(pumped - before).toBeGreaterThan(25);
+    const size = await page.locator(".pump-balloon").evaluate((e) => e.getBoundingClientRect().width);
+    expect(size).toBeGreaterThan(26 + (pumped - 10) * 0.66);
+    // Bleed a little off, then let it settle.
+    const valve = await centreOf(page, ".pump-valve");
+    await page.mouse.move(valve.x, valve.y);
+    await page.mouse.down();
+    await expect.poll(() => readout(page)).toBeLessThanOrEqual(pumped - 10);
+    await page.mouse.up();
+    const { value } = await flashShown(page);
+    const committed = Number(value.slice(0, -1));
+    expect(committed).toBeLessThanOrEqual(pumped - 10);
+    await expectCommitted(page, committed);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("takes the focus inside the stage, and Escape leaves it without a change", () =>
+    expectFocusThenEscape("pump", ".pump-handle"));
+});
