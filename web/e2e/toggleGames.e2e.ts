@@ -73,14 +73,23 @@ describe("Catch it", () => {
     for (let i = 0; i < 6; i++) await chase(page);
     await snapshot(page, "runaway-fled");
     expect(await dodges(page)).toBeGreaterThanOrEqual(6);
-    // Where it rests now, it is 10 px or more inside the stage.
+    // Where it rests now, it is placed 10 px or more inside the stage. The
+    // placement is read from its translation, not its box: the tilt it keeps
+    // while its spring still moves would widen the box by a fraction of a pixel.
     await atRest(page, ".runaway-button");
-    const stage = await box(page, ".game-stage");
+    const placed = await page.locator(".runaway-button").evaluate((el) => {
+      const button = el as HTMLElement;
+      const [, x, y] = /translate\(([-\d.]+)px, ([-\d.]+)px\)/.exec(button.style.transform)!;
+      const stage = button.closest(".game-stage")!;
+      return {
+        left: Number(x),
+        top: Number(y),
+        right: stage.clientWidth - Number(x) - button.offsetWidth,
+        bottom: stage.clientHeight - Number(y) - button.offsetHeight,
+      };
+    });
+    for (const [edge, gap] of Object.entries(placed)) expect(gap, edge).toBeGreaterThanOrEqual(10);
     const spot = await box(page, ".runaway-button");
-    expect(spot.x - stage.x).toBeGreaterThanOrEqual(9.5);
-    expect(stage.x + stage.width - (spot.x + spot.width)).toBeGreaterThanOrEqual(9.5);
-    expect(spot.y - stage.y).toBeGreaterThanOrEqual(9.5);
-    expect(stage.y + stage.height - (spot.y + spot.height)).toBeGreaterThanOrEqual(9.5);
     // Clicking where it is and pressing its keys do nothing.
     const at = centre(spot);
     await page.mouse.click(at.x, at.y);
