@@ -5,6 +5,7 @@ import { fillGames } from "./fill";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
+import { scantronGames } from "./scantron";
 import type { GameDefinition } from "./types";
 import "./kit/kit.css";
 
@@ -12,6 +13,7 @@ export function catalogue(): GameDefinition[] {
   return [
     ...radiosGames,
     ...fillGames,
+    ...scantronGames,
     ...changeGames,
     runawayGame,
     plugGame,

@@ -24,6 +24,27 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+// Every definition in registration order, one row each, with exactly its fields.
+const volumeBrightness = (slug: string, fields: Record<string, unknown>) =>
+  (["volume", "brightness"] as const).map((setting) => ({ id: `${setting}.${slug}`, kind: "level", setting, ...fields }));
+const registryOrder: Record<string, unknown>[] = [
+  ...volumeBrightness("radios", { title: "Radio buttons", hint: "Choose your desired volume / brightness level" }),
+  ...volumeBrightness("fill", { title: "Color it in", hint: "Color in your desired volume / brightness level" }),
+  ...volumeBrightness("scantron", { title: "Answer sheet", hint: "Scantron! fill out answers for levels" }),
+  ...volumeBrightness("change", { title: "Change it", hint: "Change your desired volume / brightness level", note: "Commits a random value the moment you press it." }),
+  { id: "mute.runaway", kind: "toggle", setting: "mute", title: "Catch it", hint: "Catch the button to mute / unmute", note: "Unwinnable on purpose. Use the media keys if you actually need mute." },
+  { id: "wifi.plug", kind: "toggle", setting: "wifi", title: "Plug it in", hint: "Plug in your wifi", hintOff: "Unplug your wifi" },
+];
+
+// The volume games dealt by default, and a weight map giving every volume
+// game but `keep` the weight `weight`.
+const dealtVolumeIds = () =>
+  allGames().filter((g) => g.setting === "volume" && (g.weight ?? 1) > 0).map((g) => g.id);
+const volumeWeightsExcept = (keep: string[], weight: unknown = 0) =>
+  Object.fromEntries(
+    allGames().filter((g) => g.setting === "volume" && !keep.includes(g.id)).map((g) => [g.id, weight]),
+  );
+
 describe("registry", () => {
   it("refuses a second definition under the same id", () => {
     expect(() => registerGame(toggleGame("volume.radios", "volume"))).toThrow(
@@ -34,29 +55,17 @@ describe("registry", () => {
   it("registers the level pairs volume first, once however often it is called", async () => {
     const { allGames, gamesForSetting } = await import("./registry");
     registerAll();
-    expect(allGames().map((g) => g.id).slice(0, 6)).toEqual([
-      "volume.radios",
-      "brightness.radios",
-      "volume.fill",
-      "brightness.fill",
-      "volume.change",
-      "brightness.change",
-    ]);
-    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual([
-      "brightness.radios",
-      "brightness.fill",
-      "brightness.change",
-    ]);
-    const change = allGames().find((g) => g.id === "volume.change")!;
-    expect(change).toMatchObject({
-      kind: "level",
-      setting: "volume",
-      title: "Change it",
-      hint: "Change your desired volume / brightness level",
-      note: "Commits a random value the moment you press it.",
-    });
-    expect("note" in allGames()[0]).toBe(false);
-    expect("weight" in allGames()[0]).toBe(false);
+    expect(allGames().map((g) => g.id)).toEqual(registryOrder.map((row) => row.id));
+    expect(gamesForSetting("brightness").map((g) => g.id)).toEqual(
+      registryOrder.filter((row) => row.setting === "brightness").map((row) => row.id),
+    );
+  });
+
+  it.each(registryOrder)("$id carries exactly its own fields", (fields) => {
+    const { Component, ...game } = allGames().find((g) => g.id === fields.id)!;
+    expect(game).toStrictEqual(fields);
+    // Each component is a lazy chunk, loaded when the game is dealt.
+    expect(Component).toBeTypeOf("object");
   });
 });
 
@@ -96,13 +105,15 @@ describe("the toggle games", () => {
 describe("useSessionStore", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
+    const eligible = dealtVolumeIds();
+    const n = eligible.length;
     const opened: string[] = [];
-    for (let i = 0; i < 12; i++) {
+    for (let i = 0; i < 4 * n; i++) {
       expect(store.getState().open("volume")).toBe(true);
       opened.push(store.getState().active!.game.id);
     }
     for (let cycle = 0; cycle < 4; cycle++) {
-      expect(new Set(opened.slice(cycle * 3, cycle * 3 + 3)).size).toBe(3);
+      expect(new Set(opened.slice(cycle * n, cycle * n + n))).toEqual(new Set(eligible));
     }
     for (let i = 1; i < opened.length; i++) expect(opened[i]).not.toBe(opened[i - 1]);
   });
@@ -126,7 +137,7 @@ describe("useSessionStore", () => {
   });
 
   it("alternates between two eligible games", () => {
-    const { store } = makeSession({ gameWeights: { "volume.fill": 0 } });
+    const { store } = makeSession({ gameWeights: volumeWeightsExcept(["volume.radios", "volume.change"]) });
     const opened: string[] = [];
     for (let i = 0; i < 6; i++) {
       store.getState().open("volume");
@@ -146,7 +157,7 @@ describe("useSessionStore", () => {
 
   it("opens nothing and changes nothing without an eligible game", () => {
     const { store, state } = makeSession({
-      gameWeights: { "volume.radios": 0, "volume.fill": -2, "volume.change": "x" },
+      gameWeights: { ...volumeWeightsExcept([], "x"), "volume.radios": 0, "volume.fill": -2, "volume.change": Number.NaN },
     });
     const before = store.getState();
     expect(store.getState().open("volume")).toBe(false);

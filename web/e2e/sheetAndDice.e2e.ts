@@ -1,0 +1,135 @@
+// Answer sheet, Two dice, Dice and Calculate in Chromium on the
+// demonstration backend, each played as a user would, to its commit.
+import type { Page } from "playwright-core";
+import { afterAll, describe, expect, it } from "vitest";
+import { closeHarness, openPage, snapshot } from "./harness";
+import { flashShown, row, rowValue } from "./panelRows";
+
+afterAll(closeHarness);
+
+const now = (page: Page) => page.evaluate(() => performance.now());
+const bigNumber = async (page: Page) => (await page.locator(".readout-big").textContent())!.trim();
+
+// Opens the forced game from its row and waits for its root element.
+async function openGame(id: string, root: string, options = {}) {
+  const opened = await openPage(`?game=${id}`, options);
+  const label = id.startsWith("volume.") ? "Volume" : "Brightness";
+  const start = Number(await rowValue(opened.page, label));
+  await row(opened.page, label).click();
+  await opened.page.locator(root).waitFor();
+  return { ...opened, label, start };
+}
+
+describe("Answer sheet", () => {
+  // The sheet's geometry for the canvas on the page, as the game lays it out.
+  async function sheet(page: Page) {
+    const box = (await page.locator("canvas.scantron-form").boundingBox())!;
+    const d = (box.width - 8) / 2;
+    const f = (d - 17 - 7) / 5;
+    const h = (box.height - 25) / 50;
+    // The middle of a bubble (row 0..99, bubble 0..4) in canvas px.
+    const bubble = (r: number, b: number): [number, number] => [
+      (r >= 50 ? d + 8 : 0) + 17 + b * f + (f - 3) / 2,
+      21 + ((r % 50) + 0.5) * h,
+    ];
+    return { box, bubble };
+  }
+
+  // What each bubble of the given rows shows, read back from the canvas's pixels.
+  async function marksOf(page: Page, rows: number[], b: number): Promise<string[]> {
+    const { bubble } = await sheet(page);
+    const points = rows.map((r) => bubble(r, b));
+    return page.evaluate((at) => {
+      const canvas = document.querySelector("canvas.scantron-form") as HTMLCanvasElement;
+      const scale = canvas.width / canvas.getBoundingClientRect().width;
+      const g = canvas.getContext("2d")!;
+      return at.map(([x, y]) => {
+        const [red] = g.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data;
+        if (red! < 100) return "dark";
+        if (red! < 215) return "light";
+        return "empty";
+      });
+    }, points);
+  }
+
+  async function strokeDown(page: Page, from: number, to: number, b: number) {
+    const { box, bubble } = await sheet(page);
+    const [x, y0] = bubble(from, b);
+    const [, y1] = bubble(to, b);
+    await page.mouse.move(box.x + x, box.y + y0);
+    await page.mouse.down();
+    // Few, long moves: the game fills in the rows between.
+    await page.mouse.move(box.x + x, box.y + y1, { steps: 3 });
+    await page.mouse.up();
+  }
+
+  it("counts the rows with a dark mark and commits that count after the settle time", async () => {
+    const opened = await openGame("volume.scantron", "canvas.scantron-form");
+    const { page } = opened;
+    expect(await page.locator(".game-stage").evaluate((stage) => stage.contains(document.activeElement))).toBe(true);
+    const canvas = page.getByRole("img", { name: "Answer sheet. Fill in one row per percent of volume." });
+    expect(await canvas.count()).toBe(0);
+    expect(await page.locator("canvas.scantron-form").getAttribute("aria-label")).toBe(
+      "Answer sheet. Fill in one row per percent of volume.",
+    );
+    const { box } = await sheet(page);
+    const stage = (await page.locator(".game-stage").boundingBox())!;
+    expect([box.width, box.height]).toEqual([stage.width - 16, stage.height - 96]);
+    await snapshot(page, "scantron-empty");
+    const rows = Array.from({ length: 30 }, (_, i) => i);
+    await strokeDown(page, 0, 29, 1);
+    const releasedAt = await now(page);
+    const marks = await marksOf(page, rows, 1);
+    await snapshot(page, "scantron-marked");
+    // Every row crossed took a mark; only the dark ones count.
+    expect(marks.every((m) => m !== "empty")).toBe(true);
+    expect((await marksOf(page, [30, 31], 1)).every((m) => m === "empty")).toBe(true);
+    expect((await marksOf(page, rows, 0)).every((m) => m === "empty")).toBe(true);
+    const dark = marks.filter((m) => m === "dark").length;
+    expect(dark).toBeGreaterThan(15);
+    expect(await bigNumber(page)).toBe(String(dark));
+    const flash = await flashShown(page);
+    expect(await now(page) - releasedAt).toBeGreaterThanOrEqual(800 + 160);
+    expect(flash).toEqual({ value: `${dark}%`, setting: "Volume" });
+    expect(await rowValue(page, "Volume")).toBe(String(dark));
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("erases completely and then commits only what is marked afterwards, on the back page too", async () => {
+    const opened = await openGame("brightness.scantron", "canvas.scantron-form", { colorScheme: "dark" });
+    const { page } = opened;
+    await strokeDown(page, 0, 19, 3);
+    await page.getByRole("button", { name: "erase completely" }).click();
+    expect(await bigNumber(page)).toBe("0");
+    await expect.poll(() => marksOf(page, [0, 5, 10, 19], 3)).toEqual(["empty", "empty", "empty", "empty"]);
+    // Resting after erasing commits nothing.
+    await page.waitForTimeout(1200);
+    expect(await page.locator(".result-flash").count()).toBe(0);
+    await strokeDown(page, 60, 64, 4);
+    const marks = await marksOf(page, [60, 61, 62, 63, 64], 4);
+    expect(marks.every((m) => m !== "empty")).toBe(true);
+    await snapshot(page, "scantron-dark-back");
+    const dark = marks.filter((m) => m === "dark").length;
+    expect(await flashShown(page)).toEqual({ value: `${dark}%`, setting: "Brightness" });
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+});
+
+describe("leaving with Escape", () => {
+  it.each([
+    ["volume.scantron", "canvas.scantron-form"],
+  ])("%s takes the focus into the stage and Escape goes back to the rows unchanged", async (id, root) => {
+    const opened = await openGame(id, root);
+    const { page, label } = opened;
+    await expect.poll(() => page.locator(".game-stage").evaluate((s) => s.contains(document.activeElement))).toBe(true);
+    const before = await page.evaluate(() => localStorage.getItem("quibblepad.demo-state"));
+    await page.keyboard.press("Escape");
+    await row(page, label).waitFor();
+    expect(await page.locator(".game-stage").count()).toBe(0);
+    expect(await page.locator(".result-flash").count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem("quibblepad.demo-state"))).toBe(before);
+    await opened.close();
+  });
+});
