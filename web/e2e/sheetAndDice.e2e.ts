@@ -117,9 +117,92 @@ describe("Answer sheet", () => {
   });
 });
 
+// The 36 values two dice can show.
+const diceValues = new Set<number>();
+for (let a = 1; a <= 6; a++) for (let b = 1; b <= 6; b++) diceValues.add(10 * a + b);
+
+describe("Two dice", () => {
+  const keepButton = (page: Page) => page.getByRole("button", { name: /^keep/ });
+
+  it("rolls and keeps from the keyboard, showing only 11..66, and flashes the kept value", async () => {
+    for (const id of ["volume.dicepair", "brightness.dicepair"]) {
+      const opened = await openGame(id, ".dicepair");
+      const { page, label } = opened;
+      expect(await bigNumber(page)).toBe("--");
+      expect(await page.locator(".dicepair-range").textContent()).toBe("11 – 66");
+      const rollButton = page.getByRole("button", { name: "roll", exact: true });
+      // The roll button has the focus when the game opens.
+      await expect.poll(() => rollButton.evaluate((e) => e === document.activeElement)).toBe(true);
+      expect(await keepButton(page).isDisabled()).toBe(true);
+      await page.keyboard.press("Enter");
+      expect(await page.locator(".dicepair-die").first().getAttribute("data-rolling")).toBe("true");
+      // Watch every value shown while the dice tumble.
+      const shown = await page.evaluate(
+        () =>
+          new Promise<string[]>((done) => {
+            const seen: string[] = [];
+            const look = () => {
+              seen.push(document.querySelector(".dicepair .readout-big")!.textContent!);
+              if (document.querySelector(".dicepair-die")!.getAttribute("data-rolling") === "false") return done(seen);
+              requestAnimationFrame(look);
+            };
+            look();
+          }),
+      );
+      expect(new Set(shown).size).toBeGreaterThan(1);
+      for (const v of shown) expect(diceValues.has(Number(v))).toBe(true);
+      await snapshot(page, `dicepair-ready-${label}`);
+      const value = Number(await bigNumber(page));
+      const faces = await page.locator(".dicepair-die").evaluateAll((dice) =>
+        dice.map((d) => [d.getAttribute("aria-label"), d.querySelectorAll(".dicepair-pip").length]),
+      );
+      expect(faces).toEqual([
+        [String(Math.floor(value / 10)), Math.floor(value / 10)],
+        [String(value % 10), value % 10],
+      ]);
+      expect((await keepButton(page).textContent())!).toBe(`keep ${value}`);
+      await keepButton(page).focus();
+      await page.keyboard.press("Enter");
+      expect(await flashShown(page)).toEqual({ value: `${value}%`, setting: label });
+      expect(await rowValue(page, label)).toBe(String(value));
+      expect(opened.pageErrors).toEqual([]);
+      await opened.close();
+    }
+  });
+
+  it("rolls in 200 ms without shaking under reduced motion and shows the note from the sixth roll", async () => {
+    const opened = await openGame("volume.dicepair", ".dicepair", { reducedMotion: "reduce" });
+    const { page } = opened;
+    const again = page.getByRole("button", { name: /^roll/ });
+    for (let n = 1; n <= 6; n++) {
+      expect(await page.locator(".dicepair-note").count()).toBe(0);
+      const pressed = await now(page);
+      await again.click();
+      expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("none");
+      await expect.poll(() => keepButton(page).isEnabled()).toBe(true);
+      expect(await now(page) - pressed).toBeLessThan(800);
+      expect(await again.textContent()).toBe("roll again");
+    }
+    expect(await page.locator(".dicepair-note").textContent()).toBe("the dice do not care what you wanted");
+    await snapshot(page, "dicepair-note");
+    await again.click();
+    expect(await page.locator(".dicepair-note").count()).toBe(0);
+    await opened.close();
+  });
+
+  it("shakes the dice while they roll", async () => {
+    const opened = await openGame("brightness.dicepair", ".dicepair");
+    const { page } = opened;
+    await page.getByRole("button", { name: "roll", exact: true }).click();
+    expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("dicepair-shake");
+    await opened.close();
+  });
+});
+
 describe("leaving with Escape", () => {
   it.each([
     ["volume.scantron", "canvas.scantron-form"],
+    ["brightness.dicepair", ".dicepair"],
   ])("%s takes the focus into the stage and Escape goes back to the rows unchanged", async (id, root) => {
     const opened = await openGame(id, root);
     const { page, label } = opened;

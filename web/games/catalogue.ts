@@ -1,6 +1,7 @@
 // Every game definition in registration order. Level pairs list their volume
 // game directly before their brightness game.
 import { changeGames } from "./change";
+import { dicePairGames } from "./dicepair";
 import { fillGames } from "./fill";
 import { plugGame } from "./plug";
 import { radiosGames } from "./radios";
@@ -14,6 +15,7 @@ export function catalogue(): GameDefinition[] {
     ...radiosGames,
     ...fillGames,
     ...scantronGames,
+    ...dicePairGames,
     ...changeGames,
     runawayGame,
     plugGame,
