@@ -199,10 +199,82 @@ describe("Two dice", () => {
   });
 });
 
+describe("Dice", () => {
+  const tiles = (page: Page) => page.locator(".dice-digit").allTextContents();
+
+  // Presses on the tray, shakes the cup along a zigzag and lets go.
+  async function shake(page: Page, moves: number) {
+    const tray = (await page.locator(".dice-tray").boundingBox())!;
+    await page.mouse.move(tray.x + tray.width / 2, tray.y + tray.height / 2);
+    await page.mouse.down();
+    for (let i = 0; i < moves; i++) {
+      await page.mouse.move(tray.x + tray.width / 2 + (i % 2 ? 40 : -40), tray.y + tray.height / 2 + (i % 3) * 8, { steps: 2 });
+    }
+    await page.mouse.up();
+  }
+
+  it("shakes, rolls and keeps a number 0..99, which becomes the volume", async () => {
+    const opened = await openGame("volume.dice", ".dice");
+    const { page, start } = opened;
+    const startDigits = String(Math.min(start, 99)).padStart(2, "0").split("");
+    expect(await tiles(page)).toEqual(startDigits);
+    expect(await page.locator(".dice .legend").first().textContent()).toBe("shake the cup");
+    expect(await page.getByRole("button", { name: "keep" }).count()).toBe(0);
+    await snapshot(page, "dice-idle");
+    // Record, frame by frame, how many tiles are locked until keep shows.
+    await page.evaluate(() => {
+      const w = window as unknown as { __locks: number[] };
+      w.__locks = [];
+      const look = () => {
+        w.__locks.push(document.querySelectorAll('.dice-tile[data-locked="true"]').length);
+        if (!document.querySelector(".dice-actions button")) requestAnimationFrame(look);
+      };
+      look();
+    });
+    await shake(page, 8);
+    const releasedAt = await now(page);
+    const keep = page.getByRole("button", { name: "keep" });
+    await keep.waitFor();
+    // At least 700 ms of tumbling after the release.
+    expect(await now(page) - releasedAt).toBeGreaterThanOrEqual(700);
+    expect(await page.locator(".dice .legend").first().textContent()).toBe("roll 1");
+    // Locked at first, unlocked while shaking, then the tens lock before the units.
+    const locks = await page.evaluate(() => (window as unknown as { __locks: number[] }).__locks);
+    const changes = locks.filter((n, i) => i === 0 || n !== locks[i - 1]);
+    expect(changes).toEqual([2, 0, 1, 2]);
+    await snapshot(page, "dice-ready");
+    const value = Number((await tiles(page)).join(""));
+    expect(value).toBeGreaterThanOrEqual(0);
+    expect(value).toBeLessThanOrEqual(99);
+    await keep.click();
+    expect(await flashShown(page)).toEqual({ value: `${value}%`, setting: "Volume" });
+    expect(await rowValue(page, "Volume")).toBe(String(value));
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("under reduced motion rolls at once on release, and a press beside keep shakes again", async () => {
+    const opened = await openGame("volume.dice", ".dice", { reducedMotion: "reduce" });
+    const { page } = opened;
+    await shake(page, 3);
+    const keep = page.getByRole("button", { name: "keep" });
+    await keep.waitFor();
+    expect(await page.locator('.dice-tile[data-locked="true"]').count()).toBe(2);
+    await shake(page, 2);
+    await keep.waitFor();
+    expect(await page.locator(".dice .legend").first().textContent()).toBe("roll 2");
+    const value = Number((await tiles(page)).join(""));
+    await keep.click();
+    expect(await flashShown(page)).toEqual({ value: `${value}%`, setting: "Volume" });
+    await opened.close();
+  });
+});
+
 describe("leaving with Escape", () => {
   it.each([
     ["volume.scantron", "canvas.scantron-form"],
     ["brightness.dicepair", ".dicepair"],
+    ["volume.dice", ".dice"],
   ])("%s takes the focus into the stage and Escape goes back to the rows unchanged", async (id, root) => {
     const opened = await openGame(id, root);
     const { page, label } = opened;

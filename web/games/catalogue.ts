@@ -1,6 +1,7 @@
 // Every game definition in registration order. Level pairs list their volume
 // game directly before their brightness game.
 import { changeGames } from "./change";
+import { diceGames } from "./dice";
 import { dicePairGames } from "./dicepair";
 import { fillGames } from "./fill";
 import { plugGame } from "./plug";
@@ -17,6 +18,7 @@ export function catalogue(): GameDefinition[] {
     ...scantronGames,
     ...dicePairGames,
     ...changeGames,
+    ...diceGames,
     runawayGame,
     plugGame,
   ];
