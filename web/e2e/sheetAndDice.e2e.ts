@@ -270,11 +270,58 @@ describe("Dice", () => {
   });
 });
 
+describe("Calculate", () => {
+  async function theBox(page: Page) {
+    const field = page.locator("input.calc-input");
+    const name = (await field.getAttribute("aria-label"))!;
+    const [a, b, c] = name.match(/\d+/g)!.map(Number);
+    return { field, a: a!, b: b!, c: c!, volume: a! * b! * c! };
+  }
+
+  it("takes the typed volume from the keyboard and flashes it", async () => {
+    const opened = await openGame("volume.calculate", ".calculate");
+    const { page } = opened;
+    const { field, a, b, c, volume } = await theBox(page);
+    expect(await page.locator(".calc-edge text").allTextContents()).toEqual([String(a), String(b), String(c)]);
+    expect(volume).toBeGreaterThanOrEqual(4);
+    expect(volume).toBeLessThanOrEqual(100);
+    await expect.poll(() => field.evaluate((e) => e === document.activeElement)).toBe(true);
+    await page.keyboard.type(`x${volume}`.split("").join("-"));
+    expect(await field.inputValue()).toBe(String(volume));
+    await snapshot(page, "calculate-typed");
+    const answeredAt = await now(page);
+    await page.keyboard.press("Enter");
+    expect(await page.locator(".calc-verdict").textContent()).toBe("correct.");
+    expect(await field.isDisabled()).toBe(true);
+    await snapshot(page, "calculate-answered");
+    expect(await flashShown(page)).toEqual({ value: `${volume}%`, setting: "Volume" });
+    expect(await now(page) - answeredAt).toBeGreaterThanOrEqual(900);
+    expect(await rowValue(page, "Volume")).toBe(String(volume));
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("clamps an answer of 150 to 100 and commits it, right or wrong", async () => {
+    const opened = await openGame("volume.calculate", ".calculate", { colorScheme: "dark" });
+    const { page } = opened;
+    const { volume } = await theBox(page);
+    await page.keyboard.type("1509");
+    await page.getByRole("button", { name: "answer" }).click();
+    expect(await page.locator(".calc-verdict").textContent()).toBe(
+      volume === 100 ? "correct." : volume >= 98 ? "close. it was 100." : `wrong. it was ${volume}. fine.`,
+    );
+    await snapshot(page, "calculate-dark");
+    expect(await flashShown(page)).toEqual({ value: "100%", setting: "Volume" });
+    await opened.close();
+  });
+});
+
 describe("leaving with Escape", () => {
   it.each([
     ["volume.scantron", "canvas.scantron-form"],
     ["brightness.dicepair", ".dicepair"],
     ["volume.dice", ".dice"],
+    ["volume.calculate", ".calculate"],
   ])("%s takes the focus into the stage and Escape goes back to the rows unchanged", async (id, root) => {
     const opened = await openGame(id, root);
     const { page, label } = opened;

@@ -1,5 +1,6 @@
 // Every game definition in registration order. Level pairs list their volume
 // game directly before their brightness game.
+import { calculateGames } from "./calculate";
 import { changeGames } from "./change";
 import { diceGames } from "./dice";
 import { dicePairGames } from "./dicepair";
@@ -19,6 +20,7 @@ export function catalogue(): GameDefinition[] {
     ...dicePairGames,
     ...changeGames,
     ...diceGames,
+    ...calculateGames,
     runawayGame,
     plugGame,
   ];

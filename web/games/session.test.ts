@@ -34,6 +34,7 @@ const registryOrder: Record<string, unknown>[] = [
   ...volumeBrightness("dicepair", { title: "Two dice", hint: "Roll your luck, range is only 11 to 66", note: "Can only ever produce 11 to 66, with gaps." }),
   ...volumeBrightness("change", { title: "Change it", hint: "Change your desired volume / brightness level", note: "Commits a random value the moment you press it." }),
   { id: "volume.dice", kind: "level", setting: "volume", title: "Dice", hint: "roll for your desired volume level", weight: 0.8 },
+  { id: "volume.calculate", kind: "level", setting: "volume", title: "Calculate", hint: "Calculate volume for your new volume level (you have no other choice)" },
   { id: "mute.runaway", kind: "toggle", setting: "mute", title: "Catch it", hint: "Catch the button to mute / unmute", note: "Unwinnable on purpose. Use the media keys if you actually need mute." },
   { id: "wifi.plug", kind: "toggle", setting: "wifi", title: "Plug it in", hint: "Plug in your wifi", hintOff: "Unplug your wifi" },
 ];
