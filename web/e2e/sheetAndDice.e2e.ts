@@ -202,15 +202,23 @@ describe("Two dice", () => {
 describe("Dice", () => {
   const tiles = (page: Page) => page.locator(".dice-digit").allTextContents();
 
-  // Presses on the tray, shakes the cup along a zigzag and lets go.
-  async function shake(page: Page, moves: number) {
+  // Presses on the tray, shakes the cup along a zigzag and lets go; gives
+  // the distance the pointer travelled.
+  async function shake(page: Page, moves: number): Promise<number> {
     const tray = (await page.locator(".dice-tray").boundingBox())!;
-    await page.mouse.move(tray.x + tray.width / 2, tray.y + tray.height / 2);
+    let at = { x: tray.x + tray.width / 2, y: tray.y + tray.height / 2 };
+    const centre = at;
+    let travelled = 0;
+    await page.mouse.move(at.x, at.y);
     await page.mouse.down();
     for (let i = 0; i < moves; i++) {
-      await page.mouse.move(tray.x + tray.width / 2 + (i % 2 ? 40 : -40), tray.y + tray.height / 2 + (i % 3) * 8, { steps: 2 });
+      const next = { x: centre.x + (i % 2 ? 40 : -40), y: centre.y + (i % 3) * 8 };
+      travelled += Math.hypot(next.x - at.x, next.y - at.y);
+      at = next;
+      await page.mouse.move(at.x, at.y, { steps: 2 });
     }
     await page.mouse.up();
+    return travelled;
   }
 
   it("shakes, rolls and keeps a number 0..99, which becomes the volume", async () => {
@@ -222,21 +230,29 @@ describe("Dice", () => {
     expect(await page.getByRole("button", { name: "keep" }).count()).toBe(0);
     await snapshot(page, "dice-idle");
     // Record, frame by frame, how many tiles are locked until keep shows.
+    // Also note, on the page's clock, the release and the frame keep shows in.
     await page.evaluate(() => {
-      const w = window as unknown as { __locks: number[] };
+      const w = window as unknown as { __locks: number[]; __released: number; __ready: number };
       w.__locks = [];
-      const look = () => {
+      window.addEventListener("pointerup", () => (w.__released = performance.now()), { capture: true, once: true });
+      const look = (time: number) => {
         w.__locks.push(document.querySelectorAll('.dice-tile[data-locked="true"]').length);
-        if (!document.querySelector(".dice-actions button")) requestAnimationFrame(look);
+        if (document.querySelector(".dice-actions button")) w.__ready = time;
+        else requestAnimationFrame(look);
       };
-      look();
+      look(performance.now());
     });
-    await shake(page, 8);
-    const releasedAt = await now(page);
+    const travelled = await shake(page, 8);
+    // The roll lasts 0.7 of the tumble time plus up to 0.8 more for 900 px of shaking.
+    const tumble = 1000 * (0.7 + Math.min(travelled / 900, 1) * 0.8);
     const keep = page.getByRole("button", { name: "keep" });
     await keep.waitFor();
-    // At least 700 ms of tumbling after the release.
-    expect(await now(page) - releasedAt).toBeGreaterThanOrEqual(700);
+    const rolled = await page.evaluate(() => {
+      const w = window as unknown as { __released: number; __ready: number };
+      return w.__ready - w.__released;
+    });
+    expect(rolled).toBeGreaterThanOrEqual(tumble);
+    expect(rolled).toBeLessThan(tumble + 250);
     expect(await page.locator(".dice .legend").first().textContent()).toBe("roll 1");
     // Locked at first, unlocked while shaking, then the tens lock before the units.
     const locks = await page.evaluate(() => (window as unknown as { __locks: number[] }).__locks);
