@@ -161,7 +161,11 @@ describe("Two dice", () => {
         [String(value % 10), value % 10],
       ]);
       expect((await keepButton(page).textContent())!).toBe(`keep ${value}`);
-      await keepButton(page).focus();
+      // The focus is back on "roll again"; the next stop is keep.
+      const again = page.getByRole("button", { name: "roll again" });
+      await expect.poll(() => again.evaluate((e) => e === document.activeElement)).toBe(true);
+      await page.keyboard.press("Tab");
+      expect(await keepButton(page).evaluate((e) => e === document.activeElement)).toBe(true);
       await page.keyboard.press("Enter");
       expect(await flashShown(page)).toEqual({ value: `${value}%`, setting: label });
       expect(await rowValue(page, label)).toBe(String(value));

@@ -39,11 +39,17 @@ export function DicePairGame({ ctx }: { ctx: LevelContext }) {
     };
   }, [ctx]);
 
-  useEffect(() => {
-    rollButton.current?.focus({ preventScroll: true });
-  }, []);
-
   const { phase, faces, rolls } = state;
+
+  // The roll button has the focus when the game opens, and gets it back when
+  // the dice come to rest if disabling it during the roll dropped it.
+  useEffect(() => {
+    const button = rollButton.current;
+    if (!button || phase === "rolling") return;
+    const active = document.activeElement;
+    if (phase === "idle" || active === null || active === document.body) button.focus({ preventScroll: true });
+  }, [phase]);
+
   const rolling = phase === "rolling";
   const ready = phase === "ready";
   const value = diceValue(...faces);
