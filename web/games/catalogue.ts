@@ -1,6 +1,9 @@
 // Every game definition in registration order. Level pairs list their volume
 // game directly before their brightness game.
+import { calculateGames } from "./calculate";
 import { changeGames } from "./change";
+import { diceGames } from "./dice";
+import { dicePairGames } from "./dicepair";
 import { eclipseGame } from "./eclipse";
 import { fillGames } from "./fill";
 import { fishingGame } from "./fishing";
@@ -12,6 +15,7 @@ import { plugGame } from "./plug";
 import { pumpGames } from "./pump";
 import { radiosGames } from "./radios";
 import { runawayGame } from "./runaway";
+import { scantronGames } from "./scantron";
 import { shoutGames } from "./shout";
 import { sidewaysGames } from "./sideways";
 import type { GameDefinition } from "./types";
@@ -20,11 +24,15 @@ export function catalogue(): GameDefinition[] {
   return [
     ...radiosGames,
     ...fillGames,
+    ...scantronGames,
+    ...dicePairGames,
     ...changeGames,
     ...mashGames,
+    ...diceGames,
     handwritingGame,
     ...launchGames,
     ...pumpGames,
+    ...calculateGames,
     ...sidewaysGames,
     ...shoutGames,
     eclipseGame,

@@ -58,12 +58,29 @@ describe("registry", () => {
       title: "Color it in",
       hint: "Color in your desired volume / brightness level",
     }),
+    ...levelPair("scantron", {
+      title: "Answer sheet",
+      hint: "Scantron! fill out answers for levels",
+    }),
+    ...levelPair("dicepair", {
+      title: "Two dice",
+      hint: "Roll your luck, range is only 11 to 66",
+      note: "Can only ever produce 11 to 66, with gaps.",
+    }),
     ...levelPair("change", {
       title: "Change it",
       hint: "Change your desired volume / brightness level",
       note: "Commits a random value the moment you press it.",
     }),
     { kind: "level", id: "volume.mash", setting: "volume", title: "Mash", hint: "tap to increase, hold to decrease" },
+    {
+      kind: "level",
+      id: "volume.dice",
+      setting: "volume",
+      title: "Dice",
+      hint: "roll for your desired volume level",
+      weight: 0.8,
+    },
     {
       kind: "level",
       id: "volume.handwriting",
@@ -85,6 +102,13 @@ describe("registry", () => {
       setting: "volume",
       title: "Pump",
       hint: "Pump air to reach your desired volume level",
+    },
+    {
+      kind: "level",
+      id: "volume.calculate",
+      setting: "volume",
+      title: "Calculate",
+      hint: "Calculate volume for your new volume level (you have no other choice)",
     },
     {
       kind: "level",

@@ -106,3 +106,19 @@ export function withFakeGameClock() {
     vi.restoreAllMocks();
   });
 }
+
+// Frames fired by hand every 16 ms: `until(t)` runs every frame up to time t,
+// moving the fake timers along when they are installed.
+export function manualFrames(onFrame: (now: number) => void, start = 0) {
+  let now = start;
+  return {
+    until(t: number) {
+      while (now + 16 <= t) {
+        now += 16;
+        if (vi.isFakeTimers()) vi.advanceTimersByTime(16);
+        onFrame(now);
+      }
+    },
+    now: () => now,
+  };
+}

@@ -32,6 +32,9 @@ describe("RunawayGame", () => {
   });
 
   it("flees a pointer that comes close, counting dodges and whooshing", () => {
+    // The escape spot carries a random share: fixed here, so that where the
+    // button lands (and whether it must dodge again within 400 ms) is the same every run.
+    vi.spyOn(Math, "random").mockReturnValue(0.5);
     const { ctx, played } = toggleContext();
     const view = render(<RunawayGame ctx={ctx} />);
     const button = screen.getByRole("button");

@@ -1,0 +1,123 @@
+// One run of the answer sheet, apart from the canvas: strokes mark the
+// bubbles they cross, the marked rows are the value, and the settle bar
+// locks it in once the user rests.
+import type { LevelContext } from "../contexts";
+import type { Point } from "../kit/rope";
+import { SettleLock } from "../kit/settleLock";
+import {
+  cellIndex,
+  countMarkedRows,
+  emptyMarks,
+  hitBubble,
+  interpolateStroke,
+  Mark,
+  markBubble,
+  type Marks,
+  type SheetLayout,
+} from "./sheet";
+
+export type ScantronContext = Pick<LevelContext, "difficulty" | "sounds" | "commit">;
+
+export interface ScantronOutput {
+  // Draws the marks; called in a frame after some cell changed.
+  draw: (marks: Marks) => void;
+  // Writes the big number; called only when the value changes.
+  show: (text: string) => void;
+}
+
+export class ScantronRun {
+  readonly marks: Marks = emptyMarks();
+  private drawing = false;
+  private last: Point | undefined;
+  private dirty = true;
+  private value = 0;
+  private shown = "";
+  private readonly settle: SettleLock;
+
+  constructor(
+    private readonly ctx: ScantronContext,
+    private readonly layout: SheetLayout,
+    private readonly output: ScantronOutput,
+    private readonly random: () => number = Math.random,
+  ) {
+    this.settle = new SettleLock({
+      settleMs: ctx.difficulty.paintSettleMs,
+      sounds: ctx.sounds,
+      lockedBar: "full",
+      onCommit: () => ctx.commit(this.value),
+    });
+    this.writeValue();
+  }
+
+  get locked(): boolean {
+    return this.settle.locked;
+  }
+
+  // A press; false once locked (the press is not taken).
+  press(point: Point, now: number): boolean {
+    if (this.settle.locked) return false;
+    this.drawing = true;
+    this.settle.input(now);
+    this.mark(point, now);
+    this.last = point;
+    return true;
+  }
+
+  drag(point: Point, now: number): void {
+    if (!this.drawing || this.settle.locked) return;
+    const from = this.last ?? point;
+    for (const p of interpolateStroke(from, point, this.layout.rowHeight / 2)) this.mark(p, now);
+    this.last = point;
+  }
+
+  release(now: number): void {
+    if (!this.drawing) return;
+    this.drawing = false;
+    this.last = undefined;
+    this.settle.input(now);
+  }
+
+  frame(now: number, bar: HTMLElement | null): void {
+    if (this.dirty) {
+      this.dirty = false;
+      this.output.draw(this.marks);
+    }
+    this.value = countMarkedRows(this.marks);
+    this.writeValue();
+    this.settle.frame(now, this.drawing, bar);
+  }
+
+  erase(): void {
+    if (this.settle.locked) return;
+    this.marks.fill(Mark.Empty);
+    this.value = 0;
+    this.dirty = true;
+    this.writeValue();
+    this.settle.reset();
+    this.ctx.sounds.play("detach", { gain: 0.45 });
+  }
+
+  dispose(): void {
+    this.settle.dispose();
+  }
+
+  private mark(point: Point, now: number): void {
+    const hit = hitBubble(point.x, point.y, this.layout);
+    if (!hit) return;
+    const cell = cellIndex(hit.row, hit.bubble);
+    const before = this.marks[cell] as Mark;
+    const after = markBubble(before, this.ctx.difficulty.scantronLightChance, this.random);
+    if (after === before) return;
+    this.marks[cell] = after;
+    this.dirty = true;
+    this.settle.input(now);
+    if (after === Mark.Dark) this.ctx.sounds.play("tick", { gain: 0.22, rate: 1.5 });
+  }
+
+  private writeValue(): void {
+    const text = String(this.value);
+    if (text === this.shown) return;
+    this.shown = text;
+    this.output.show(text);
+  }
+}
