@@ -159,6 +159,7 @@ int main() {
     qp::platform::Ports ports{system};
     const qp::platform::Ports with_memory{
         .programs = {},
+        .sound = system.sound,
         .brightness = system.brightness,
         .memory = memory,
         .processes = system.processes,
@@ -182,11 +183,11 @@ int main() {
           measure([&] { dispatch(with_memory, "get_memory", json::object()); }));
     print("get_memory (this machine's /proc/meminfo)",
           measure([&] { dispatch(ports, "get_memory", json::object()); }, 50, 50));
-    print("get_brightness (no DisplayServices here)",
+    print("get_brightness (no backlight device here)",
           measure([&] { dispatch(ports, "get_brightness", json::object()); }));
-    print("get_volume (osascript missing: one failed spawn)",
+    print("get_volume (no sound server here: connection refused)",
           measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
-    print("capabilities (this machine: three failed spawns and /proc)",
+    print("capabilities (this machine: no sound server, one failed spawn)",
           measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
     app->shutdown_runtime();
   }

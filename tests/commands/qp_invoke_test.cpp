@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.hpp"
+
 extern char** environ;
 
 namespace {
@@ -54,13 +56,16 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
     std::string out_starts_with;
     int status;
   };
+  // No sound server: libpulse goes where PULSE_SERVER points.
+  const qp::testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
   const std::vector<Case> cases = {
       {{"capabilities"}, R"(resolve {"volume":"simulated",)", 0},
       {{"get_memory"}, R"(resolve {"used":)", 0},
       {{"set_volume", R"({"value":50.5})"},
        "reject \"invalid args `value` for command `set_volume`",
        0},
-      {{"get_volume"}, R"(reject {"kind":"spawn",)", 0},
+      {{"get_volume"}, R"(reject {"kind":"platform",)", 0},
+      {{"get_wifi"}, R"(reject {"kind":"spawn",)", 0},
       {{"GET_VOLUME"}, "refused: unknown command GET_VOLUME; see qp-invoke --help\n", 3},
       {{"get_volume "}, "refused: unknown command get_volume ; see qp-invoke --help\n", 3},
       {{}, "", 2},
