@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/scoped_env.hpp"
+#include "support/test_daemons.hpp"
 
 extern char** environ;
 
@@ -132,6 +133,22 @@ TEST(QpInvoke, HelpListsEveryCommandWithItsArguments) {
       EXPECT_EQ(line->second, "  " + name) << "a command without arguments";
     }
   }
+}
+
+// The harness against a real sound server: what set_volume and set_muted
+// answer is what the server then holds, and the capabilities say "native".
+TEST(QpInvoke, DrivesTheSoundServerOfTheSession) {
+  const qp::testing::TestSoundServer server;
+  const qp::testing::ScopedEnv to_server("PULSE_SERVER", server.address().c_str());
+  EXPECT_EQ(run_qp_invoke({"set_volume", R"({"value":42})"}).out, "resolve null\n");
+  EXPECT_NE(server.pactl("get-sink-volume @DEFAULT_SINK@").output.find("/  42% /"),
+            std::string::npos);
+  EXPECT_EQ(run_qp_invoke({"get_volume"}).out, "resolve 42\n");
+  EXPECT_EQ(run_qp_invoke({"set_muted", R"({"muted":true})"}).out, "resolve null\n");
+  EXPECT_EQ(server.pactl("get-sink-mute @DEFAULT_SINK@").output, "Mute: yes\n");
+  EXPECT_EQ(run_qp_invoke({"get_muted"}).out, "resolve true\n");
+  EXPECT_TRUE(run_qp_invoke({"capabilities"})
+                  .out.starts_with(R"(resolve {"volume":"native","mute":"native",)"));
 }
 
 }  // namespace
