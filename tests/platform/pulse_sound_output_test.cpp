@@ -32,25 +32,20 @@ std::vector<int> channel_percents(const std::string& pactl_volume) {
 
 class PulseOutput : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new TestSoundServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 100%").status, 0);
     ASSERT_EQ(pactl("set-sink-mute @DEFAULT_SINK@ 0").status, 0);
   }
 
-  static testing::ShellRun pactl(const std::string& arguments) { return server_->pactl(arguments); }
-  static std::vector<int> sink_percents(const std::string& sink = "@DEFAULT_SINK@") {
+  testing::ShellRun pactl(const std::string& arguments) const { return server_.pactl(arguments); }
+  std::vector<int> sink_percents(const std::string& sink = "@DEFAULT_SINK@") const {
     return channel_percents(pactl("get-sink-volume " + sink).output);
   }
 
-  static TestSoundServer* server_;
-  PulseSoundOutput output{server_->address()};
+  // One server per test: each test runs in a process of its own anyway.
+  TestSoundServer server_;
+  PulseSoundOutput output{server_.address()};
 };
-TestSoundServer* PulseOutput::server_ = nullptr;
 
 TEST_F(PulseOutput, SetLevelsAreWhatPactlAndTheReadingSee) {
   for (int level : {0, 1, 37, 50, 99, 100}) {

@@ -69,14 +69,19 @@ inline std::string in_folder(const test::TempDir& folder, const char* name) {
   return (folder.path() / name).string();
 }
 
-// A child process with extra environment variables, its output in `log`;
-// ended with SIGTERM (SIGKILL when it does not go) and reaped on destruction.
+// A child process with extra environment variables (after the test's own, or
+// alone), its output in `log`; ended with SIGTERM (SIGKILL when it does not
+// go) and reaped on destruction.
 class Daemon {
  public:
+  enum class Environment { kInherited, kOnlyGiven };
+
   Daemon(std::vector<std::string> argv, const std::vector<std::string>& extra_env,
-         const std::string& log) {
+         const std::string& log, Environment base = Environment::kInherited) {
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    if (base == Environment::kInherited) {
+      for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
@@ -130,15 +135,17 @@ class TestSoundServer {
     script.close();
     const std::string home = folder_.path().string();
     // -n: none of the machine's own configuration; as root the daemon warns
-    // but runs as this user's server, which is what the test wants.
+    // but runs as this user's server, which is what the test wants. Nothing
+    // of the test's environment: on a session bus the server would claim the
+    // session's sound-server name, and a second one would refuse to start.
     daemon_ = std::make_unique<Daemon>(
         std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
                                  in_folder(folder_, "server.pa"), "--use-pid-file=no",
                                  "--disable-shm=yes", "--log-target=stderr"},
-        std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + home,
-                                 "PULSE_RUNTIME_PATH=" + (in_folder(folder_, "runtime")),
-                                 "PULSE_STATE_PATH=" + (in_folder(folder_, "state"))},
-        in_folder(folder_, "server.log"));
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + home,
+                                 "PULSE_RUNTIME_PATH=" + in_folder(folder_, "runtime"),
+                                 "PULSE_STATE_PATH=" + in_folder(folder_, "state")},
+        in_folder(folder_, "server.log"), Daemon::Environment::kOnlyGiven);
     if (!wait_until([this] { return pactl("info").status == 0; })) {
       throw std::runtime_error("the test sound server did not come up");
     }
