@@ -1,16 +1,32 @@
 """The volume row on a real sound server: with the test's PulseAudio running,
-the row's game sets the sink's volume and the capability is native; with no
-server the row is simulated as before and no sink is touched."""
+the row's game sets the sink's volume, the row has no simulated mark and the
+capability is native; with no server the row is simulated as before and no
+sink is touched."""
 
 import subprocess
 
-from qp_e2e import EXECUTABLE, Quibblepad, run_tests, wait_until
+from qp_e2e import EXECUTABLE, Quibblepad, darkest_grey, run_tests, wait_until
 from sound_server import SoundServer
-from test_road import play_the_volume_game, prepare_store
+from test_road import LIST_TOP, ROOT_TOP, ROW, play_the_volume_game, prepare_store
 
 QP_INVOKE = EXECUTABLE.parent / "tools" / "qp-invoke"
 START_LEVEL = 7
 CHOSEN_LEVEL = START_LEVEL + 3  # three rows below the current level in the radio list
+
+
+def volume_row_marked_simulated(app: Quibblepad) -> bool:
+    """Whether the volume row's value ends in the simulated mark: a light ring,
+    6 px after the value, as the rightmost ink of the row. A value that ends
+    the row itself is text, dark up to its last column."""
+    panel = app.rect("panel")
+    y = round(panel.y + ROOT_TOP + LIST_TOP + ROW / 2)
+    ink = [x for x in range(panel.right - 80, panel.right - 30)
+           if darkest_grey(x, y - 6, 1, 12) < 230]
+    assert ink, f"no value drawn in the volume row of {panel}"
+    end = ink[-1]
+    ring = darkest_grey(end - 3, y - 6, 4, 12)
+    gap = darkest_grey(end - 7, y - 6, 4, 12)
+    return ring >= 140 and gap >= 230
 
 
 def capabilities(server_address: str) -> str:
@@ -31,6 +47,7 @@ def test_the_volume_game_sets_the_real_sink():
             play_the_volume_game(app, rows_below=3)
             wait_until(lambda: sound.sink_percents() == [CHOSEN_LEVEL] * 2, 10,
                        f"the game's value on the sink; it shows {sound.sink_percents()}")
+            assert not volume_row_marked_simulated(app)
 
 
 def test_without_a_server_the_volume_stays_simulated():
@@ -43,6 +60,7 @@ def test_without_a_server_the_volume_stays_simulated():
         prepare_store(app)
         with app:
             play_the_volume_game(app, rows_below=3)
+            assert volume_row_marked_simulated(app)
         assert sound.sink_percents() == [START_LEVEL] * 2, sound.sink_percents()
 
 
