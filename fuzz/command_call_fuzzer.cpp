@@ -3,9 +3,9 @@
 // payload (JSON, or raw bytes when it is not JSON). Every argument reader is
 // run on every key of the payload, then the call is dispatched against test
 // doubles of every port, so no real process is signalled and no system
-// setting is touched. Commands that run an external program (volume, mute,
-// Wi-Fi power, capabilities, scan and join) are read but not dispatched:
-// answering them would start a process per input.
+// setting is touched. Commands that run an external program (Wi-Fi power,
+// capabilities, scan and join) are read but not dispatched: answering them
+// would start a process per input.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -14,10 +14,12 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/display_services_brightness.hpp"
 #include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
+#include "doubles/fake_sound_output.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
 #include "doubles/fixed_memory.hpp"
@@ -34,13 +36,13 @@ namespace {
 using nlohmann::json;
 using qp::fuzz::check;
 
-constexpr std::array<std::string_view, 13> kDispatched = {
-    "get_brightness", "set_brightness", "get_network", "get_memory", "list_apps",
-    "force_quit",     "open_panel",     "hide_panel",  "fit_panel",  "open_settings",
-    "show_welcome",   "close_welcome",  "share_link"};
-constexpr std::array<std::string_view, 9> kRunPrograms = {
-    "get_volume", "set_volume",   "get_muted",     "set_muted",   "get_wifi",
-    "set_wifi",   "capabilities", "scan_networks", "join_network"};
+constexpr std::array<std::string_view, 17> kDispatched = {
+    "get_volume",     "set_volume",  "get_muted",  "set_muted",     "get_brightness",
+    "set_brightness", "get_network", "get_memory", "list_apps",     "force_quit",
+    "open_panel",     "hide_panel",  "fit_panel",  "open_settings", "show_welcome",
+    "close_welcome",  "share_link"};
+constexpr std::array<std::string_view, 5> kRunPrograms = {"get_wifi", "set_wifi", "capabilities",
+                                                          "scan_networks", "join_network"};
 
 std::chrono::system_clock::time_point fixed_now() {
   return std::chrono::system_clock::time_point(std::chrono::milliseconds(1'765'800'000'000));
@@ -59,11 +61,14 @@ struct Doubles {
   qp::doubles::FakeLocation location;
   qp::doubles::FakeWorkspace workspace;
   qp::doubles::FakeSharing sharing;
+  qp::doubles::FakeSoundOutput sound;
   qp::doubles::FakeEntryPoints display;
+  qp::DisplayServicesBrightness brightness{display};
   qp::doubles::FixedMemory memory;
   qp::platform::Ports ports{
       .programs = {"/nonexistent/osascript", "/nonexistent/networksetup"},
-      .brightness = display,
+      .sound = sound,
+      .brightness = brightness,
       .memory = memory,
       .processes = processes,
       .wifi = wifi,

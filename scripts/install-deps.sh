@@ -11,6 +11,7 @@ apt_packages=(
   clang-16 libclang-rt-16-dev
   nodejs npm
   xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
+  libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -1,6 +1,7 @@
 // Prints what one command call costs the main thread apart from its body:
 // reading the arguments, encoding the answer, and whole dispatcher calls
-// whose bodies are cheap (doubles) or fail at once (this machine).
+// whose bodies are cheap (doubles) or fail at once (this machine), and the
+// volume commands on a private sound server beside the bare round trip.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,12 +15,16 @@
 #include "commands/memory.hpp"
 #include "commands/run_program.hpp"
 #include "commands/running_apps.hpp"
+#include "doubles/fake_sound_output.hpp"
+#include "doubles/test_ports.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
 #include "platform/host_memory.hpp"
+#include "platform/linux/pulse_sound_output.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
+#include "support/test_daemons.hpp"
 
 namespace {
 
@@ -159,6 +164,7 @@ int main() {
     qp::platform::Ports ports{system};
     const qp::platform::Ports with_memory{
         .programs = {},
+        .sound = system.sound,
         .brightness = system.brightness,
         .memory = memory,
         .processes = system.processes,
@@ -182,12 +188,55 @@ int main() {
           measure([&] { dispatch(with_memory, "get_memory", json::object()); }));
     print("get_memory (this machine's /proc/meminfo)",
           measure([&] { dispatch(ports, "get_memory", json::object()); }, 50, 50));
-    print("get_brightness (no DisplayServices here)",
+    print("get_brightness (no backlight device here)",
           measure([&] { dispatch(ports, "get_brightness", json::object()); }));
-    print("get_volume (osascript missing: one failed spawn)",
+    print("get_volume (no sound server here: connection refused)",
           measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
-    print("capabilities (this machine: three failed spawns and /proc)",
+    print("capabilities (this machine: no sound server, one failed spawn)",
           measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
+    app->shutdown_runtime();
+  }
+
+  std::printf("Volume commands, one call per sample (dispatcher, body, answer):\n");
+  {
+    auto app = qp::shell::fake::FakeApp::create();
+    app->add_window("panel");
+    const auto& system = qp::platform::system_ports();
+    qp::doubles::FakeSoundOutput fake_sound;
+    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
+      qp::shell::fake::RecordingResolver answer;
+      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
+      qp::handle_invoke(p, c);
+      sink = sink + answer.text().size();
+    };
+    const auto bare = qp::doubles::with_sound(system, fake_sound);
+    print("get_volume, sound output double (bare round trip)",
+          measure([&] { dispatch(bare, "get_volume", json::object()); }, 1000, 1));
+    print("set_volume, sound output double (bare round trip)",
+          measure(
+              [&] {
+                dispatch(bare, "set_volume", json{{"value", 40}});
+              },
+              1000, 1));
+    try {
+      const qp::testing::TestSoundServer server;
+      qp::platform::linux_stand_in::PulseSoundOutput pulse(server.address());
+      const auto real = qp::doubles::with_sound(system, pulse);
+      int level = 0;
+      print("get_volume, PulseAudio null sink (one connection per call)",
+            measure([&] { dispatch(real, "get_volume", json::object()); }, 500, 1));
+      print("set_volume, PulseAudio null sink (one connection per call)",
+            measure(
+                [&] {
+                  dispatch(real, "set_volume", json{{"value", level}});
+                  level = (level + 7) % 101;
+                },
+                500, 1));
+      print("capabilities, PulseAudio null sink",
+            measure([&] { dispatch(real, "capabilities", json::object()); }, 100, 1));
+    } catch (const std::exception& error) {
+      std::printf("  (no sound server figures: %s)\n", error.what());
+    }
     app->shutdown_runtime();
   }
   return sink == 42 ? 1 : 0;

@@ -1,7 +1,6 @@
 #include "commands/brightness.hpp"
 
 #include <cmath>
-#include <string>
 
 namespace qp {
 
@@ -19,35 +18,15 @@ float brightness_fraction(std::uint8_t value) {
   return static_cast<float>(capped) / 100.0f;
 }
 
-std::expected<std::uint8_t, CommandError> get_brightness(platform::BrightnessEntryPoints& entry) {
-  const auto& symbols = entry.symbols();
-  if (!symbols.available) {
-    return std::unexpected(platform_error(std::string(kBrightnessUnavailable)));
-  }
-  const platform::DisplayId display = symbols.main_display_id();
-  float fraction = 0.0f;
-  const std::int32_t status = symbols.get_brightness(display, &fraction);
-  if (status != 0) {
-    return std::unexpected(
-        platform_error("DisplayServicesGetBrightness returned " + std::to_string(status)));
-  }
-  return brightness_level(fraction);
+std::expected<std::uint8_t, CommandError> get_brightness(platform::DisplayBrightness& display) {
+  auto fraction = display.brightness();
+  if (!fraction) return std::unexpected(std::move(fraction.error()));
+  return brightness_level(*fraction);
 }
 
-std::expected<void, CommandError> set_brightness(platform::BrightnessEntryPoints& entry,
+std::expected<void, CommandError> set_brightness(platform::DisplayBrightness& display,
                                                  std::uint8_t value) {
-  const auto& symbols = entry.symbols();
-  if (!symbols.available) {
-    return std::unexpected(platform_error(std::string(kBrightnessUnavailable)));
-  }
-  const float fraction = brightness_fraction(value);
-  const platform::DisplayId display = symbols.main_display_id();
-  const std::int32_t status = symbols.set_brightness(display, fraction);
-  if (status != 0) {
-    return std::unexpected(
-        platform_error("DisplayServicesSetBrightness returned " + std::to_string(status)));
-  }
-  return {};
+  return display.set_brightness(brightness_fraction(value));
 }
 
 }  // namespace qp

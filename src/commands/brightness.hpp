@@ -1,22 +1,18 @@
-// Brightness of the main display through the DisplayServices entry points.
+// Brightness of the main display as a level 0..100.
 #pragma once
 
 #include <cstdint>
 #include <expected>
-#include <string_view>
 
 #include "commands/command_error.hpp"
-#include "platform/display_services.hpp"
+#include "platform/display_brightness.hpp"
 
 namespace qp {
 
-inline constexpr std::string_view kBrightnessUnavailable =
-    "DisplayServices brightness symbols are unavailable on this system";
-
 // The level 0..100.
-std::expected<std::uint8_t, CommandError> get_brightness(platform::BrightnessEntryPoints& entry);
+std::expected<std::uint8_t, CommandError> get_brightness(platform::DisplayBrightness& display);
 // `value` above 100 acts as 100.
-std::expected<void, CommandError> set_brightness(platform::BrightnessEntryPoints& entry,
+std::expected<void, CommandError> set_brightness(platform::DisplayBrightness& display,
                                                  std::uint8_t value);
 
 // A reported fraction as a level: clamped to 0..1, times 100, rounded with

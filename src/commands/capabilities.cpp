@@ -43,8 +43,8 @@ Capabilities probe_capabilities(const CapabilityProbes& probes) {
 
 CapabilityProbes system_probes(const platform::Ports& ports, std::function<bool()> network) {
   return CapabilityProbes{
-      .volume = [&ports] { return get_volume(ports.programs).has_value(); },
-      .mute = [&ports] { return get_muted(ports.programs).has_value(); },
+      .volume = [&ports] { return get_volume(ports.sound).has_value(); },
+      .mute = [&ports] { return get_muted(ports.sound).has_value(); },
       .brightness = [&ports] { return get_brightness(ports.brightness).has_value(); },
       .wifi = [&ports] { return get_wifi(ports.programs).has_value(); },
       .network = std::move(network),

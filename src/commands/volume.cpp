@@ -1,72 +1,28 @@
 #include "commands/volume.hpp"
 
-#include <charconv>
-
-#include "commands/run_program.hpp"
-
 namespace qp {
 
-namespace {
-
-std::expected<std::string, CommandError> run_statement(const platform::ProgramPaths& programs,
-                                                       std::string statement) {
-  return run_program(programs.osascript, {"-e", std::move(statement)});
+std::uint8_t volume_level(std::int32_t reported) {
+  if (reported < 0) return 0;
+  return static_cast<std::uint8_t>(reported > 100 ? 100 : reported);
 }
 
-}  // namespace
-
-std::expected<std::uint8_t, CommandError> parse_volume_output(const std::string& output) {
-  std::string_view digits = output;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  const bool all_digits =
-      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-  std::int64_t magnitude = 0;
-  bool in_range = false;
-  if (all_digits) {
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    in_range = ec == std::errc() && end == digits.data() + digits.size() &&
-               magnitude <= (negative ? 2147483648LL : 2147483647LL);
-  }
-  if (!in_range) return std::unexpected(parse_error(std::string(kVolumeOrigin), output));
-  if (negative) return std::uint8_t{0};
-  return static_cast<std::uint8_t>(magnitude > 100 ? 100 : magnitude);
+std::expected<std::uint8_t, CommandError> get_volume(platform::SoundOutput& output) {
+  auto reported = output.output_volume();
+  if (!reported) return std::unexpected(std::move(reported.error()));
+  return volume_level(*reported);
 }
 
-std::expected<bool, CommandError> parse_muted_output(const std::string& output) {
-  if (output == "true") return true;
-  if (output == "false") return false;
-  return std::unexpected(parse_error(std::string(kMutedOrigin), output));
+std::expected<bool, CommandError> get_muted(platform::SoundOutput& output) {
+  return output.output_muted();
 }
 
-std::expected<std::uint8_t, CommandError> get_volume(const platform::ProgramPaths& programs) {
-  auto output = run_statement(programs, "output volume of (get volume settings)");
-  if (!output) return std::unexpected(std::move(output.error()));
-  return parse_volume_output(*output);
+std::expected<void, CommandError> set_volume(platform::SoundOutput& output, std::uint8_t value) {
+  return output.set_output_volume(value > 100 ? std::uint8_t{100} : value);
 }
 
-std::expected<bool, CommandError> get_muted(const platform::ProgramPaths& programs) {
-  auto output = run_statement(programs, "output muted of (get volume settings)");
-  if (!output) return std::unexpected(std::move(output.error()));
-  return parse_muted_output(*output);
-}
-
-std::expected<void, CommandError> set_volume(const platform::ProgramPaths& programs,
-                                             std::uint8_t value) {
-  const unsigned capped = value > 100 ? 100u : value;
-  auto output = run_statement(programs, "set volume output volume " + std::to_string(capped));
-  if (!output) return std::unexpected(std::move(output.error()));
-  return {};
-}
-
-std::expected<void, CommandError> set_muted(const platform::ProgramPaths& programs, bool muted) {
-  auto output =
-      run_statement(programs, std::string("set volume output muted ") + (muted ? "true" : "false"));
-  if (!output) return std::unexpected(std::move(output.error()));
-  return {};
+std::expected<void, CommandError> set_muted(platform::SoundOutput& output, bool muted) {
+  return output.set_output_muted(muted);
 }
 
 }  // namespace qp

@@ -81,23 +81,23 @@ std::expected<std::uint8_t, nlohmann::json> as_level_answer(
 // ---- setting commands ----
 
 void cmd_get_volume(const platform::Ports& ports, CommandCall& call) {
-  respond_level(call.resolver, as_level_answer(get_volume(ports.programs)));
+  respond_level(call.resolver, as_level_answer(get_volume(ports.sound)));
 }
 
 void cmd_set_volume(const platform::Ports& ports, CommandCall& call) {
   auto value = shell::arg_u8(call, "set_volume", "value");
   if (!value) return reject_text(call, value.error());
-  answer_unit(call, set_volume(ports.programs, *value));
+  answer_unit(call, set_volume(ports.sound, *value));
 }
 
 void cmd_get_muted(const platform::Ports& ports, CommandCall& call) {
-  answer_bool(call, get_muted(ports.programs));
+  answer_bool(call, get_muted(ports.sound));
 }
 
 void cmd_set_muted(const platform::Ports& ports, CommandCall& call) {
   auto muted = shell::arg_bool(call, "set_muted", "muted");
   if (!muted) return reject_text(call, muted.error());
-  answer_unit(call, set_muted(ports.programs, *muted));
+  answer_unit(call, set_muted(ports.sound, *muted));
 }
 
 void cmd_get_brightness(const platform::Ports& ports, CommandCall& call) {

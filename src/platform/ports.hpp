@@ -7,13 +7,14 @@
 
 namespace qp::platform {
 
-class BrightnessEntryPoints;  // platform/display_services.hpp: DisplayServices + CGMainDisplayID
-class HostMemory;             // platform/host_memory.hpp: sysctl hw.memsize + host_statistics64
-class ProcessInfo;            // platform/process_info.hpp: proc_* calls, kill, getpid, getuid
-class WifiFramework;          // platform/core_wlan.hpp: CWWiFiClient and its objects
-class LocationFramework;      // platform/core_location.hpp: CLLocationManager
-class WorkspaceFramework;     // platform/app_kit.hpp: NSWorkspace, NSRunningApplication
-class SharingFramework;       // platform/sharing.hpp: NSURL, NSSharingServicePicker, content view
+class DisplayBrightness;   // platform/display_brightness.hpp: the main display's brightness
+class SoundOutput;         // platform/sound_output.hpp: volume and mute of the default output
+class HostMemory;          // platform/host_memory.hpp: sysctl hw.memsize + host_statistics64
+class ProcessInfo;         // platform/process_info.hpp: proc_* calls, kill, getpid, getuid
+class WifiFramework;       // platform/core_wlan.hpp: CWWiFiClient and its objects
+class LocationFramework;   // platform/core_location.hpp: CLLocationManager
+class WorkspaceFramework;  // platform/app_kit.hpp: NSWorkspace, NSRunningApplication
+class SharingFramework;    // platform/sharing.hpp: NSURL, NSSharingServicePicker, content view
 
 // The external programs; tests point them at fixture programs.
 struct ProgramPaths {
@@ -23,7 +24,8 @@ struct ProgramPaths {
 
 struct Ports {
   ProgramPaths programs;
-  BrightnessEntryPoints& brightness;
+  SoundOutput& sound;
+  DisplayBrightness& brightness;
   HostMemory& memory;
   ProcessInfo& processes;
   WifiFramework& wifi;

@@ -170,7 +170,8 @@ class MadeProcesses : public ::testing::Test {
   qp::doubles::FakeSharing sharing_;
   qp::platform::Ports ports_{
       .programs = {},
-      .brightness = qp::platform::linux_stand_in::brightness(),
+      .sound = qp::platform::linux_stand_in::sound_output(),
+      .brightness = qp::platform::linux_stand_in::display_brightness(),
       .memory = qp::platform::linux_stand_in::host_memory(),
       .processes = qp::platform::linux_stand_in::process_info(),
       .wifi = wifi_,
@@ -246,6 +247,7 @@ TEST_F(MadeProcesses, AWorkerThreadOfTheProgramIsRefusedAndNothingIsSignalled) {
   UnsentSignals processes;
   const qp::platform::Ports ports{
       .programs = {},
+      .sound = ports_.sound,
       .brightness = ports_.brightness,
       .memory = ports_.memory,
       .processes = processes,

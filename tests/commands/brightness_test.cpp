@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/display_services_brightness.hpp"
 #include "platform/linux/dlopen_brightness.hpp"
 
 namespace qp {
@@ -53,6 +54,7 @@ class Brightness : public ::testing::Test {
   void SetUp() override { ASSERT_NE(display.handle, nullptr) << dlerror(); }
   FakeDisplay display;
   DlopenBrightnessEntryPoints entry{QP_FAKE_DISPLAY_SERVICES, QP_FAKE_DISPLAY_SERVICES};
+  DisplayServicesBrightness services{entry};
 };
 
 TEST(BrightnessLevel, RoundsHalvesAwayFromZeroAndClamps) {
@@ -77,14 +79,14 @@ TEST(BrightnessLevel, RoundsHalvesAwayFromZeroAndClamps) {
 
 TEST_F(Brightness, ReadsTheMainDisplayThroughTheEntryPoints) {
   display.set_reported(0.375f);
-  EXPECT_EQ(get_brightness(entry), std::uint8_t{38});
+  EXPECT_EQ(get_brightness(services), std::uint8_t{38});
   EXPECT_EQ(display.last_display(), display.main_id());
   EXPECT_EQ(display.get_calls(), 1);
 }
 
 TEST_F(Brightness, NonZeroReadingStatusIsAPlatformError) {
   display.set_status(-536870201, 0);
-  auto level = get_brightness(entry);
+  auto level = get_brightness(services);
   ASSERT_FALSE(level.has_value());
   EXPECT_EQ(fmt_command_error(level.error()), "DisplayServicesGetBrightness returned -536870201");
   EXPECT_EQ(command_error_kind(level.error()), "platform");
@@ -97,7 +99,7 @@ TEST_F(Brightness, SetsTheCappedFraction) {
   };
   const Case cases[] = {{255, 1.0f}, {37, 37.0f / 100.0f}, {0, 0.0f}, {100, 1.0f}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(set_brightness(entry, c.value).has_value());
+    ASSERT_TRUE(set_brightness(services, c.value).has_value());
     EXPECT_EQ(display.last_set(), c.fraction) << int{c.value};
     EXPECT_EQ(display.last_display(), display.main_id());
   }
@@ -105,18 +107,18 @@ TEST_F(Brightness, SetsTheCappedFraction) {
 
 TEST_F(Brightness, FailedSetIsReportedAndTheNextCallTriesAgain) {
   display.set_status(0, 7);
-  auto failed = set_brightness(entry, 50);
+  auto failed = set_brightness(services, 50);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(fmt_command_error(failed.error()), "DisplayServicesSetBrightness returned 7");
   display.set_status(0, 0);
-  EXPECT_TRUE(set_brightness(entry, 50).has_value());
+  EXPECT_TRUE(set_brightness(services, 50).has_value());
   EXPECT_EQ(display.last_set(), 0.5f);
   EXPECT_EQ(display.set_calls(), 2);
 }
 
 TEST_F(Brightness, EntryPointsAreLookedUpOnceEvenByConcurrentFirstUsers) {
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([this] { (void)get_brightness(entry); });
+  for (int i = 0; i < 8; ++i) threads.emplace_back([this] { (void)get_brightness(services); });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(entry.load_count(), 1);
   EXPECT_EQ(display.get_calls(), 8);
@@ -131,10 +133,11 @@ TEST(BrightnessUnavailable, MissingLibraryOrSymbolGivesTheFixedMessageForEveryCa
   for (DlopenBrightnessEntryPoints* entry :
        {&missing_library, &missing_core_graphics, &missing_symbol}) {
     for (int i = 0; i < 3; ++i) {
-      auto level = get_brightness(*entry);
+      DisplayServicesBrightness services(*entry);
+      auto level = get_brightness(services);
       ASSERT_FALSE(level.has_value());
       EXPECT_EQ(fmt_command_error(level.error()), expected);
-      auto set = set_brightness(*entry, 10);
+      auto set = set_brightness(services, 10);
       ASSERT_FALSE(set.has_value());
       EXPECT_EQ(fmt_command_error(set.error()), expected);
     }
@@ -155,7 +158,8 @@ TEST(BrightnessUnavailable, LoaderFindsAllThreeOrNothing) {
 TEST(BrightnessOnThisMachine, TheFrameworksAreAbsent) {
   platform::linux_stand_in::DlopenBrightnessEntryPoints system(platform::kDisplayServicesPath,
                                                                platform::kCoreGraphicsPath);
-  auto level = get_brightness(system);
+  DisplayServicesBrightness services(system);
+  auto level = get_brightness(services);
   ASSERT_FALSE(level.has_value());
   EXPECT_EQ(fmt_command_error(level.error()),
             "DisplayServices brightness symbols are unavailable on this system");

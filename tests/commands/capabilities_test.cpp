@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/display_services_brightness.hpp"
+#include "commands/osascript_sound_output.hpp"
 #include "fake_program.hpp"
 #include "platform/host_memory.hpp"
 #include "platform/linux/dlopen_brightness.hpp"
@@ -92,10 +94,12 @@ class SystemProbes : public ::testing::Test {
   FakeProgram networksetup;
   platform::linux_stand_in::DlopenBrightnessEntryPoints brightness{QP_FAKE_DISPLAY_SERVICES,
                                                                    QP_FAKE_DISPLAY_SERVICES};
+  DisplayServicesBrightness services{brightness};
   FixedMemory memory;
   platform::Ports ports{platform::Ports{
       .programs = {},
-      .brightness = brightness,
+      .sound = sound,
+      .brightness = services,
       .memory = memory,
       .processes = platform::system_ports().processes,
       .wifi = platform::system_ports().wifi,
@@ -103,6 +107,8 @@ class SystemProbes : public ::testing::Test {
       .workspace = platform::system_ports().workspace,
       .sharing = platform::system_ports().sharing,
   }};
+  // After the ports: it runs the osascript that ports.programs names at each call.
+  OsascriptSoundOutput sound{ports.programs};
 };
 
 TEST_F(SystemProbes, EveryReadingWorkingIsAllNative) {

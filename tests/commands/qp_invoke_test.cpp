@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.hpp"
+#include "support/test_daemons.hpp"
+
 extern char** environ;
 
 namespace {
@@ -54,13 +57,16 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
     std::string out_starts_with;
     int status;
   };
+  // No sound server: libpulse goes where PULSE_SERVER points.
+  const qp::testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
   const std::vector<Case> cases = {
       {{"capabilities"}, R"(resolve {"volume":"simulated",)", 0},
       {{"get_memory"}, R"(resolve {"used":)", 0},
       {{"set_volume", R"({"value":50.5})"},
        "reject \"invalid args `value` for command `set_volume`",
        0},
-      {{"get_volume"}, R"(reject {"kind":"spawn",)", 0},
+      {{"get_volume"}, R"(reject {"kind":"platform",)", 0},
+      {{"get_wifi"}, R"(reject {"kind":"spawn",)", 0},
       {{"GET_VOLUME"}, "refused: unknown command GET_VOLUME; see qp-invoke --help\n", 3},
       {{"get_volume "}, "refused: unknown command get_volume ; see qp-invoke --help\n", 3},
       {{}, "", 2},
@@ -127,6 +133,22 @@ TEST(QpInvoke, HelpListsEveryCommandWithItsArguments) {
       EXPECT_EQ(line->second, "  " + name) << "a command without arguments";
     }
   }
+}
+
+// The harness against a real sound server: what set_volume and set_muted
+// answer is what the server then holds, and the capabilities say "native".
+TEST(QpInvoke, DrivesTheSoundServerOfTheSession) {
+  const qp::testing::TestSoundServer server;
+  const qp::testing::ScopedEnv to_server("PULSE_SERVER", server.address().c_str());
+  EXPECT_EQ(run_qp_invoke({"set_volume", R"({"value":42})"}).out, "resolve null\n");
+  EXPECT_NE(server.pactl("get-sink-volume @DEFAULT_SINK@").output.find("/  42% /"),
+            std::string::npos);
+  EXPECT_EQ(run_qp_invoke({"get_volume"}).out, "resolve 42\n");
+  EXPECT_EQ(run_qp_invoke({"set_muted", R"({"muted":true})"}).out, "resolve null\n");
+  EXPECT_EQ(server.pactl("get-sink-mute @DEFAULT_SINK@").output, "Mute: yes\n");
+  EXPECT_EQ(run_qp_invoke({"get_muted"}).out, "resolve true\n");
+  EXPECT_TRUE(run_qp_invoke({"capabilities"})
+                  .out.starts_with(R"(resolve {"volume":"native","mute":"native",)"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "commands/volume.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "commands/osascript_sound_output.hpp"
+#include "doubles/fake_sound_output.hpp"
 #include "fake_program.hpp"
 
 namespace qp {
@@ -22,9 +25,9 @@ TEST(VolumeOutput, ReadsSignedIntegersClampedToTheLevelRange) {
                         {"0", 0},           {"100", 100}, {"007", 7}, {"2147483647", 100},
                         {"-2147483648", 0}, {"-0", 0}};
   for (const auto& c : cases) {
-    auto level = parse_volume_output(c.output);
-    ASSERT_TRUE(level.has_value()) << c.output;
-    EXPECT_EQ(*level, c.level) << c.output;
+    auto reported = parse_volume_output(c.output);
+    ASSERT_TRUE(reported.has_value()) << c.output;
+    EXPECT_EQ(volume_level(*reported), c.level) << c.output;
   }
 }
 
@@ -49,16 +52,42 @@ TEST(MutedOutput, OnlyTheExactWords) {
   }
 }
 
+// The commands over any sound output: readings clamped, changes capped,
+// errors passed on unchanged.
+TEST(VolumeOverThePort, ClampsReadingsCapsChangesAndPassesErrorsOn) {
+  doubles::FakeSoundOutput output;
+  for (auto [reported, level] : {std::pair{130, 100}, {-5, 0}, {64, 64}, {100, 100}, {0, 0}}) {
+    output.volume = reported;
+    EXPECT_EQ(get_volume(output), static_cast<std::uint8_t>(level)) << reported;
+  }
+  for (int value : {255, 101, 100, 37, 0}) {
+    ASSERT_TRUE(set_volume(output, static_cast<std::uint8_t>(value)).has_value());
+  }
+  EXPECT_EQ(output.levels_set, (std::vector<std::uint8_t>{100, 100, 100, 37, 0}));
+  ASSERT_TRUE(set_muted(output, true).has_value());
+  EXPECT_EQ(output.mutes_set, (std::vector<bool>{true}));
+
+  const CommandError refused = platform_error("the sound server refused the volume");
+  output.volume = std::unexpected(refused);
+  output.muted = std::unexpected(refused);
+  output.change_error = refused;
+  EXPECT_EQ(get_volume(output).error(), refused);
+  EXPECT_EQ(get_muted(output).error(), refused);
+  EXPECT_EQ(set_volume(output, 5).error(), refused);
+  EXPECT_EQ(set_muted(output, false).error(), refused);
+}
+
 class VolumeCommands : public ::testing::Test {
  protected:
   VolumeCommands() { programs.osascript = osascript.path(); }
   FakeProgram osascript;
   platform::ProgramPaths programs;
+  OsascriptSoundOutput output{programs};
 };
 
 TEST_F(VolumeCommands, GetVolumeRunsTheReadingStatementAndParsesItsOutput) {
   osascript.respond("  63\n");
-  EXPECT_EQ(get_volume(programs), std::uint8_t{63});
+  EXPECT_EQ(get_volume(output), std::uint8_t{63});
   ASSERT_EQ(osascript.calls().size(), 1u);
   EXPECT_EQ(osascript.calls()[0],
             (std::vector<std::string>{"-e", "output volume of (get volume settings)"}));
@@ -66,7 +95,7 @@ TEST_F(VolumeCommands, GetVolumeRunsTheReadingStatementAndParsesItsOutput) {
 
 TEST_F(VolumeCommands, GetMutedRunsTheReadingStatement) {
   osascript.respond("false\n");
-  EXPECT_EQ(get_muted(programs), false);
+  EXPECT_EQ(get_muted(output), false);
   EXPECT_EQ(osascript.calls().at(0),
             (std::vector<std::string>{"-e", "output muted of (get volume settings)"}));
 }
@@ -74,7 +103,7 @@ TEST_F(VolumeCommands, GetMutedRunsTheReadingStatement) {
 TEST_F(VolumeCommands, SetVolumeCapsAtOneHundred) {
   osascript.respond("ignored output");
   for (int value : {255, 0, 37, 100, 101}) {
-    EXPECT_TRUE(set_volume(programs, static_cast<std::uint8_t>(value)).has_value());
+    EXPECT_TRUE(set_volume(output, static_cast<std::uint8_t>(value)).has_value());
   }
   const auto calls = osascript.calls();
   ASSERT_EQ(calls.size(), 5u);
@@ -86,8 +115,8 @@ TEST_F(VolumeCommands, SetVolumeCapsAtOneHundred) {
 }
 
 TEST_F(VolumeCommands, SetMutedWritesTheWord) {
-  EXPECT_TRUE(set_muted(programs, false).has_value());
-  EXPECT_TRUE(set_muted(programs, true).has_value());
+  EXPECT_TRUE(set_muted(output, false).has_value());
+  EXPECT_TRUE(set_muted(output, true).has_value());
   EXPECT_EQ(osascript.calls().at(0),
             (std::vector<std::string>{"-e", "set volume output muted false"}));
   EXPECT_EQ(osascript.calls().at(1),
@@ -96,20 +125,20 @@ TEST_F(VolumeCommands, SetMutedWritesTheWord) {
 
 TEST_F(VolumeCommands, FailingScriptIsACommandErrorWithTheWholeCommandLine) {
   osascript.respond("", 1, "execution error: Not authorised to send Apple events. (-1743)\n");
-  auto result = set_muted(programs, true);
+  auto result = set_muted(output, true);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(message(result.error()),
             "`" + osascript.path() +
                 " -e set volume output muted true` exited with status 1: execution error: Not "
                 "authorised to send Apple events. (-1743)");
-  auto level = get_volume(programs);
+  auto level = get_volume(output);
   ASSERT_FALSE(level.has_value());
   EXPECT_EQ(command_error_kind(level.error()), "command");
 }
 
 TEST_F(VolumeCommands, UnreadableOutputIsAParseError) {
   osascript.respond("missing value\n");
-  auto level = get_volume(programs);
+  auto level = get_volume(output);
   ASSERT_FALSE(level.has_value());
   EXPECT_EQ(message(level.error()),
             "could not parse output of `osascript output volume`: missing value");
@@ -117,16 +146,17 @@ TEST_F(VolumeCommands, UnreadableOutputIsAParseError) {
 
 TEST(VolumeOnThisMachine, MissingOsascriptIsTheSpawnError) {
   const platform::ProgramPaths programs;  // the system's own paths
+  OsascriptSoundOutput output(programs);
   if (access(programs.osascript.c_str(), X_OK) == 0) GTEST_SKIP() << "osascript exists here";
   const std::string expected =
       "failed to spawn `/usr/bin/osascript`: No such file or directory (os error 2)";
-  auto volume = get_volume(programs);
+  auto volume = get_volume(output);
   ASSERT_FALSE(volume.has_value());
   EXPECT_EQ(message(volume.error()), expected);
-  auto muted = get_muted(programs);
+  auto muted = get_muted(output);
   ASSERT_FALSE(muted.has_value());
   EXPECT_EQ(message(muted.error()), expected);
-  auto set = set_volume(programs, 10);
+  auto set = set_volume(output, 10);
   ASSERT_FALSE(set.has_value());
   EXPECT_EQ(message(set.error()), expected);
 }

@@ -5,6 +5,7 @@
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
+#include "doubles/fake_sound_output.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
 #include "platform/linux/stand_ins.hpp"
@@ -18,9 +19,11 @@ struct TestPorts {
   FakeLocation location;
   FakeWorkspace workspace;
   FakeSharing sharing;
+  FakeSoundOutput sound;
   platform::Ports ports{
       .programs = {},
-      .brightness = platform::linux_stand_in::brightness(),
+      .sound = sound,
+      .brightness = platform::linux_stand_in::display_brightness(),
       .memory = platform::linux_stand_in::host_memory(),
       .processes = processes,
       .wifi = wifi,
@@ -29,5 +32,20 @@ struct TestPorts {
       .sharing = sharing,
   };
 };
+
+// The same ports with another sound output.
+inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundOutput& sound) {
+  return platform::Ports{
+      .programs = ports.programs,
+      .sound = sound,
+      .brightness = ports.brightness,
+      .memory = ports.memory,
+      .processes = ports.processes,
+      .wifi = ports.wifi,
+      .location = ports.location,
+      .workspace = ports.workspace,
+      .sharing = ports.sharing,
+  };
+}
 
 }  // namespace qp::doubles

@@ -9,44 +9,53 @@ from panel_layout import (GAME_HEADER, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE
                           completed_games, prepare_store, row_centre_y, store_file)
 from qp_e2e import Quibblepad, click, darkest_grey, run_tests, wait_until
 
+RADIO_ROW = 24
+
+
+def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
+    """Opens the panel from the tray, plays the volume row's Radio buttons to its
+    end and waits for the rows to come back. The list opens with the current
+    level on its middle row; `rows_below` picks that many levels above it."""
+    app.wait_for_line("[quibblepad] tray icon installed")
+    app.wait_for_windows()
+    app.click_tray()
+    app.wait_visible("panel")
+    # The rows' height, measured by the page, sets the window's height.
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+               f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
+    panel = app.rect("panel")
+    volume_row_y = row_centre_y(panel.y, "volume")
+    click(panel.center_x, volume_row_y)
+
+    # Radio buttons: header, stage and hint make the panel taller than the rows.
+    def game_height():
+        height = app.rect("panel").height
+        return height if height > ROWS_HEIGHT else None
+    height = wait_until(game_height, 10, f"the panel to fit the game; it is {app.rect('panel')}")
+    assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
+
+    # The middle of the radio list, which is centred on the stage. The game's
+    # view loads after its frame, so wait until the list's row is drawn.
+    stage_top = panel.y + ROOT_TOP + GAME_HEADER
+    row_y = round(stage_top + STAGE / 2 + 12)
+    wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, 10,
+               "the radio list to be drawn on the stage")
+    click(panel.center_x, row_y + rows_below * RADIO_ROW)
+    wait_until(lambda: completed_games(app) == 1, 10,
+               f"the finished game in the store file: {store_file(app).read_text()}")
+    # After the flash the rows come back and the panel fits them again.
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+               f"the panel to fit its rows again; it is {app.rect('panel')}")
+    assert app.visible("panel")
+    time.sleep(0.3)
+    assert completed_games(app) == 1
+
 
 def test_a_volume_change_from_the_tray():
     app = Quibblepad()
     prepare_store(app)
     with app:
-        app.wait_for_line("[quibblepad] tray icon installed")
-        app.wait_for_windows()
-        app.click_tray()
-        app.wait_visible("panel")
-        # The rows' height, measured by the page, sets the window's height.
-        wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
-                   f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
-        panel = app.rect("panel")
-        volume_row_y = row_centre_y(panel.y, "volume")
-        click(panel.center_x, volume_row_y)
-
-        # Radio buttons: header, stage and hint make the panel taller than the rows.
-        def game_height():
-            height = app.rect("panel").height
-            return height if height > ROWS_HEIGHT else None
-        height = wait_until(game_height, 10, f"the panel to fit the game; it is {app.rect('panel')}")
-        assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
-
-        # The middle of the radio list, which is centred on the stage. The game's
-        # view loads after its frame, so wait until the list's row is drawn.
-        stage_top = panel.y + ROOT_TOP + GAME_HEADER
-        row_y = round(stage_top + STAGE / 2 + 12)
-        wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, 10,
-                   "the radio list to be drawn on the stage")
-        click(panel.center_x, row_y)
-        wait_until(lambda: completed_games(app) == 1, 10,
-                   f"the finished game in the store file: {store_file(app).read_text()}")
-        # After the flash the rows come back and the panel fits them again.
-        wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
-                   f"the panel to fit its rows again; it is {app.rect('panel')}")
-        assert app.visible("panel")
-        time.sleep(0.3)
-        assert completed_games(app) == 1
+        play_the_volume_game(app)
 
 
 if __name__ == "__main__":

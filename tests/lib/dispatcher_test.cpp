@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include "commands/display_services_brightness.hpp"
 #include "commands/fake_program.hpp"
 #include "doubles/fake_display.hpp"
+#include "commands/osascript_sound_output.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
@@ -22,6 +24,7 @@
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
+#include "support/scoped_env.hpp"
 
 namespace qp {
 namespace {
@@ -71,9 +74,11 @@ class Dispatcher : public ::testing::Test {
   doubles::FakeLocation location;
   doubles::FakeWorkspace workspace;
   doubles::FakeSharing sharing;
+  DisplayServicesBrightness display{brightness};
   platform::Ports ports{
       .programs = {},
-      .brightness = brightness,
+      .sound = sound,
+      .brightness = display,
       .memory = memory,
       .processes = processes,
       .wifi = wifi,
@@ -81,6 +86,8 @@ class Dispatcher : public ::testing::Test {
       .workspace = workspace,
       .sharing = sharing,
   };
+  // After the ports: it runs the osascript that ports.programs names at each call.
+  OsascriptSoundOutput sound{ports.programs};
 };
 
 void expect_argument_error(const RecordingResolver& answer, const std::string& key,
@@ -392,6 +399,8 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
 }
 
 TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
+  // No sound server: libpulse goes where PULSE_SERVER points.
+  const testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
   auto answer = RecordingResolver();
   auto call = shell::fake::make_call(app, "panel", "capabilities", json::object(), answer);
   ASSERT_TRUE(handle_invoke(platform::system_ports(), call));
@@ -409,8 +418,7 @@ TEST_F(Dispatcher, BadBrightnessArgumentIsReportedEvenWhenBrightnessIsUnavailabl
       shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 30}}, unavailable);
   ASSERT_TRUE(handle_invoke(platform::system_ports(), good));
   expect_command_error(unavailable, "platform");
-  EXPECT_EQ(unavailable.json()["message"],
-            "DisplayServices brightness symbols are unavailable on this system");
+  EXPECT_EQ(unavailable.json()["message"], "this system has no backlight device");
 }
 
 TEST(RespondLevel, DigitsOrTheRejectionValue) {

@@ -3,9 +3,15 @@
 
 #include "platform/ports.hpp"
 
+namespace qp::platform {
+class BrightnessEntryPoints;  // platform/display_services.hpp
+}
+
 namespace qp::platform::linux_stand_in {
 
-BrightnessEntryPoints& brightness();
+BrightnessEntryPoints& brightness();      // DisplayServices, absent here
+SoundOutput& sound_output();              // the sound server's default sink
+DisplayBrightness& display_brightness();  // the backlight, set through logind
 HostMemory& host_memory();
 ProcessInfo& process_info();
 WifiFramework& wifi();

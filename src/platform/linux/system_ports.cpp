@@ -5,7 +5,8 @@ namespace qp::platform {
 const Ports& system_ports() {
   static const Ports ports{
       .programs = {},
-      .brightness = linux_stand_in::brightness(),
+      .sound = linux_stand_in::sound_output(),
+      .brightness = linux_stand_in::display_brightness(),
       .memory = linux_stand_in::host_memory(),
       .processes = linux_stand_in::process_info(),
       .wifi = linux_stand_in::wifi(),

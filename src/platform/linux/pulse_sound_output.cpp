@@ -1,0 +1,193 @@
+// Levels: libpulse's volumes are linear factors where PA_VOLUME_NORM is 100 %,
+// the same percentages that pactl shows; a reading is the loudest channel's,
+// rounded to the nearest percent, and a change scales every channel so that
+// the loudest becomes the new level, keeping the balance.
+#include "platform/linux/pulse_sound_output.hpp"
+
+#include <pulse/pulseaudio.h>
+
+#include <memory>
+
+#include "platform/linux/stand_ins.hpp"
+
+namespace qp::platform::linux_stand_in {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDefaultSink = "@DEFAULT_SINK@";
+
+struct LoopFree {
+  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct ContextFree {
+  void operator()(pa_context* context) const {
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+  }
+};
+struct OperationFree {
+  void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+};
+
+std::unexpected<CommandError> failure(std::string what, int error) {
+  return std::unexpected(platform_error(std::move(what) + ": " + pa_strerror(error)));
+}
+
+// One connection to the server, driven on the calling thread until a deadline.
+class Connection {
+ public:
+  static std::expected<std::unique_ptr<Connection>, CommandError> open(
+      const std::string& server, std::chrono::milliseconds timeout) {
+    auto connection = std::unique_ptr<Connection>(new Connection(Clock::now() + timeout));
+    if (!connection->loop_) return failure("could not reach the sound server", PA_ERR_INTERNAL);
+    connection->context_.reset(
+        pa_context_new(pa_mainloop_get_api(connection->loop_.get()), "Quibblepad"));
+    pa_context* context = connection->context_.get();
+    if (context == nullptr) return failure("could not reach the sound server", PA_ERR_INTERNAL);
+    // Never start a server of our own: a machine without one is simulated.
+    if (pa_context_connect(context, server.empty() ? nullptr : server.c_str(),
+                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      return failure("could not reach the sound server", pa_context_errno(context));
+    }
+    const bool settled = connection->run_until([context] {
+      const pa_context_state_t state = pa_context_get_state(context);
+      return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!settled) return connection->timed_out();
+    if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+      return failure("could not reach the sound server", pa_context_errno(context));
+    }
+    return connection;
+  }
+
+  pa_context* context() const { return context_.get(); }
+  int error() const { return pa_context_errno(context_.get()); }
+
+  // Runs the loop until `operation` has finished; false when it had not by the
+  // deadline or the connection broke.
+  bool finish(pa_operation* started) {
+    if (started == nullptr) return false;
+    const std::unique_ptr<pa_operation, OperationFree> operation(started);
+    return run_until([&] { return pa_operation_get_state(started) != PA_OPERATION_RUNNING; }) &&
+           pa_operation_get_state(started) == PA_OPERATION_DONE;
+  }
+
+  std::unexpected<CommandError> timed_out() const {
+    return std::unexpected(platform_error("the sound server did not answer in time"));
+  }
+  bool expired() const { return Clock::now() >= deadline_; }
+
+ private:
+  explicit Connection(Clock::time_point deadline) : loop_(pa_mainloop_new()), deadline_(deadline) {}
+
+  template <class Done>
+  bool run_until(Done done) {
+    while (!done()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - Clock::now());
+      if (left.count() <= 0) return false;
+      pa_mainloop* loop = loop_.get();
+      if (pa_mainloop_prepare(loop, static_cast<int>(left.count())) < 0) return false;
+      if (pa_mainloop_poll(loop) < 0) return false;
+      if (pa_mainloop_dispatch(loop) < 0) return false;
+    }
+    return true;
+  }
+
+  // The context goes before the loop it runs on.
+  std::unique_ptr<pa_mainloop, LoopFree> loop_;
+  std::unique_ptr<pa_context, ContextFree> context_;
+  Clock::time_point deadline_;
+};
+
+struct SinkState {
+  bool found = false;
+  std::uint32_t index = 0;
+  pa_cvolume volume{};
+  bool muted = false;
+};
+
+// The default sink's index, volume and mute state.
+std::expected<SinkState, CommandError> default_sink(Connection& connection) {
+  SinkState sink;
+  auto on_info = [](pa_context*, const pa_sink_info* info, int, void* data) {
+    if (info == nullptr) return;
+    auto* state = static_cast<SinkState*>(data);
+    state->found = true;
+    state->index = info->index;
+    state->volume = info->volume;
+    state->muted = info->mute != 0;
+  };
+  const bool done = connection.finish(
+      pa_context_get_sink_info_by_name(connection.context(), kDefaultSink, on_info, &sink));
+  if (!done && connection.expired()) return connection.timed_out();
+  if (!done || !sink.found) {
+    return failure("the sound server has no default output", connection.error());
+  }
+  return sink;
+}
+
+// Waits for a change's acknowledgement.
+std::expected<void, CommandError> acknowledged(Connection& connection, pa_operation* change,
+                                               bool& success, const char* what) {
+  const bool done = connection.finish(change);
+  if (!done && connection.expired()) return connection.timed_out();
+  if (!done || !success) return failure(what, connection.error());
+  return {};
+}
+
+void on_success(pa_context*, int success, void* data) { *static_cast<bool*>(data) = success != 0; }
+
+}  // namespace
+
+PulseSoundOutput::PulseSoundOutput(std::string server, std::chrono::milliseconds timeout)
+    : server_(std::move(server)), timeout_(timeout) {}
+
+std::expected<std::int32_t, CommandError> PulseSoundOutput::output_volume() {
+  auto connection = Connection::open(server_, timeout_);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  auto sink = default_sink(**connection);
+  if (!sink) return std::unexpected(std::move(sink.error()));
+  const std::uint64_t loudest = pa_cvolume_max(&sink->volume);
+  const std::uint64_t percent = (loudest * 100 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
+  return static_cast<std::int32_t>(percent);
+}
+
+std::expected<bool, CommandError> PulseSoundOutput::output_muted() {
+  auto connection = Connection::open(server_, timeout_);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  auto sink = default_sink(**connection);
+  if (!sink) return std::unexpected(std::move(sink.error()));
+  return sink->muted;
+}
+
+std::expected<void, CommandError> PulseSoundOutput::set_output_volume(std::uint8_t level) {
+  auto connection = Connection::open(server_, timeout_);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  auto sink = default_sink(**connection);
+  if (!sink) return std::unexpected(std::move(sink.error()));
+  const auto target = static_cast<pa_volume_t>((std::uint64_t{level} * PA_VOLUME_NORM + 50) / 100);
+  pa_cvolume volume = sink->volume;
+  pa_cvolume_scale(&volume, target);
+  bool success = false;
+  pa_operation* change = pa_context_set_sink_volume_by_index((*connection)->context(), sink->index,
+                                                             &volume, on_success, &success);
+  return acknowledged(**connection, change, success, "the sound server refused the volume");
+}
+
+std::expected<void, CommandError> PulseSoundOutput::set_output_muted(bool muted) {
+  auto connection = Connection::open(server_, timeout_);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  bool success = false;
+  pa_operation* change = pa_context_set_sink_mute_by_name((*connection)->context(), kDefaultSink,
+                                                          muted ? 1 : 0, on_success, &success);
+  return acknowledged(**connection, change, success, "the sound server refused the mute state");
+}
+
+SoundOutput& sound_output() {
+  static PulseSoundOutput output;
+  return output;
+}
+
+}  // namespace qp::platform::linux_stand_in

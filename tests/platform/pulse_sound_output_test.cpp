@@ -1,0 +1,180 @@
+// Volume and mute on a real PulseAudio server with a null sink, started by the
+// test: what the commands set is what pactl reads back, and the other way round.
+#include "platform/linux/pulse_sound_output.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <regex>
+
+#include "commands/capabilities.hpp"
+#include "commands/volume.hpp"
+#include "doubles/test_ports.hpp"
+#include "support/test_daemons.hpp"
+
+namespace qp {
+namespace {
+
+using platform::linux_stand_in::PulseSoundOutput;
+using testing::TestSoundServer;
+
+// The percentages of every channel that pactl shows for a sink.
+std::vector<int> channel_percents(const std::string& pactl_volume) {
+  std::vector<int> percents;
+  const std::regex percent(R"(/\s*([0-9]+)%)");
+  for (auto it = std::sregex_iterator(pactl_volume.begin(), pactl_volume.end(), percent);
+       it != std::sregex_iterator(); ++it) {
+    percents.push_back(std::stoi((*it)[1]));
+  }
+  return percents;
+}
+
+class PulseOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 100%").status, 0);
+    ASSERT_EQ(pactl("set-sink-mute @DEFAULT_SINK@ 0").status, 0);
+  }
+
+  testing::ShellRun pactl(const std::string& arguments) const { return server_.pactl(arguments); }
+  std::vector<int> sink_percents(const std::string& sink = "@DEFAULT_SINK@") const {
+    return channel_percents(pactl("get-sink-volume " + sink).output);
+  }
+
+  // One server per test: each test runs in a process of its own anyway.
+  TestSoundServer server_;
+  PulseSoundOutput output{server_.address()};
+};
+
+TEST_F(PulseOutput, SetLevelsAreWhatPactlAndTheReadingSee) {
+  for (int level : {0, 1, 37, 50, 99, 100}) {
+    ASSERT_TRUE(set_volume(output, static_cast<std::uint8_t>(level)).has_value()) << level;
+    EXPECT_EQ(sink_percents(), (std::vector<int>{level, level})) << level;
+    EXPECT_EQ(get_volume(output), static_cast<std::uint8_t>(level));
+  }
+}
+
+TEST_F(PulseOutput, ValuesAboveOneHundredSetOneHundred) {
+  ASSERT_TRUE(set_volume(output, 255).has_value());
+  EXPECT_EQ(sink_percents(), (std::vector<int>{100, 100}));
+}
+
+TEST_F(PulseOutput, ReadsTheLoudestChannelRoundedAndCapped) {
+  struct Case {
+    std::string pactl_volume;  // what the sink is set to
+    std::int32_t reported;
+    int level;
+  };
+  const Case cases[] = {
+      {"40% 20%", 40, 40},
+      {"32768", 50, 50},  // exactly half of the normal volume
+      {"33096", 51, 51},  // just over 50.5 %
+      {"150%", 150, 100},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ " + c.pactl_volume).status, 0);
+    EXPECT_EQ(output.output_volume(), c.reported) << c.pactl_volume;
+    EXPECT_EQ(get_volume(output), static_cast<std::uint8_t>(c.level)) << c.pactl_volume;
+  }
+}
+
+TEST_F(PulseOutput, ChangingTheLevelKeepsTheBalance) {
+  ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 40% 20%").status, 0);
+  ASSERT_TRUE(set_volume(output, 80).has_value());
+  EXPECT_EQ(sink_percents(), (std::vector<int>{80, 40}));
+}
+
+TEST_F(PulseOutput, MuteRoundTrips) {
+  for (bool muted : {true, false, true}) {
+    ASSERT_TRUE(set_muted(output, muted).has_value());
+    EXPECT_EQ(pactl("get-sink-mute @DEFAULT_SINK@").output,
+              std::string("Mute: ") + (muted ? "yes" : "no") + "\n");
+    EXPECT_EQ(get_muted(output), muted);
+  }
+  ASSERT_EQ(pactl("set-sink-mute @DEFAULT_SINK@ 0").status, 0);
+  EXPECT_EQ(get_muted(output), false);
+}
+
+TEST_F(PulseOutput, FollowsTheDefaultSinkAsItChanges) {
+  const auto module = pactl("load-module module-null-sink sink_name=qp_other_sink");
+  ASSERT_EQ(module.status, 0);
+  ASSERT_EQ(pactl("set-default-sink qp_other_sink").status, 0);
+  ASSERT_TRUE(set_volume(output, 30).has_value());
+  ASSERT_TRUE(set_muted(output, true).has_value());
+  EXPECT_EQ(sink_percents("qp_other_sink"), (std::vector<int>{30, 30}));
+  EXPECT_EQ(sink_percents("qp_test_sink"), (std::vector<int>{100, 100}));
+  EXPECT_EQ(pactl("get-sink-mute qp_test_sink").output, "Mute: no\n");
+  ASSERT_EQ(pactl("set-default-sink qp_test_sink").status, 0);
+  EXPECT_EQ(get_volume(output), std::uint8_t{100});
+  pactl("unload-module " + module.output);
+}
+
+TEST_F(PulseOutput, CapabilitiesAreNativeWithTheServer) {
+  doubles::TestPorts test;
+  const auto found = probe_capabilities(
+      system_probes(doubles::with_sound(test.ports, output), [] { return true; }));
+  EXPECT_FALSE(found.volume_failed);
+  EXPECT_FALSE(found.mute_failed);
+}
+
+// Without a server: every call fails with the same platform error, and the
+// capabilities say "simulated" for volume and mute.
+TEST(PulseOutputWithoutServer, EveryCallFailsAndTheSettingsAreSimulated) {
+  PulseSoundOutput output("unix:/nonexistent/qp-pulse/native");
+  const std::string expected = "could not reach the sound server: Connection refused";
+  auto volume = get_volume(output);
+  ASSERT_FALSE(volume.has_value());
+  EXPECT_EQ(command_error_kind(volume.error()), "platform");
+  EXPECT_EQ(fmt_command_error(volume.error()), expected);
+  auto muted = get_muted(output);
+  ASSERT_FALSE(muted.has_value());
+  EXPECT_EQ(fmt_command_error(muted.error()), expected);
+  auto set = set_volume(output, 10);
+  ASSERT_FALSE(set.has_value());
+  EXPECT_EQ(fmt_command_error(set.error()), expected);
+  auto mute = set_muted(output, true);
+  ASSERT_FALSE(mute.has_value());
+  EXPECT_EQ(fmt_command_error(mute.error()), expected);
+
+  doubles::TestPorts test;
+  const auto found = probe_capabilities(
+      system_probes(doubles::with_sound(test.ports, output), [] { return true; }));
+  EXPECT_TRUE(found.volume_failed);
+  EXPECT_TRUE(found.mute_failed);
+}
+
+TEST(PulseOutputWithoutServer, AServerThatStoppedFailsTheNextCall) {
+  auto server = std::make_unique<TestSoundServer>();
+  PulseSoundOutput output(server->address());
+  ASSERT_TRUE(get_volume(output).has_value()) << server->log();
+  server->stop();
+  auto volume = get_volume(output);
+  ASSERT_FALSE(volume.has_value());
+  EXPECT_TRUE(fmt_command_error(volume.error()).starts_with("could not reach the sound server: "))
+      << fmt_command_error(volume.error());
+}
+
+// A socket that takes the connection but never answers: the call gives up
+// after its time-out instead of holding the main thread.
+TEST(PulseOutputWithoutServer, ASilentServerTimesOut) {
+  const test::TempDir folder;
+  const std::string path = testing::in_folder(folder, "native");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+
+  PulseSoundOutput output("unix:" + path, std::chrono::milliseconds(200));
+  auto volume = get_volume(output);
+  ASSERT_FALSE(volume.has_value());
+  EXPECT_EQ(fmt_command_error(volume.error()), "the sound server did not answer in time");
+  close(listener);
+}
+
+}  // namespace
+}  // namespace qp
