@@ -10,6 +10,7 @@ apt_packages=(
   libcurl4-openssl-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   nodejs npm
   xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
+  dbus-daemon libglib2.0-bin python3-dbusmock
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -9,6 +9,7 @@ BrightnessEntryPoints& brightness();
 HostMemory& host_memory();
 ProcessInfo& process_info();
 WifiFramework& wifi();
+WifiSettingsService& wifi_settings();
 LocationFramework& location();
 WorkspaceFramework& workspace();
 SharingFramework& sharing();
