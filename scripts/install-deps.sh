@@ -11,7 +11,7 @@ apt_packages=(
   clang-16 libclang-rt-16-dev
   nodejs npm
   xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
-  libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock
+  libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -19,7 +19,10 @@
 #include "doubles/test_ports.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
+#include "network/wifi_interface.hpp"
 #include "platform/host_memory.hpp"
+#include "platform/linux/network_manager_wifi.hpp"
+#include "platform/network_manager_mock.hpp"
 #include "platform/linux/pulse_sound_output.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
@@ -194,6 +197,36 @@ int main() {
           measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
     print("capabilities (this machine: no sound server, one failed spawn)",
           measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
+
+    std::printf("Wi-Fi power on NetworkManager (python-dbusmock on a private bus):\n");
+    try {
+      qp::testing::NetworkManagerMock mock;
+      mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 100"});
+      qp::platform::network_manager::NetworkManagerWifi wifi(mock.address());
+      qp::platform::Ports on_network_manager{
+          .programs = {},
+          .sound = system.sound,
+          .brightness = system.brightness,
+          .memory = memory,
+          .processes = system.processes,
+          .wifi = wifi.framework(),
+          .location = system.location,
+          .workspace = system.workspace,
+          .sharing = system.sharing,
+          .wifi_settings = &wifi.settings(),
+      };
+      print("bare round trip: get_memory (host memory double)",
+            measure([&] { dispatch(with_memory, "get_memory", json::object()); }, 50, 20));
+      auto interface = qp::network::wifi_interface(on_network_manager);
+      if (interface) {
+        print("bare bus round trip: one WirelessEnabled read",
+              measure([&] { sink = sink + (*interface)->power_on(); }, 50, 20));
+      }
+      print("get_wifi (device lookup and WirelessEnabled, 3 bus calls)",
+            measure([&] { dispatch(on_network_manager, "get_wifi", json::object()); }, 50, 20));
+    } catch (const std::exception& failure) {
+      std::printf("  skipped: %s\n", failure.what());
+    }
     app->shutdown_runtime();
   }
 

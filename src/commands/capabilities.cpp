@@ -46,7 +46,7 @@ CapabilityProbes system_probes(const platform::Ports& ports, std::function<bool(
       .volume = [&ports] { return get_volume(ports.sound).has_value(); },
       .mute = [&ports] { return get_muted(ports.sound).has_value(); },
       .brightness = [&ports] { return get_brightness(ports.brightness).has_value(); },
-      .wifi = [&ports] { return get_wifi(ports.programs).has_value(); },
+      .wifi = [&ports] { return get_wifi(ports).has_value(); },
       .network = std::move(network),
       .memory = [&ports] { return get_memory(ports.memory).has_value(); },
   };

@@ -2,6 +2,7 @@
 
 #include "commands/output_lines.hpp"
 #include "commands/run_program.hpp"
+#include "platform/wifi_settings.hpp"
 
 namespace qp {
 
@@ -67,6 +68,20 @@ std::expected<void, CommandError> set_wifi(const platform::ProgramPaths& program
   auto output =
       run_program(programs.networksetup, {"-setairportpower", *device, enabled ? "on" : "off"});
   if (!output) return std::unexpected(std::move(output.error()));
+  return {};
+}
+
+std::expected<bool, CommandError> get_wifi(const platform::Ports& ports) {
+  if (ports.wifi_settings == nullptr) return get_wifi(ports.programs);
+  auto power = ports.wifi_settings->power();
+  if (!power) return std::unexpected(platform_error(std::move(power.error())));
+  return *power;
+}
+
+std::expected<void, CommandError> set_wifi(const platform::Ports& ports, bool enabled) {
+  if (ports.wifi_settings == nullptr) return set_wifi(ports.programs, enabled);
+  auto done = ports.wifi_settings->set_power(enabled);
+  if (!done) return std::unexpected(platform_error(std::move(done.error())));
   return {};
 }
 

@@ -20,6 +20,11 @@ std::expected<std::string, CommandError> wifi_device(const platform::ProgramPath
 std::expected<bool, CommandError> get_wifi(const platform::ProgramPaths& programs);
 std::expected<void, CommandError> set_wifi(const platform::ProgramPaths& programs, bool enabled);
 
+// Through the system's Wi-Fi settings service where the ports have one (its
+// failures are "platform" errors), else through networksetup.
+std::expected<bool, CommandError> get_wifi(const platform::Ports& ports);
+std::expected<void, CommandError> set_wifi(const platform::Ports& ports, bool enabled);
+
 // The device of the Wi-Fi port in a hardware-port listing, or a "parse" error
 // carrying the listing.
 std::expected<std::string, CommandError> parse_wifi_device(const std::string& listing);

@@ -111,13 +111,13 @@ void cmd_set_brightness(const platform::Ports& ports, CommandCall& call) {
 }
 
 void cmd_get_wifi(const platform::Ports& ports, CommandCall& call) {
-  answer_bool(call, get_wifi(ports.programs));
+  answer_bool(call, get_wifi(ports));
 }
 
 void cmd_set_wifi(const platform::Ports& ports, CommandCall& call) {
   auto enabled = shell::arg_bool(call, "set_wifi", "enabled");
   if (!enabled) return reject_text(call, enabled.error());
-  answer_unit(call, set_wifi(ports.programs, *enabled));
+  answer_unit(call, set_wifi(ports, *enabled));
 }
 
 void cmd_get_network(const platform::Ports& ports, CommandCall& call) {

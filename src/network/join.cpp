@@ -46,7 +46,10 @@ std::expected<void, CommandError> join_network_blocking(
   platform::Retained<platform::ErrorObject> association_error;
   if (wifi.associate(*best->network, password, association_error)) return {};
 
-  if (password || !best->secure) {
+  // Where a settings service joins (NetworkManager), the association already
+  // was the system's own join, with the saved secret; there is nothing to
+  // fall back to.
+  if (password || !best->secure || ports.wifi_settings != nullptr) {
     return std::unexpected(
         join_error("could not join " + ssid + ": " + ns_error_text(association_error.get())));
   }

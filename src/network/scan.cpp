@@ -10,6 +10,7 @@
 #include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
+#include "platform/wifi_settings.hpp"
 #include "shell/app.hpp"
 #include "shell/command_args.hpp"
 #include "shell/runtime.hpp"
@@ -70,6 +71,10 @@ std::vector<std::string> saved_network_names(std::string_view output) {
 }
 
 std::vector<std::string> read_saved_networks(const platform::Ports& ports) {
+  if (ports.wifi_settings != nullptr) {
+    auto names = ports.wifi_settings->saved_network_names();
+    return names ? std::move(*names) : std::vector<std::string>{};
+  }
   auto device = wifi_device(ports.programs);
   if (!device) return {};
   auto output =

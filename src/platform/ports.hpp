@@ -15,6 +15,7 @@ class WifiFramework;       // platform/core_wlan.hpp: CWWiFiClient and its objec
 class LocationFramework;   // platform/core_location.hpp: CLLocationManager
 class WorkspaceFramework;  // platform/app_kit.hpp: NSWorkspace, NSRunningApplication
 class SharingFramework;    // platform/sharing.hpp: NSURL, NSSharingServicePicker, content view
+class WifiSettingsService;  // platform/wifi_settings.hpp: Wi-Fi power and saved networks
 
 // The external programs; tests point them at fixture programs.
 struct ProgramPaths {
@@ -32,6 +33,9 @@ struct Ports {
   LocationFramework& location;
   WorkspaceFramework& workspace;
   SharingFramework& sharing;
+  // The system service that keeps Wi-Fi power and the saved networks, where
+  // there is one (NetworkManager on Linux); without it networksetup answers.
+  WifiSettingsService* wifi_settings = nullptr;
 };
 
 // The process-wide stand-ins of this machine.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "doubles/error_json.hpp"
+#include "doubles/fake_wifi_settings.hpp"
+#include "doubles/test_ports.hpp"
 #include "fake_program.hpp"
 
 namespace qp {
@@ -135,6 +138,33 @@ TEST(WifiOnThisMachine, MissingNetworksetupIsTheSpawnError) {
                      wifi_device(programs).error()}) {
     EXPECT_EQ(fmt_command_error(error),
               "failed to spawn `/usr/sbin/networksetup`: No such file or directory (os error 2)");
+  }
+}
+
+}  // namespace
+}  // namespace qp
+
+namespace qp {
+namespace {
+
+// Where the system keeps Wi-Fi settings in a service, networksetup is not run.
+TEST(WifiPowerThroughService, ReadsAndSwitchesTheServicesPowerAndPassesFailuresOn) {
+  doubles::TestPorts t;
+  doubles::FakeWifiSettings settings;
+  t.ports.programs.networksetup = "/nonexistent/networksetup";
+  t.ports.wifi_settings = &settings;
+  for (const bool powered : {true, false}) {
+    settings.powered = powered;
+    EXPECT_EQ(get_wifi(t.ports), powered);
+  }
+  ASSERT_TRUE(set_wifi(t.ports, true).has_value());
+  ASSERT_TRUE(set_wifi(t.ports, false).has_value());
+  EXPECT_EQ(settings.power_changes, (std::vector<bool>{true, false}));
+
+  settings.failure = "no Wi-Fi device";
+  for (const auto& error : {get_wifi(t.ports).error(), set_wifi(t.ports, true).error()}) {
+    EXPECT_EQ(doubles::error_json(error),
+              nlohmann::json::parse(R"({"kind":"platform","message":"no Wi-Fi device"})"));
   }
 }
 

@@ -45,6 +45,7 @@ inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundO
       .location = ports.location,
       .workspace = ports.workspace,
       .sharing = ports.sharing,
+      .wifi_settings = ports.wifi_settings,
   };
 }
 

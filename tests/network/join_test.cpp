@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doubles/error_json.hpp"
+#include "doubles/fake_wifi_settings.hpp"
 #include "doubles/test_ports.hpp"
 #include "network/networksetup_fixture.hpp"
 #include "shell/double/fake_app.hpp"
@@ -113,6 +114,18 @@ TEST_F(Join, ASecuredNetworkWithoutAPasswordFallsBackToNetworksetup) {
             (std::vector<std::string>{"-listallhardwareports", "-setairportnetwork en7 Home Net"}));
   ASSERT_EQ(t_.wifi.associations().size(), 1u);
   EXPECT_EQ(t_.wifi.associations()[0].password, std::nullopt);
+}
+
+TEST_F(Join, WhereASettingsServiceJoinsThereIsNoNetworksetupFallback) {
+  qp::doubles::FakeWifiSettings settings;
+  t_.ports.wifi_settings = &settings;
+  t_.wifi.associate_succeeds = false;
+  t_.wifi.scan_result = std::vector<NetworkSpec>{network("Home", -50, true)};
+  const auto answer = join("Home", std::nullopt);
+  ASSERT_TRUE(answer.is_object());
+  EXPECT_EQ(answer["kind"], "join");
+  EXPECT_TRUE(answer["message"].get<std::string>().starts_with("could not join Home: ")) << answer;
+  EXPECT_TRUE(networksetup_.calls().empty());
 }
 
 TEST_F(Join, TheFallbacksComplaintsAndFailures) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "doubles/error_json.hpp"
+#include "doubles/fake_wifi_settings.hpp"
 #include "doubles/test_ports.hpp"
 #include "network/networksetup_fixture.hpp"
 #include "network/wifi_interface.hpp"
@@ -120,6 +121,17 @@ TEST(SavedNetworks, HeaderSkippedLinesTrimmedEmptyLinesDropped) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(qp::network::saved_network_names(c.output), c.names) << c.output;
+}
+
+TEST(SavedNetworks, AreTheSettingsServicesWhereThereIsOneAndNoneWhenItFails) {
+  qp::doubles::TestPorts t;
+  qp::doubles::FakeWifiSettings settings;
+  t.ports.programs.networksetup = "/nonexistent/networksetup";
+  t.ports.wifi_settings = &settings;
+  settings.saved = {"Home", " Cafe"};
+  EXPECT_EQ(qp::network::read_saved_networks(t.ports), settings.saved);
+  settings.failure = "NetworkManager: not running";
+  EXPECT_TRUE(qp::network::read_saved_networks(t.ports).empty());
 }
 
 // ---- the scan command ----

@@ -1,24 +1,13 @@
-// The Objective-C frameworks on this machine: no class of CoreWLAN,
-// CoreLocation or AppKit exists here, so every lookup by name finds nothing
-// and the commands report the errors they define for a missing class.
+// The Objective-C frameworks on this machine: no class of AppKit exists
+// here, so every lookup by name finds nothing and the commands report the
+// errors they define for a missing class. (Wi-Fi goes through NetworkManager
+// and Location Services have no counterpart: network_manager_ports.cpp.)
 #include "platform/app_kit.hpp"
-#include "platform/core_location.hpp"
-#include "platform/core_wlan.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "platform/sharing.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
-
-class NoWifiFramework final : public WifiFramework {
- public:
-  WifiClientClass* find_client_class() override { return nullptr; }
-};
-
-class NoLocationFramework final : public LocationFramework {
- public:
-  LocationManagerClass* find_manager_class() override { return nullptr; }
-};
 
 class NoWorkspaceFramework final : public WorkspaceFramework {
  public:
@@ -37,16 +26,6 @@ class NoSharingFramework final : public SharingFramework {
 };
 
 }  // namespace
-
-WifiFramework& wifi() {
-  static NoWifiFramework framework;
-  return framework;
-}
-
-LocationFramework& location() {
-  static NoLocationFramework framework;
-  return framework;
-}
 
 WorkspaceFramework& workspace() {
   static NoWorkspaceFramework framework;

@@ -15,6 +15,7 @@ DisplayBrightness& display_brightness();  // the backlight, set through logind
 HostMemory& host_memory();
 ProcessInfo& process_info();
 WifiFramework& wifi();
+WifiSettingsService& wifi_settings();
 LocationFramework& location();
 WorkspaceFramework& workspace();
 SharingFramework& sharing();

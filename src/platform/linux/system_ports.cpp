@@ -13,6 +13,7 @@ const Ports& system_ports() {
       .location = linux_stand_in::location(),
       .workspace = linux_stand_in::workspace(),
       .sharing = linux_stand_in::sharing(),
+      .wifi_settings = &linux_stand_in::wifi_settings(),
   };
   return ports;
 }

@@ -1,0 +1,164 @@
+#include "platform/linux/network_manager_bus.hpp"
+
+namespace qp::platform::network_manager {
+namespace {
+
+// A call NetworkManager does not answer within this time has failed.
+constexpr int kCallTimeoutMs = 25000;
+
+BusFailure take_failure(GError* error) {
+  if (error == nullptr) return "unknown failure";
+  g_dbus_error_strip_remote_error(error);
+  BusFailure text = error->message != nullptr ? error->message : "unknown failure";
+  g_error_free(error);
+  return text;
+}
+
+}  // namespace
+
+Bus::Bus(std::optional<std::string> address) : address_(std::move(address)) {}
+
+Bus::~Bus() {
+  if (connection_) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+}
+
+std::expected<Bus::Connection, BusFailure> Bus::connection() {
+  std::lock_guard lock(mutex_);
+  if (connection_ && g_dbus_connection_is_closed(connection_.get())) connection_.reset();
+  if (!connection_) {
+    GError* error = nullptr;
+    std::string address;
+    if (address_) {
+      address = *address_;
+    } else {
+      gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+      if (found == nullptr) return std::unexpected(take_failure(error));
+      address = found;
+      g_free(found);
+    }
+    // A connection of our own: the shared system-bus singleton would end the
+    // process when the bus goes away.
+    GDBusConnection* made = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (made == nullptr) return std::unexpected(take_failure(error));
+    g_dbus_connection_set_exit_on_close(made, FALSE);
+    connection_.reset(made);
+  }
+  return Connection(G_DBUS_CONNECTION(g_object_ref(connection_.get())));
+}
+
+bool Bus::service_present() {
+  auto bus = connection();
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetNameOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+      kCallTimeoutMs, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char* interface,
+                                             const char* method, GVariant* parameters,
+                                             const GVariantType* reply_type) {
+  if (parameters != nullptr) g_variant_ref_sink(parameters);
+  const Variant owned_parameters(parameters);
+  auto bus = connection();
+  if (!bus) return std::unexpected(std::move(bus.error()));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus->get(), kService, path.c_str(), interface, method, parameters, reply_type,
+      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+  if (reply == nullptr) return std::unexpected(take_failure(error));
+  return Variant(reply);
+}
+
+std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char* interface,
+                                            const char* property) {
+  auto reply = call(path, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"));
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  GVariant* value = nullptr;
+  g_variant_get(reply->get(), "(v)", &value);
+  return Variant(value);
+}
+
+std::expected<Variant, BusFailure> Bus::get_all(const std::string& path, const char* interface) {
+  auto reply = call(path, "org.freedesktop.DBus.Properties", "GetAll",
+                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"));
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return Variant(g_variant_get_child_value(reply->get(), 0));
+}
+
+std::expected<void, BusFailure> Bus::set(const std::string& path, const char* interface,
+                                         const char* property, GVariant* value) {
+  auto reply = call(path, "org.freedesktop.DBus.Properties", "Set",
+                    g_variant_new("(ssv)", interface, property, value), nullptr);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return {};
+}
+
+std::expected<std::optional<Variant>, BusFailure> Bus::wait_for(
+    const std::string& path, const char* interface, const char* property,
+    const std::function<bool(GVariant*)>& done, std::chrono::milliseconds timeout) {
+  auto bus = connection();
+  if (!bus) return std::unexpected(std::move(bus.error()));
+
+  // The change signals are delivered to the main context that is the
+  // thread's default when subscribing: a context of this wait's own, which
+  // only this loop runs, so the wait works on any thread.
+  struct WaitState {
+    bool changed = false;
+    bool timed_out = false;
+  } state;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      bus->get(), kService, "org.freedesktop.DBus.Properties", "PropertiesChanged", path.c_str(),
+      interface, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+         gpointer data) { static_cast<WaitState*>(data)->changed = true; },
+      &state, nullptr);
+  GSource* deadline = g_timeout_source_new(static_cast<guint>(timeout.count()));
+  g_source_set_callback(
+      deadline,
+      [](gpointer data) -> gboolean {
+        static_cast<WaitState*>(data)->timed_out = true;
+        return G_SOURCE_REMOVE;
+      },
+      &state, nullptr);
+  g_source_attach(deadline, context);
+
+  std::expected<std::optional<Variant>, BusFailure> outcome;
+  while (true) {
+    // Subscribed before reading, so a change after this read is never missed.
+    auto value = get(path, interface, property);
+    if (!value) {
+      outcome = std::unexpected(std::move(value.error()));
+      break;
+    }
+    if (done(value->get())) {
+      outcome = std::optional<Variant>(std::move(*value));
+      break;
+    }
+    state.changed = false;
+    while (!state.changed && !state.timed_out) g_main_context_iteration(context, TRUE);
+    if (state.timed_out && !state.changed) {
+      outcome = std::optional<Variant>();
+      break;
+    }
+  }
+
+  g_dbus_connection_signal_unsubscribe(bus->get(), subscription);
+  g_source_destroy(deadline);
+  g_source_unref(deadline);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return outcome;
+}
+
+}  // namespace qp::platform::network_manager

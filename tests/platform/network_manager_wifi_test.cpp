@@ -1,0 +1,255 @@
+// The Wi-Fi commands on NetworkManager, against python-dbusmock's template on
+// a private bus: power, the current and the hidden network, scans, joins.
+#include "platform/linux/network_manager_wifi.hpp"
+
+#include <gtest/gtest.h>
+
+#include "commands/wifi_power.hpp"
+#include "doubles/error_json.hpp"
+#include "doubles/test_ports.hpp"
+#include "network/current_network.hpp"
+#include "network/join.hpp"
+#include "network/location.hpp"
+#include "network/scan.hpp"
+#include "network/wifi_interface.hpp"
+#include "platform/linux/stand_ins.hpp"
+#include "platform/network_manager_mock.hpp"
+
+namespace qp {
+namespace {
+
+using platform::network_manager::NetworkManagerWifi;
+using platform::network_manager::rssi_from_strength;
+using testing::NetworkManagerMock;
+
+constexpr const char* kWireless = "org.freedesktop.NetworkManager.Device.Wireless";
+constexpr std::uint32_t kSecurityNone = 0;
+constexpr std::uint32_t kSecurityPsk = 0x100;
+constexpr std::uint32_t kDeviceDisconnected = 30;
+constexpr std::uint32_t kActiveActivated = 2;
+
+std::string text(const std::string& value) { return "'" + value + "'"; }
+
+class NetworkManagerWifiTest : public ::testing::Test {
+ protected:
+  std::string add_device() {
+    device_ = NetworkManagerMock::path_in(mock_.mock(
+        "AddWiFiDevice",
+        {text("wlan0"), text("wlan0"), "uint32 " + std::to_string(kDeviceDisconnected)}));
+    return device_;
+  }
+
+  std::string add_access_point(const std::string& name, const std::string& ssid, int strength,
+                               std::uint32_t security) {
+    return NetworkManagerMock::path_in(
+        mock_.mock("AddAccessPoint",
+                   {text(device_), text(name), text(ssid), text("00:11:22:33:44:55"), "uint32 2",
+                    "uint32 2412", "uint32 54000", "byte " + std::to_string(strength),
+                    "uint32 " + std::to_string(security)}));
+  }
+
+  std::string add_saved(const std::string& name, const std::string& ssid) {
+    return NetworkManagerMock::path_in(
+        mock_.mock("AddWiFiConnection", {text(device_), text(name), text(ssid), text("wpa-psk")}));
+  }
+
+  void activate(const std::string& connection, const std::string& access_point) {
+    mock_.mock("AddActiveConnection",
+               {"['" + device_ + "']", text(connection), text(access_point), text("current"),
+                "uint32 " + std::to_string(kActiveActivated)});
+  }
+
+  std::string manager_calls(const std::string& method) const {
+    return mock_.mock("GetMethodCalls", {text(method)});
+  }
+
+  NetworkManagerMock mock_;
+  NetworkManagerWifi wifi_{mock_.address()};
+  doubles::TestPorts doubles_;
+  platform::Ports ports_{
+      // networksetup must not be needed where NetworkManager answers
+      .programs = {.osascript = "/nonexistent/osascript",
+                   .networksetup = "/nonexistent/networksetup"},
+      .sound = doubles_.ports.sound,
+      .brightness = doubles_.ports.brightness,
+      .memory = doubles_.ports.memory,
+      .processes = doubles_.ports.processes,
+      .wifi = wifi_.framework(),
+      .location = platform::linux_stand_in::location(),
+      .workspace = doubles_.ports.workspace,
+      .sharing = doubles_.ports.sharing,
+      .wifi_settings = &wifi_.settings(),
+  };
+  std::string device_;
+};
+
+TEST(RssiFromStrength, InvertsNetworkManagersPercentScale) {
+  const struct {
+    std::uint8_t strength;
+    std::int64_t rssi;
+  } cases[] = {{0, -100}, {1, -99},  {33, -80},  {50, -70},
+               {80, -52}, {90, -46}, {100, -40}, {255, -40}};
+  for (const auto& c : cases) EXPECT_EQ(rssi_from_strength(c.strength), c.rssi) << +c.strength;
+}
+
+TEST(UngatedLocation, ReportsThePermissionGranted) {
+  EXPECT_EQ(network::location_status(platform::linux_stand_in::location()),
+            network::LocationStatus::Granted);
+}
+
+TEST_F(NetworkManagerWifiTest, PowerIsReadAndSwitchedThroughWirelessEnabled) {
+  add_device();
+  EXPECT_EQ(get_wifi(ports_), true);
+  ASSERT_TRUE(set_wifi(ports_, false).has_value());
+  EXPECT_NE(mock_
+                .property(NetworkManagerMock::kManager, "org.freedesktop.NetworkManager",
+                          "WirelessEnabled")
+                .find("false"),
+            std::string::npos);
+  EXPECT_EQ(get_wifi(ports_), false);
+  ASSERT_TRUE(set_wifi(ports_, true).has_value());
+  EXPECT_EQ(get_wifi(ports_), true);
+}
+
+TEST_F(NetworkManagerWifiTest, WithoutAWifiDeviceNothingIsNative) {
+  const auto power = get_wifi(ports_);
+  ASSERT_FALSE(power.has_value());
+  EXPECT_EQ(doubles::error_json(power.error()),
+            nlohmann::json::parse(R"({"kind":"platform","message":"no Wi-Fi device"})"));
+  EXPECT_FALSE(set_wifi(ports_, true).has_value());
+  const auto interface = network::wifi_interface(ports_);
+  ASSERT_FALSE(interface.has_value());
+  EXPECT_EQ(fmt_command_error(interface.error()), "no Wi-Fi interface");
+}
+
+TEST_F(NetworkManagerWifiTest, WithoutNetworkManagerWifiIsUnsupported) {
+  NetworkManagerWifi absent(std::string("unix:path=/nonexistent/bus"));
+  EXPECT_EQ(absent.framework().find_client_class(), nullptr);
+  EXPECT_FALSE(absent.settings().power().has_value());
+}
+
+TEST_F(NetworkManagerWifiTest, CurrentNetworkIsTheActiveAccessPointsName) {
+  add_device();
+  const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{std::nullopt, false}));
+  activate(add_saved("home", "Home"), home);
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+  auto interface = network::wifi_interface(ports_);
+  ASSERT_TRUE(interface.has_value());
+  EXPECT_EQ((*interface)->rssi_value(), -52);
+}
+
+TEST_F(NetworkManagerWifiTest, AHiddenNetworkIsJoinedWithoutAName) {
+  add_device();
+  const auto ap = add_access_point("secret", "Secret", 70, kSecurityPsk);
+  const auto connection = NetworkManagerMock::path_in(mock_.call(
+      "/org/freedesktop/NetworkManager/Settings",
+      "org.freedesktop.NetworkManager.Settings.AddConnection",
+      {"{'connection': {'id': <'Secret'>, 'type': <'802-11-wireless'>, 'uuid': "
+       "<'7d1d3a4e-0f51-4b6e-9d4e-1c2b3a4d5e6f'>}, '802-11-wireless': {'ssid': <b'Secret'>, "
+       "'hidden': <true>}}"}));
+  activate(connection, ap);
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{std::nullopt, true}));
+}
+
+TEST_F(NetworkManagerWifiTest, AScanWaitsForAFreshOneAndKeepsTheStrongestPerName) {
+  add_device();
+  add_access_point("home_weak", "Home", 40, kSecurityPsk);
+  add_access_point("home_strong", "Home", 90, kSecurityNone);
+  add_access_point("home_equal", "Home", 90, kSecurityPsk);
+  add_access_point("cafe", "Cafe", 60, kSecurityPsk);
+  add_access_point("unnamed", "", 99, kSecurityNone);
+  add_saved("cafe", "Cafe");
+  // The mock's scan takes a while and finds one more network, as a real one
+  // does: a scan that does not wait for LastScan to move misses it.
+  mock_.call(device_, std::string(NetworkManagerMock::kMock) + ".AddProperty",
+             {kWireless, "LastScan", "<int64 100>"});
+  mock_.replace_method(device_, kWireless, "RequestScan", "a{sv}", "",
+                       "from gi.repository import GLib\n"
+                       "def finish(device=self):\n"
+                       "    objects['/org/freedesktop/NetworkManager'].AddAccessPoint(\n"
+                       "        device.path, 'late', 'Late', '00:11:22:33:44:66', 2, 2412, 54000,\n"
+                       "        75, 0)\n"
+                       "    device.Set('" +
+                           std::string(kWireless) +
+                           "', 'LastScan', dbus.Int64(200))\n"
+                           "    return False\n"
+                           "GLib.timeout_add(300, finish)\n");
+
+  const auto scanned = network::scan_networks_blocking(ports_);
+  ASSERT_TRUE(scanned.has_value()) << fmt_command_error(scanned.error());
+  const std::vector<network::WifiNetwork> expected{
+      {"Home", false, -46, false},
+      {"Late", false, -55, false},
+      {"Cafe", true, -64, true},
+  };
+  EXPECT_EQ(*scanned, expected);
+}
+
+TEST_F(NetworkManagerWifiTest, JoiningAnOpenNetworkActivatesANewConnection) {
+  add_device();
+  add_access_point("open", "Open", 50, kSecurityNone);
+  ASSERT_TRUE(network::join_network_blocking(ports_, "Open", std::nullopt).has_value());
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{"Open", false}));
+  EXPECT_EQ(manager_calls("AddAndActivateConnection").find("802-11-wireless-security"),
+            std::string::npos);
+}
+
+TEST_F(NetworkManagerWifiTest, JoiningASecuredNetworkSendsTheKeyToTheStrongestAccessPoint) {
+  add_device();
+  add_access_point("home_far", "Home", 30, kSecurityPsk);
+  const auto near = add_access_point("home_near", "Home", 85, kSecurityPsk);
+  ASSERT_TRUE(network::join_network_blocking(ports_, "Home", "correct horse").has_value());
+  const auto calls = manager_calls("AddAndActivateConnection");
+  EXPECT_NE(calls.find("'key-mgmt': <'wpa-psk'>"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("'psk': <'correct horse'>"), std::string::npos) << calls;
+  EXPECT_NE(calls.find(near), std::string::npos) << calls;
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+}
+
+TEST_F(NetworkManagerWifiTest, ASavedNetworkIsActivatedWithoutAPassword) {
+  add_device();
+  const auto ap = add_access_point("home", "Home", 60, kSecurityPsk);
+  const auto saved = add_saved("home_profile", "Home");
+  ASSERT_TRUE(network::join_network_blocking(ports_, "Home", std::nullopt).has_value());
+  const auto calls = manager_calls("ActivateConnection");
+  EXPECT_NE(calls.find(saved), std::string::npos) << calls;
+  EXPECT_NE(calls.find(ap), std::string::npos) << calls;
+  EXPECT_EQ(manager_calls("AddAndActivateConnection").find(ap), std::string::npos);
+}
+
+TEST_F(NetworkManagerWifiTest, ARefusedPasswordIsAJoinErrorAndItsProfileIsRemoved) {
+  add_device();
+  add_access_point("home", "Home", 60, kSecurityPsk);
+  // As NetworkManager does with a wrong key: the attempt ends deactivated and
+  // the device gives "no secrets" (7) as the reason.
+  mock_.replace_method(
+      NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "AddAndActivateConnection",
+      "a{sa{sv}}oo", "oo",
+      "connection, active = self.add_and_activate_connection(self, args[0], args[1], args[2])\n"
+      "objects[active].Set('org.freedesktop.NetworkManager.Connection.Active', 'State',"
+      " dbus.UInt32(4))\n"
+      "objects[args[1]].Set('org.freedesktop.NetworkManager.Device', 'StateReason',"
+      " (dbus.UInt32(120), dbus.UInt32(7)))\n"
+      "ret = (connection, active)\n");
+  const auto joined = network::join_network_blocking(ports_, "Home", "wrong horse");
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(
+      doubles::error_json(joined.error()),
+      nlohmann::json::parse(
+          R"j({"kind":"join","message":"could not join Home: the password was not accepted (7)"})j"));
+  EXPECT_EQ(mock_.call("/org/freedesktop/NetworkManager/Settings",
+                       "org.freedesktop.NetworkManager.Settings.ListConnections", {}),
+            "(@ao [],)\n");
+}
+
+TEST_F(NetworkManagerWifiTest, ANameNotInRangeIsOutOfRange) {
+  add_device();
+  add_access_point("home", "home", 60, kSecurityPsk);
+  const auto joined = network::join_network_blocking(ports_, "Home", "pw123456");
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(fmt_command_error(joined.error()), "Home is out of range");
+}
+
+}  // namespace
+}  // namespace qp
