@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -264,14 +265,23 @@ int main(int argc, char** argv) {
         "  exec -> panel page committed (load-committed seen by the shell): %.0f ms (%.0f..%.0f)\n",
         m, lo, hi);
   }
+  // A run without a command counts as late as can be in the verdict.
+  constexpr double kCommandGoalMs = 250;
+  std::vector<double> every_run = command_after_commit;
+  every_run.insert(every_run.end(), static_cast<std::size_t>(missing_commands),
+                   std::numeric_limits<double>::infinity());
+  const long late = std::ranges::count_if(every_run, [](double ms) { return ms > kCommandGoalMs; });
+  const bool command_goal_met = !every_run.empty() && percentile(every_run, 50) <= kCommandGoalMs;
   if (command_after_commit.empty()) {
-    std::printf("  panel page committed -> its first command: none in any run\n");
+    std::printf("  panel page committed -> its first command: none in any run; goal: MISSED\n");
   } else {
     const auto [m, lo, hi] = range(command_after_commit);
     std::printf(
-        "  panel page committed -> its first command: %.0f ms (%.0f..%.0f) over %zu runs, %d "
-        "without a command before the memory was read; goal <= 250 ms: %s\n",
-        m, lo, hi, command_after_commit.size(), missing_commands, m <= 250 ? "met" : "MISSED");
+        "  panel page committed -> its first command: %.0f ms (%.0f..%.0f) over %zu runs; %ld "
+        "of %zu runs later than %.0f ms, %d of them without a command before the memory was "
+        "read; goal (median of all runs) <= %.0f ms: %s\n",
+        m, lo, hi, command_after_commit.size(), late, every_run.size(), kCommandGoalMs,
+        missing_commands, kCommandGoalMs, command_goal_met ? "met" : "MISSED");
   }
   std::printf("  exec -> panel page loaded:         %.0f ms\n", percentile(panel_loaded, 50));
   std::printf("  exec -> all three pages loaded:    %.0f ms\n", percentile(all_loaded, 50));
