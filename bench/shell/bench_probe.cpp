@@ -77,11 +77,19 @@ void add_page_probe(shell::Window& window,
 TreeMemory tree_memory(pid_t root) {
   TreeMemory total;
   for (const pid_t pid : tree(root)) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::string name;
+    std::getline(std::ifstream(dir + "/comm"), name);
+    std::ifstream rollup(dir + "/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
       if (line.starts_with("Pss:")) total.pss_kb += std::atol(line.c_str() + 4);
-      if (line.starts_with("Pss_Anon:")) total.pss_anon_kb += std::atol(line.c_str() + 9);
+      if (!line.starts_with("Pss_Anon:")) continue;
+      const long anon = std::atol(line.c_str() + 9);
+      total.pss_anon_kb += anon;
+      if (pid == root) total.root_anon_kb += anon;
+      // The kernel keeps 15 characters of "WebKitWebProcess".
+      if (name.starts_with("WebKitWebProces")) total.web_anon_kb += anon;
     }
   }
   return total;

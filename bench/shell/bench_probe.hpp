@@ -21,10 +21,14 @@ void add_page_probe(
     std::function<void(const std::string& label, const std::string& stage)> on_stage);
 
 // The memory of `root` and all its descendants, summed from their
-// smaps_rollup: the proportional set size and its private anonymous part.
+// smaps_rollup: the proportional set size and its private anonymous part, and
+// that part of the root process itself and of the WebKit web processes (the
+// rest is WebKit's network process and other helpers).
 struct TreeMemory {
   long pss_kb = 0;
   long pss_anon_kb = 0;
+  long root_anon_kb = 0;
+  long web_anon_kb = 0;
 };
 TreeMemory tree_memory(pid_t root);
 int tree_size(pid_t root);

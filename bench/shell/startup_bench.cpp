@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/ports.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/gtk_builder.hpp"
+#include "shell/gtk/web_view_setup.hpp"
 
 namespace {
 
@@ -45,8 +47,9 @@ struct Figures {
 void print_memory_line(double committed, double first_command, double panel_loaded,
                        double welcome_loaded, double settings_loaded,
                        const qp::bench::TreeMemory& memory, int processes) {
-  std::printf("%.1f %.1f %.1f %.1f %.1f %ld %ld %d\n", committed, first_command, panel_loaded,
-              welcome_loaded, settings_loaded, memory.pss_kb, memory.pss_anon_kb, processes);
+  std::printf("%.1f %.1f %.1f %.1f %.1f %ld %ld %ld %ld %d\n", committed, first_command,
+              panel_loaded, welcome_loaded, settings_loaded, memory.pss_kb, memory.pss_anon_kb,
+              memory.root_anon_kb, memory.web_anon_kb, processes);
   std::fflush(stdout);
 }
 
@@ -104,15 +107,21 @@ struct BlankRun {
 };
 
 // Three hidden windows with related web views (one web process, as the
-// program's), each showing an empty document.
+// program's) set up with the program's context, settings and kind of data
+// manager, each showing an empty document: what WebKit itself costs the
+// program, so that the difference is what the shell and its pages add.
 int blank_child() {
   gtk_init(nullptr, nullptr);
   BlankRun run;
-  WebKitWebContext* context =
-      webkit_web_context_new_with_website_data_manager(webkit_website_data_manager_new_ephemeral());
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The program's WebKit configuration: its context's cache model, its view
+  // settings and a data manager that keeps its data under the home.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/blank";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/blank";
+  WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = qp::shell::gtk::new_web_context(website_data);
+  g_object_unref(website_data);
+  WebKitSettings* settings = qp::shell::gtk::new_view_settings();
   using qp::shell::gtk::as;
   WebKitWebView* first = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -188,10 +197,11 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample) {
   std::filesystem::remove_all(home);
   char command[32] = {};
   const int fields =
-      std::sscanf(line.c_str(), "%lf %31s %lf %lf %lf %ld %ld %d", &sample.committed, command,
-                  &sample.panel_loaded, &sample.welcome_loaded, &sample.settings_loaded,
-                  &sample.memory.pss_kb, &sample.memory.pss_anon_kb, &sample.processes);
-  if (fields != 8) {
+      std::sscanf(line.c_str(), "%lf %31s %lf %lf %lf %ld %ld %ld %ld %d", &sample.committed,
+                  command, &sample.panel_loaded, &sample.welcome_loaded, &sample.settings_loaded,
+                  &sample.memory.pss_kb, &sample.memory.pss_anon_kb, &sample.memory.root_anon_kb,
+                  &sample.memory.web_anon_kb, &sample.processes);
+  if (fields != 10) {
     std::printf("%s run %d failed: %s\n", mode, run, line.c_str());
     return false;
   }
@@ -214,6 +224,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> committed, command_after_commit, panel_loaded, all_loaded, pss, anon;
   std::vector<double> blank_pss, blank_anon;
+  std::vector<double> root_anon, web_anon, blank_root_anon, blank_web_anon;
   int missing_commands = 0, processes = 0, blank_processes = 0, program_runs = 0;
   for (int run = 0; run < kRuns; ++run) {
     Sample program;
@@ -230,12 +241,16 @@ int main(int argc, char** argv) {
           std::max({program.panel_loaded, program.welcome_loaded, program.settings_loaded}));
       pss.push_back(static_cast<double>(program.memory.pss_kb));
       anon.push_back(static_cast<double>(program.memory.pss_anon_kb));
+      root_anon.push_back(static_cast<double>(program.memory.root_anon_kb));
+      web_anon.push_back(static_cast<double>(program.memory.web_anon_kb));
       processes = program.processes;
     }
     Sample blank;
     if (run_child(argv[0], "--blank", run, blank)) {
       blank_pss.push_back(static_cast<double>(blank.memory.pss_kb));
       blank_anon.push_back(static_cast<double>(blank.memory.pss_anon_kb));
+      blank_root_anon.push_back(static_cast<double>(blank.memory.root_anon_kb));
+      blank_web_anon.push_back(static_cast<double>(blank.memory.web_anon_kb));
       blank_processes = blank.processes;
     }
   }
@@ -250,14 +265,23 @@ int main(int argc, char** argv) {
         "  exec -> panel page committed (load-committed seen by the shell): %.0f ms (%.0f..%.0f)\n",
         m, lo, hi);
   }
+  // A run without a command counts as late as can be in the verdict.
+  constexpr double kCommandGoalMs = 250;
+  std::vector<double> every_run = command_after_commit;
+  every_run.insert(every_run.end(), static_cast<std::size_t>(missing_commands),
+                   std::numeric_limits<double>::infinity());
+  const long late = std::ranges::count_if(every_run, [](double ms) { return ms > kCommandGoalMs; });
+  const bool command_goal_met = !every_run.empty() && percentile(every_run, 50) <= kCommandGoalMs;
   if (command_after_commit.empty()) {
-    std::printf("  panel page committed -> its first command: none in any run\n");
+    std::printf("  panel page committed -> its first command: none in any run; goal: MISSED\n");
   } else {
     const auto [m, lo, hi] = range(command_after_commit);
     std::printf(
-        "  panel page committed -> its first command: %.0f ms (%.0f..%.0f) over %zu runs, %d "
-        "without a command before the memory was read; goal <= 250 ms: %s\n",
-        m, lo, hi, command_after_commit.size(), missing_commands, m <= 250 ? "met" : "MISSED");
+        "  panel page committed -> its first command: %.0f ms (%.0f..%.0f) over %zu runs; %ld "
+        "of %zu runs later than %.0f ms, %d of them without a command before the memory was "
+        "read; goal (median of all runs) <= %.0f ms: %s\n",
+        m, lo, hi, command_after_commit.size(), late, every_run.size(), kCommandGoalMs,
+        missing_commands, kCommandGoalMs, command_goal_met ? "met" : "MISSED");
   }
   std::printf("  exec -> panel page loaded:         %.0f ms\n", percentile(panel_loaded, 50));
   std::printf("  exec -> all three pages loaded:    %.0f ms\n", percentile(all_loaded, 50));
@@ -266,12 +290,23 @@ int main(int argc, char** argv) {
       "private anonymous PSS %.1f MiB\n",
       processes, mib(percentile(pss, 50)), mib(percentile(pss, 0)), mib(percentile(pss, 100)),
       mib(percentile(anon, 50)));
+  const auto print_parts = [](const std::vector<double>& all, const std::vector<double>& root,
+                              const std::vector<double>& web) {
+    std::vector<double> rest;
+    for (std::size_t i = 0; i < all.size(); ++i) rest.push_back(all[i] - root[i] - web[i]);
+    std::printf(
+        "    private anonymous PSS by process (medians): own process %.1f MiB, web process "
+        "%.1f MiB, the rest (network process) %.1f MiB\n",
+        mib(percentile(root, 50)), mib(percentile(web, 50)), mib(percentile(rest, 50)));
+  };
+  print_parts(anon, root_anon, web_anon);
   if (!blank_pss.empty()) {
     std::printf(
         "  three blank related web views (%d processes): PSS %.1f MiB (%.1f..%.1f), "
         "private anonymous PSS %.1f MiB\n",
         blank_processes, mib(percentile(blank_pss, 50)), mib(percentile(blank_pss, 0)),
         mib(percentile(blank_pss, 100)), mib(percentile(blank_anon, 50)));
+    print_parts(blank_anon, blank_root_anon, blank_web_anon);
     const double ratio = percentile(pss, 50) / percentile(blank_pss, 50);
     std::printf(
         "  PSS against the blank views: %.2fx (private anonymous %.2fx); goal <= 1.20x: %s\n",

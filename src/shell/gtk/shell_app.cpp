@@ -189,10 +189,8 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
     data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                            "base-cache-directory", cache_dir.c_str(), nullptr);
   }
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  web_context_ = new_web_context(data);
   g_object_unref(data);
-  // Pages come from memory; WebKit need not keep a page cache for them.
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kSchemeName).c_str(),
                                          &on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);

@@ -2,6 +2,13 @@
 
 namespace qp::shell::gtk {
 
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data) {
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  // Pages come from memory; WebKit need not keep a page cache for them.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
 WebKitSettings* new_view_settings() {
   WebKitSettings* settings = webkit_settings_new();
   g_object_ref_sink(settings);

@@ -1,5 +1,6 @@
-// How the shell sets up what its web views draw with: the settings all of its
-// views share and the see-through background of a transparent window. The
+// How the shell sets up what its web views draw with: their web context, the
+// settings all of its views share and the see-through background of a
+// transparent window. The
 // browser tests' WebKit browser calls these same functions, so the pages are
 // tested as they are drawn for users.
 #pragma once
@@ -8,6 +9,10 @@
 #include <webkit2/webkit2.h>
 
 namespace qp::shell::gtk {
+
+// A new web context over `data` (the caller keeps its reference) with the
+// cache model of every view's context.
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data);
 
 // A new settings object (owned by the caller, not floating) for every view.
 WebKitSettings* new_view_settings();
