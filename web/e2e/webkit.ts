@@ -359,6 +359,10 @@ export class WebKitLocator {
     ]);
   }
 
+  inputValue(): Promise<string> {
+    return this.onElement("return el.value;");
+  }
+
   getAttribute(name: string): Promise<string | null> {
     return this.onElement("return el.getAttribute(arg);", name);
   }
