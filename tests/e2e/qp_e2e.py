@@ -40,6 +40,7 @@ from typing import Callable, Iterable, Optional
 ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
 LABELS = ("panel", "welcome", "settings")
+LOOPBACK_PROXY = "http://127.0.0.1:9"
 
 
 @dataclass(frozen=True)
@@ -242,7 +243,15 @@ class Quibblepad:
             "XDG_DATA_HOME": str(self.home / "data"),
             "XDG_CACHE_HOME": str(self.home / "cache"),
             "XDG_CONFIG_HOME": str(self.home / "config"),
+            # The pages' requests to the maker's service (the usage statistics
+            # sent at start) go to a closed port on this machine, so no name
+            # is looked up and nothing leaves it.
+            "https_proxy": LOOPBACK_PROXY,
+            "HTTPS_PROXY": LOOPBACK_PROXY,
+            "http_proxy": LOOPBACK_PROXY,
         })
+        for name in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(name, None)
         self.env.update(env or {})
         self.executable = executable
         self.process: Optional[subprocess.Popen] = None

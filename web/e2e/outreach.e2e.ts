@@ -2,7 +2,7 @@
 // the demonstration backend. No request leaves the page: the harness answers
 // the maker's service and records what was sent and opened.
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
+import { closeHarness, engine, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
 
 afterAll(closeHarness);
 
@@ -194,6 +194,8 @@ describe("the welcome window", () => {
 });
 
 describe("the promotion card", () => {
+  // WebKit, the shell's engine, is no Chrome: the chrome-only product drops out.
+  const chromeFamily = engine === "chromium";
   async function finishFifthGame(settings?: string): Promise<OpenedPage> {
     const opened = await openPage("?game=volume.change", {
       outside: { answers },
@@ -216,12 +218,14 @@ describe("the promotion card", () => {
     expect(view.properties).toMatchObject({
       surface: "app_result_flash",
       milestone: "settings_5",
-      cards: ["pebblecast", "latchwise", "fern_step", "line_waiter"],
+      cards: chromeFamily
+        ? ["pebblecast", "latchwise", "fern_step", "line_waiter"]
+        : ["pebblecast", "fern_step", "line_waiter", "cobbleway"],
     });
     await snapshot(page, "panel-promo");
     await page.locator(".promo-tile", { hasText: "Linewaiter" }).click();
     const click = await untilEvent(opened, "promo_click");
-    expect(click.properties).toMatchObject({ destination_product: "line_waiter", position: 4, platform_match: true });
+    expect(click.properties).toMatchObject({ destination_product: "line_waiter", position: chromeFamily ? 4 : 3, platform_match: true });
     const [open] = (await opened.outside()).opened;
     expect(new URL(open.url).searchParams.get("source_surface")).toBe("app_result_flash");
     await page.getByRole("button", { name: "Not now" }).click();

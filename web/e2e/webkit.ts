@@ -356,6 +356,18 @@ export class WebKitLocator {
     await this.onElement('el.scrollIntoView({ block: "nearest", inline: "nearest" });');
   }
 
+  // Replaces the text of the first matching field by typing `text` into it.
+  async fill(text: string): Promise<void> {
+    await this.waitFor({ state: "visible" });
+    const element = await this.driver.executeScript<WebElement | null>(
+      `${pageHelpers} return __qpResolve(arguments[0])[0] ?? null;`,
+      this.steps,
+    );
+    if (!element) throw new Error(`${this.description} is not there`);
+    await element.clear();
+    await element.sendKeys(text);
+  }
+
   // Clicks the middle of the first match once it is visible and enabled,
   // through the driver's own click (scrolled into view, checked for cover).
   async click(): Promise<void> {
