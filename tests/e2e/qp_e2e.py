@@ -456,6 +456,15 @@ class Quibblepad:
         key(*keys)
 
 
+def focus_page(app: Quibblepad, label: str) -> None:
+    """Gives the window the focus and clicks its title text, so that the next
+    Tab reaches the page's first control."""
+    app.activate(label)
+    wait_until(lambda: active_window() == app.window(label), 10, f"{label} focused")
+    rect = app.rect(label)
+    click(rect.x + 40, rect.y + 52)
+
+
 # ---- running a test file ---------------------------------------------------------
 
 

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from qp_e2e import (STORE, Quibblepad, active_window, click, key, read_store, run_tests,
+from qp_e2e import (STORE, Quibblepad, active_window, focus_page, key, read_store, run_tests,
                     screenshot, wait_until, x)
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
@@ -23,15 +23,6 @@ def settings_state(store: dict) -> dict:
     assert list(envelope) == ["state", "version"], envelope
     assert envelope["version"] == 0, envelope
     return envelope["state"]
-
-
-def focus_page(app: Quibblepad, label: str) -> None:
-    """Gives the window the focus and clicks its title text, so that the next
-    Tab reaches the page's first control."""
-    app.activate(label)
-    wait_until(lambda: active_window() == app.window(label), 10, f"{label} focused")
-    rect = app.rect(label)
-    click(rect.x + 40, rect.y + 52)
 
 
 def started_with_settings(app: Quibblepad, home: "Home") -> None:
