@@ -2,8 +2,9 @@
 
 The desktop is the one scripts/test.sh provides (DISPLAY with Xvfb, openbox
 as window manager, trayer as system tray, a private D-Bus session). The
-program runs with a fresh HOME and XDG folders, so its store file and
-web data start empty and stay out of the user's home.
+program runs with a fresh HOME and XDG folders, so its store file (which
+holds only the seen welcome, unless a test asks for the first run) and web
+data stay out of the user's home.
 
     from qp_e2e import Quibblepad, run_tests
 
@@ -232,7 +233,7 @@ class Quibblepad:
     """One run of the program with an isolated home; use it as a context manager."""
 
     def __init__(self, env: Optional[dict[str, str]] = None,
-                 executable: Path = EXECUTABLE) -> None:
+                 executable: Path = EXECUTABLE, first_run: bool = False) -> None:
         if not os.environ.get("DISPLAY"):
             raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
         self.home = Path(tempfile.mkdtemp(prefix="qp-e2e-"))
@@ -253,6 +254,13 @@ class Quibblepad:
         for name in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
             self.env.pop(name, None)
         self.env.update(env or {})
+        if not first_run and "XDG_DATA_HOME" not in (env or {}):
+            # The welcome was seen in an earlier run, so it leaves the screen
+            # to the test; a test of the first run asks for first_run, or
+            # brings its own data folder.
+            store = self.home / "data" / STORE
+            store.parent.mkdir(parents=True)
+            store.write_text('{"welcomeSeen":true}')
         self.executable = executable
         self.process: Optional[subprocess.Popen] = None
         self.started_at = 0.0

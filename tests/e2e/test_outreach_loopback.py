@@ -87,7 +87,7 @@ def test_the_sign_up_and_a_statistics_event_reach_the_service_as_sent():
         server = serve(received, cert, key_file)
         try:
             env = {"QP_TEST_CA_BUNDLE": str(ca), "no_proxy": "127.0.0.1"}
-            with Quibblepad(env=env, executable=LOOPBACK_BUILD) as app:
+            with Quibblepad(env=env, executable=LOOPBACK_BUILD, first_run=True) as app:
                 app.wait_for_windows()
                 # The settings page counts its promotion card's view at start.
                 wait_until(lambda: any(r[2].find(b'"surface":"app_settings"') > 0
