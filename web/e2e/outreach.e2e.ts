@@ -2,7 +2,7 @@
 // the demonstration backend. No request leaves the page: the harness answers
 // the maker's service and records what was sent and opened.
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, engine, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
+import { closeHarness, computedStyle, engine, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
 
 afterAll(closeHarness);
 
@@ -109,6 +109,24 @@ describe("the settings window", () => {
         features: "noopener,noreferrer",
       },
     ]);
+    await opened.close();
+  });
+});
+
+describe("the settings window's styles", () => {
+  it.each([
+    ["no-preference", "0.12s, 0.12s"],
+    ["reduce", "0s"],
+  ] as const)("with %s motion the tiles change in %s; the strip stays on top and locked switches fade", async (motion, tiles) => {
+    const opened = await openPage("?window=settings", { outside: { answers }, reducedMotion: motion });
+    const { page } = opened;
+    await page.locator(".promo-tile").first().waitFor();
+    expect(await computedStyle(page, ".promo-tile", "transition-duration")).toBe(tiles);
+    expect(await computedStyle(page, ".settings-drag", "position")).toBe("sticky");
+    expect(await computedStyle(page, ".settings-drag", "height")).toBe("38px");
+    await page.getByRole("button", { name: "Games" }).click();
+    await page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
+    expect(await computedStyle(page, '.settings-row-button[data-locked="true"] .switch', "opacity")).toBe("0.4");
     await opened.close();
   });
 });
