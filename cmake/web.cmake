@@ -20,13 +20,15 @@ file(GLOB_RECURSE QP_WEB_SOURCES CONFIGURE_DEPENDS
      ${QP_WEB_DIR}/public/*)
 list(FILTER QP_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 find_program(NPM npm REQUIRED)
-# The maker's web service host reaches the pages as import.meta.env.VITE_QP_SERVICE_HOST;
-# the stamp file (rewritten only when the host changes) rebuilds the web half then.
+# The maker's web service host and the statistics project key reach the pages as
+# import.meta.env.VITE_QP_SERVICE_HOST and VITE_QP_STATS_KEY; the stamp file
+# (rewritten only when one of them changes) rebuilds the web half then.
 set(QP_SERVICE_HOST_STAMP ${CMAKE_BINARY_DIR}/web-service-host.txt)
-file(CONFIGURE OUTPUT ${QP_SERVICE_HOST_STAMP} CONTENT "${QP_SERVICE_HOST}\n")
+file(CONFIGURE OUTPUT ${QP_SERVICE_HOST_STAMP} CONTENT "${QP_SERVICE_HOST}\n${QP_STATS_KEY}\n")
 add_custom_command(
   OUTPUT ${QP_WEB_DIST}/index.html
   COMMAND ${CMAKE_COMMAND} -E env VITE_QP_SERVICE_HOST=${QP_SERVICE_HOST}
+          VITE_QP_STATS_KEY=${QP_STATS_KEY}
           ${NPM} run --silent build -- --outDir ${QP_WEB_DIST} --emptyOutDir
   WORKING_DIRECTORY ${QP_WEB_DIR}
   DEPENDS ${QP_WEB_SOURCES} ${QP_WEB_DIR}/index.html ${QP_WEB_DIR}/package.json

@@ -2,8 +2,9 @@
 
 The desktop is the one scripts/test.sh provides (DISPLAY with Xvfb, openbox
 as window manager, trayer as system tray, a private D-Bus session). The
-program runs with a fresh HOME and XDG folders, so its store file and
-web data start empty and stay out of the user's home.
+program runs with a fresh HOME and XDG folders, so its store file (which
+holds only the seen welcome, unless a test asks for the first run) and web
+data stay out of the user's home.
 
     from qp_e2e import Quibblepad, run_tests
 
@@ -40,6 +41,7 @@ from typing import Callable, Iterable, Optional
 ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
 LABELS = ("panel", "welcome", "settings")
+LOOPBACK_PROXY = "http://127.0.0.1:9"
 
 
 @dataclass(frozen=True)
@@ -257,7 +259,8 @@ class Quibblepad:
     """One run of the program with an isolated home; use it as a context manager."""
 
     def __init__(self, env: Optional[dict[str, str]] = None,
-                 executable: Path = EXECUTABLE, home: Optional[Path] = None) -> None:
+                 executable: Path = EXECUTABLE, home: Optional[Path] = None,
+                 first_run: bool = False) -> None:
         """`home`: another run's home, shared (and left to that run to remove)."""
         if not os.environ.get("DISPLAY"):
             raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
@@ -270,8 +273,23 @@ class Quibblepad:
             "XDG_DATA_HOME": str(self.home / "data"),
             "XDG_CACHE_HOME": str(self.home / "cache"),
             "XDG_CONFIG_HOME": str(self.home / "config"),
+            # The pages' requests to the maker's service (the usage statistics
+            # sent at start) go to a closed port on this machine, so no name
+            # is looked up and nothing leaves it.
+            "https_proxy": LOOPBACK_PROXY,
+            "HTTPS_PROXY": LOOPBACK_PROXY,
+            "http_proxy": LOOPBACK_PROXY,
         })
+        for name in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
+            self.env.pop(name, None)
         self.env.update(env or {})
+        if self.owns_home and not first_run and "XDG_DATA_HOME" not in (env or {}):
+            # The welcome was seen in an earlier run, so it leaves the screen
+            # to the test; a test of the first run asks for first_run, or
+            # brings its own data folder.
+            store = self.home / "data" / STORE
+            store.parent.mkdir(parents=True)
+            store.write_text('{"welcomeSeen":true}')
         self.executable = executable
         self.process: Optional[subprocess.Popen] = None
         self.started_at = 0.0
@@ -474,6 +492,15 @@ class Quibblepad:
         self.click_tray(button=3)
         time.sleep(0.4)
         key(*keys)
+
+
+def focus_page(app: Quibblepad, label: str) -> None:
+    """Gives the window the focus and clicks its title text, so that the next
+    Tab reaches the page's first control."""
+    app.activate(label)
+    wait_until(lambda: active_window() == app.window(label), 10, f"{label} focused")
+    rect = app.rect(label)
+    click(rect.x + 40, rect.y + 52)
 
 
 # ---- running a test file ---------------------------------------------------------

@@ -26,7 +26,10 @@ def seed(data_home: Path) -> dict:
     volume row opens Radio buttons), the welcome flag, and a key of another window."""
     settings = {"state": {"soundsEnabled": False, "randomizeGames": False, "gameWeights": {},
                           "launchAtLogin": False, "shareStats": False}, "version": 0}
-    store = {"settings": json.dumps(settings), "welcomeSeen": True, "elsewhere": [1, "two"]}
+    # Compact, as the pages write it: the settings window saves the settings
+    # again at every start (with the login item's state), the same text.
+    store = {"settings": json.dumps(settings, separators=(",", ":")), "welcomeSeen": True,
+             "elsewhere": [1, "two"]}
     path = data_home / STORE
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps(store))

@@ -61,6 +61,68 @@ export interface OpenPageOptions {
   // Chromium only: launch flags beyond chromiumFlags. The browser is started
   // again when they differ from those of the running one.
   launchFlags?: string[];
+  // How requests to other origins are answered (see outsideFenceScript).
+  outside?: OutsideConfig;
+}
+
+// The page never reaches another host: its fetch() to any other origin is
+// recorded and answered here by path (no entry: a network error), and
+// window.open only records what it was asked to open.
+export interface OutsideAnswer {
+  status: number;
+  body?: string;
+  // Held until the test calls releaseOutside() in the page.
+  hold?: boolean;
+}
+
+export interface OutsideConfig {
+  answers?: Record<string, OutsideAnswer>;
+}
+
+export interface OutsideRequest {
+  url: string;
+  method: string;
+  contentType: string | null;
+  body: string | null;
+}
+
+export interface OutsideRecord {
+  requests: OutsideRequest[];
+  opened: { url: string; target: string | null; features: string | null }[];
+}
+
+function outsideFenceScript(config: OutsideConfig): string {
+  return `(() => {
+    const answers = ${JSON.stringify(config.answers ?? {})};
+    const record = { requests: [], opened: [] };
+    const held = [];
+    window.__QUIBBLEPAD_OUTSIDE__ = record;
+    window.__QUIBBLEPAD_RELEASE_OUTSIDE__ = () => held.splice(0).forEach((go) => go());
+    const pageFetch = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const request = new Request(input, init);
+      if (new URL(request.url).origin === location.origin) return pageFetch(input, init);
+      const body = request.body === null ? null : await request.text();
+      record.requests.push({ url: request.url, method: request.method, contentType: request.headers.get("content-type"), body });
+      const answer = answers[new URL(request.url).pathname];
+      if (!answer) throw new TypeError("no outside host in the tests");
+      if (answer.hold) await new Promise((go) => held.push(go));
+      return new Response(answer.body ?? null, { status: answer.status });
+    };
+    window.open = (url, target, features) => {
+      record.opened.push({ url: String(url), target: target ?? null, features: features ?? null });
+      return null;
+    };
+  })();`;
+}
+
+function releaseOutside(): void {
+  (window as unknown as { __QUIBBLEPAD_RELEASE_OUTSIDE__?: () => void }).__QUIBBLEPAD_RELEASE_OUTSIDE__?.();
+}
+
+function readOutside(): OutsideRecord {
+  const record = (window as unknown as { __QUIBBLEPAD_OUTSIDE__?: OutsideRecord }).__QUIBBLEPAD_OUTSIDE__;
+  return JSON.parse(JSON.stringify(record ?? { requests: [], opened: [] })) as OutsideRecord;
 }
 
 // A screenshot of the viewport; `scale` is device pixels per CSS pixel.
@@ -84,6 +146,10 @@ export interface OpenedPage {
   pageErrors: string[];
   // The simulated shell's record (only with the shellDouble option).
   shell(): Promise<ShellRecord>;
+  // What the page sent to other origins and asked to open.
+  outside(): Promise<OutsideRecord>;
+  // Lets the held outside answers go.
+  releaseOutside(): Promise<void>;
   pixels(): Promise<Screenshot>;
   close(): Promise<void>;
 }
@@ -161,7 +227,7 @@ async function screenshot(page: Page, png: Buffer): Promise<Screenshot> {
 }
 
 function initScripts(options: OpenPageOptions): string[] {
-  const scripts: string[] = [];
+  const scripts: string[] = [outsideFenceScript(options.outside ?? {})];
   if (options.localStorage) scripts.push(seedScript(options.localStorage));
   if (options.shellDouble) scripts.push(shellInstallScript(options.shellDouble));
   return scripts;
@@ -212,6 +278,8 @@ async function openInWebKit(query: string, options: OpenPageOptions): Promise<Op
       return session.pageErrors();
     },
     shell: () => page.evaluate(readShell),
+    outside: () => page.evaluate(readOutside),
+    releaseOutside: () => page.evaluate(releaseOutside),
     pixels: async () => screenshot(page, await webkitPage.screenshotPng()),
     close,
   };
@@ -226,6 +294,10 @@ async function openInChromium(query: string, options: OpenPageOptions): Promise<
     viewport: options.viewport ?? { width: 420, height: 640 },
   });
   for (const content of initScripts(options)) await context.addInitScript({ content });
+  await context.route(
+    (url) => url.hostname !== "127.0.0.1" && url.hostname !== "localhost",
+    (route) => route.abort("blockedbyclient"),
+  );
   const page = await context.newPage();
   const consoleLines: string[] = [];
   const pageErrors: string[] = [];
@@ -240,6 +312,8 @@ async function openInChromium(query: string, options: OpenPageOptions): Promise<
     console: consoleLines,
     pageErrors,
     shell: () => page.evaluate(readShell),
+    outside: () => page.evaluate(readOutside),
+    releaseOutside: () => page.evaluate(releaseOutside),
     pixels: async () => screenshot(page, await page.screenshot()),
     close: () => context.close(),
   };

@@ -3,6 +3,8 @@
 declare module "selenium-webdriver" {
   export class WebElement {
     click(): Promise<void>;
+    clear(): Promise<void>;
+    sendKeys(...text: string[]): Promise<void>;
   }
   export interface Actions {
     move(options: { x: number; y: number; duration?: number; origin?: "viewport" | "pointer" }): Actions;

@@ -404,23 +404,21 @@ export class WebKitLocator {
     await this.onElement("el.focus();");
   }
 
-  // Sets a field's value as typing would end, through the element's own value
-  // setter (so React sees the change), then announces it with an input event.
-  async fill(value: string): Promise<void> {
-    await this.waitFor({ state: "visible" });
-    await this.onElement(
-      `el.focus();
-       const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arg);
-       el.dispatchEvent(new Event("input", { bubbles: true }));
-       el.dispatchEvent(new Event("change", { bubbles: true }));`,
-      value,
-    );
-  }
-
   async scrollIntoViewIfNeeded(): Promise<void> {
     await this.waitFor({ state: "visible" });
     await this.onElement('el.scrollIntoView({ block: "nearest", inline: "nearest" });');
+  }
+
+  // Replaces the text of the first matching field by typing `text` into it.
+  async fill(text: string): Promise<void> {
+    await this.waitFor({ state: "visible" });
+    const element = await this.driver.executeScript<WebElement | null>(
+      `${pageHelpers} return __qpResolve(arguments[0])[0] ?? null;`,
+      this.steps,
+    );
+    if (!element) throw new Error(`${this.description} is not there`);
+    await element.clear();
+    await element.sendKeys(text);
   }
 
   // Clicks the middle of the first match once it is visible and enabled,

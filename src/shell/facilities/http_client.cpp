@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -159,6 +160,12 @@ std::expected<HttpResponse, std::string> perform_request(HttpRequest request,
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+#ifdef QP_TEST_CA_FROM_ENV
+    // The loopback test server's own certificate authority (test builds only).
+    if (const char* bundle = std::getenv("QP_TEST_CA_BUNDLE"); bundle && *bundle) {
+      curl_easy_setopt(e, CURLOPT_CAINFO, bundle);
+    }
+#endif
     if (!cookie_file.empty()) {
       curl_easy_setopt(e, CURLOPT_COOKIEFILE, cookie_file.c_str());
       curl_easy_setopt(e, CURLOPT_COOKIEJAR, cookie_file.c_str());

@@ -1,4 +1,32 @@
-// The first-run welcome window's view; its content is still to come.
+// The first-run welcome window's view: where the program lives, the button
+// that opens it, the newsletter, sharing, the maker's other products and the
+// support link. The page decides by itself whether its window shows.
+import { dragRegionAttribute } from "../shell/dragRegion";
+import { openExternal, siteLinks } from "./outreach/links";
+import { MenuBarDiagram } from "./welcome/MenuBarDiagram";
+import { useFirstRun } from "./welcome/useFirstRun";
+import { WelcomeActions } from "./welcome/WelcomeActions";
+import { invokeIfNative } from "./welcome/welcomeFlag";
+
 export function WelcomeView() {
-  return null;
+  useFirstRun();
+  return (
+    <div className="welcome">
+      <div className="welcome-drag" {...{ [dragRegionAttribute]: "" }} />
+      <MenuBarDiagram />
+      <div className="welcome-below">
+        <button
+          type="button"
+          className="welcome-primary"
+          onClick={() => invokeIfNative("open_panel").catch(() => {})}
+        >
+          Open Quibblepad
+        </button>
+        <WelcomeActions />
+      </div>
+      <button type="button" className="welcome-tip" onClick={() => void openExternal(siteLinks.tip)}>
+        if you love this, help keep this ad free forever
+      </button>
+    </div>
+  );
 }

@@ -4,7 +4,7 @@ import { registerAll } from "../../../games/registry";
 import { useSessionStore } from "../../../games/session";
 import { allSimulated } from "../../bridge/shared";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
-import { untilDom } from "../../../test/until";
+import { untilDom, untilState } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
 import { systemDefaults, useSystemStore } from "../../stores/system";
 import { panelRows } from "./panelRows";
@@ -113,10 +113,18 @@ describe("PanelView", () => {
     expect(flash.querySelector(".badge")).toBeNull();
   });
 
-  it("keeps the rows when a promotion tier is due", () => {
+  it("shows the promotion card in the rows' place when a tier is due, and the rows after Not now", async () => {
+    vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response(null))));
     useProgressStore.setState({ completed: 5 });
     render(<PanelView />);
-    expect(screen.getAllByRole("button", { name: /Opens a small game\.$/ })).toHaveLength(6);
+    await untilDom(() => screen.queryByRole("button", { name: "Not now" }) !== null);
+    expect(screen.queryAllByRole("button", { name: /Opens a small game\.$/ })).toHaveLength(0);
+    expect(document.querySelectorAll(".promo-tile")).toHaveLength(4);
+    await untilState(useProgressStore, (state) => "5" in state.promoShown);
+    fireEvent.click(screen.getByRole("button", { name: "Not now" }));
+    await untilDom(() => screen.queryAllByRole("button", { name: /Opens a small game\.$/ }).length === 6);
+    expect(screen.queryByRole("button", { name: "Not now" })).toBeNull();
+    vi.unstubAllGlobals();
   });
 
   it("opens the settings page in a new tab outside the shell", () => {

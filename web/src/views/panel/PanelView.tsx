@@ -13,6 +13,7 @@ import { useSystemStore } from "../../stores/system";
 import { GearIcon } from "../../ui/icons";
 import { settleEase, useMotionTransition } from "../../ui/motion";
 import { settingLabels } from "../../ui/settingLabels";
+import { PromoCard } from "../outreach/PromoCard";
 import { panelRows } from "./panelRows";
 import { ResultFlash } from "./ResultFlash";
 import { SettingRow } from "./SettingRow";
@@ -51,9 +52,7 @@ export function PanelView() {
   usePanelFit(root, double ? doublePanelWidth : panelWidth);
   useRefreshOnOpen(system.refresh);
   useResultFlashTimer(result, clearResult);
-  // A due tier is kept here; its card takes the rows' place once the
-  // promotion card exists. Until then the rows stay.
-  usePromoTier(active, result);
+  const [promoTier, closePromo] = usePromoTier(active, result);
   useGameEscape(cancel);
   useEscapeToHide();
   const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
@@ -66,6 +65,10 @@ export function PanelView() {
             {active ? (
               <motion.div key={`game-${active.key}`} {...fade} transition={transition}>
                 <GameStage game={active} bridge={bridge} cancel={cancel} stageRef={setStage} />
+              </motion.div>
+            ) : promoTier !== null ? (
+              <motion.div key="promo" {...fade} transition={transition}>
+                <PromoCard tier={promoTier} onClose={closePromo} />
               </motion.div>
             ) : (
               <motion.div key="rows" {...fade} transition={transition}>

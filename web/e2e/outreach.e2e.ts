@@ -1,0 +1,270 @@
+// The settings and welcome windows and the promotion card in a browser, on
+// the demonstration backend. No request leaves the page: the harness answers
+// the maker's service and records what was sent and opened.
+import { afterAll, describe, expect, it } from "vitest";
+import { closeHarness, computedStyle, engine, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
+
+afterAll(closeHarness);
+
+const statsPath = "/ingest/i/v0/e/";
+const signupPath = "/api/subscribe";
+const answers = { [statsPath]: { status: 200 }, [signupPath]: { status: 200 } };
+
+interface SentEvent {
+  event: string;
+  properties: Record<string, unknown>;
+}
+
+function eventsOf(record: OutsideRecord): SentEvent[] {
+  return record.requests
+    .filter((request) => new URL(request.url).pathname === statsPath)
+    .map((request) => JSON.parse(request.body ?? "{}") as SentEvent);
+}
+
+// Asks the page again after each answer until `check` holds.
+async function untilOutside(opened: OpenedPage, check: (record: OutsideRecord) => boolean): Promise<OutsideRecord> {
+  for (;;) {
+    const record = await opened.outside();
+    if (check(record)) return record;
+  }
+}
+
+async function untilEvent(opened: OpenedPage, name: string): Promise<SentEvent> {
+  const record = await untilOutside(opened, (r) => eventsOf(r).some((e) => e.event === name));
+  return eventsOf(record).find((e) => e.event === name)!;
+}
+
+async function storedSettings(opened: OpenedPage): Promise<string | null> {
+  return opened.page.evaluate(() => localStorage.getItem("settings"));
+}
+
+describe("the settings window", () => {
+  it("shows its sections and writes each switch into the settings envelope", async () => {
+    const opened = await openPage("?window=settings", { outside: { answers } });
+    const { page } = opened;
+    await page.locator(".settings").waitFor();
+    expect(await page.locator(".settings-section-title").allTextContents()).toEqual([
+      "Behaviour",
+      "Accessibility",
+      "Games",
+      "About",
+      "More from Cobbleway",
+    ]);
+    await page.getByRole("switch", { name: /^Interaction sounds/ }).click();
+    await page.getByRole("switch", { name: /^Share recommendations stats/ }).click();
+    await page.getByRole("switch", { name: /^Launch at login/ }).click();
+    await page.locator('.settings-launch[data-busy="false"] [aria-checked="true"]').waitFor();
+    expect(await storedSettings(opened)).toBe(
+      '{"state":{"soundsEnabled":true,"randomizeGames":true,"gameWeights":{},"launchAtLogin":true,"shareStats":false},"version":0}',
+    );
+    const view = await untilEvent(opened, "promo_view");
+    expect(view.properties).toMatchObject({ surface: "app_settings", milestone: "settings" });
+    await snapshot(page, "settings-top");
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
+  it("opens the games list, turns a group off in one write and keeps the last games locked", async () => {
+    const opened = await openPage("?window=settings", { outside: { answers } });
+    const { page } = opened;
+    const disclosure = page.getByRole("button", { name: "Games" });
+    await disclosure.click();
+    expect(await disclosure.getAttribute("aria-expanded")).toBe("true");
+    await page.locator(".settings-note", { hasText: "pick your poisons" }).waitFor();
+    await page.locator(".game-weights .settings-row").first().waitFor();
+    const plug = page.getByRole("switch", { name: /^Plug it in/ });
+    expect(await plug.getAttribute("data-locked")).toBe("true");
+    expect(await plug.getAttribute("title")).toBe("Each setting keeps at least one game.");
+    await page.getByRole("switch", { name: /^Radio buttons/ }).click();
+    expect(JSON.parse((await storedSettings(opened)) ?? "{}").state.gameWeights).toEqual({
+      "volume.radios": 0,
+      "brightness.radios": 0,
+    });
+    await snapshot(page, "settings-games");
+    await disclosure.click();
+    await page.locator(".settings-note").waitFor({ state: "detached" });
+    expect(await page.locator(".game-weights").count()).toBe(0);
+    await opened.close();
+  });
+
+  it("opens the maker's pages in a new tab and resets the settings", async () => {
+    const opened = await openPage("?window=settings", {
+      outside: { answers },
+      localStorage: {
+        settings: '{"state":{"soundsEnabled":true,"randomizeGames":false,"gameWeights":{"volume.radios":0},"launchAtLogin":true,"shareStats":true},"version":0}',
+      },
+    });
+    const { page } = opened;
+    await page.getByRole("button", { name: "Feedback form" }).click();
+    await page.getByRole("button", { name: "Reset all settings" }).click();
+    await page.locator('[role="switch"][aria-checked="false"]', { hasText: "Launch at login" }).waitFor();
+    expect(await storedSettings(opened)).toBe(
+      '{"state":{"soundsEnabled":false,"randomizeGames":true,"gameWeights":{},"launchAtLogin":false,"shareStats":true},"version":0}',
+    );
+    const record = await opened.outside();
+    expect(record.opened).toEqual([
+      {
+        url: "https://quibblepad.example/feedback?source=quibblepad&from=https%3A%2F%2Fquibblepad.example%2Fquibblepad",
+        target: "_blank",
+        features: "noopener,noreferrer",
+      },
+    ]);
+    await opened.close();
+  });
+});
+
+describe("the settings window's styles", () => {
+  it.each([
+    ["no-preference", "0.12s, 0.12s"],
+    ["reduce", "0s"],
+  ] as const)("with %s motion the tiles change in %s; the strip stays on top and locked switches fade", async (motion, tiles) => {
+    const opened = await openPage("?window=settings", { outside: { answers }, reducedMotion: motion });
+    const { page } = opened;
+    await page.locator(".promo-tile").first().waitFor();
+    expect(await computedStyle(page, ".promo-tile", "transition-duration")).toBe(tiles);
+    expect(await computedStyle(page, ".settings-drag", "position")).toBe("sticky");
+    expect(await computedStyle(page, ".settings-drag", "height")).toBe("38px");
+    await page.getByRole("button", { name: "Games" }).click();
+    await page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
+    expect(await computedStyle(page, '.settings-row-button[data-locked="true"] .switch', "opacity")).toBe("0.4");
+    await opened.close();
+  });
+});
+
+describe("the welcome window", () => {
+  it("draws the menu bar, remembers it was seen, and signs up after refusing a bad address", async () => {
+    const opened = await openPage("?window=welcome", {
+      outside: { answers: { ...answers, [signupPath]: { status: 200, hold: true } } },
+    });
+    const { page } = opened;
+    await page.locator(".welcome-popover").waitFor();
+    expect(await page.locator(".welcome-row-label").allTextContents()).toEqual(["Volume", "Mute", "Brightness", "Wi-Fi"]);
+    expect(await page.locator(".welcome-row-value").allTextContents()).toEqual(["6", "off", "89", "on"]);
+    // The popover hangs centred under the live slot.
+    const slot = (await page.locator(".welcome-slot-live").boundingBox())!;
+    const popover = (await page.locator(".welcome-popover").boundingBox())!;
+    expect(Math.abs(slot.x + slot.width / 2 - (popover.x + popover.width / 2))).toBeLessThan(1);
+    expect(popover.y - (slot.y + slot.height)).toBeCloseTo(10, 0);
+    await page.waitForFunction(() => localStorage.getItem("welcomeSeen") === "true");
+    await snapshot(page, "welcome");
+
+    await page.getByRole("button", { name: "sign up for new releases" }).click();
+    const field = page.getByRole("textbox", { name: "Email address" });
+    await field.fill("not-an-address");
+    await page.getByRole("button", { name: "keep me posted" }).click();
+    expect(await page.getByRole("alert").textContent()).toBe("that doesn't look like an email");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("welcome-email");
+
+    await field.fill("  Me@Example.COM ");
+    await page.getByRole("button", { name: "keep me posted" }).click();
+    await page.getByRole("button", { name: "sending" }).waitFor();
+    expect(await field.isDisabled()).toBe(true);
+    await opened.releaseOutside();
+    await page.locator(".welcome-said", { hasText: "you're on the list." }).waitFor();
+    const signups = (await opened.outside()).requests.filter((r) => new URL(r.url).pathname === signupPath);
+    expect(signups).toEqual([
+      {
+        url: "https://quibblepad.example/api/subscribe",
+        method: "POST",
+        contentType: "application/json",
+        body: '{"email":"me@example.com","source":"quibblepad-app"}',
+      },
+    ]);
+    await page.getByRole("button", { name: "back" }).click();
+    await page.getByRole("button", { name: "Share Quibblepad" }).waitFor();
+    await opened.close();
+  });
+
+  it("copies the product page when the browser cannot share, with the mark for 1.5 s", async () => {
+    const opened = await openPage("?window=welcome", { outside: { answers } });
+    const { page } = opened;
+    const button = page.getByRole("button", { name: "Share Quibblepad" });
+    await button.waitFor();
+    await page.evaluate(() => {
+      const copies: string[] = [];
+      const w = window as unknown as { copies: string[]; copiedFor: Promise<number> };
+      w.copies = copies;
+      Object.defineProperty(navigator, "share", { value: undefined, configurable: true });
+      Object.defineProperty(navigator, "clipboard", {
+        value: { writeText: async (text: string) => void copies.push(text) },
+        configurable: true,
+      });
+      const target = document.querySelector('[data-role="share"]')!;
+      w.copiedFor = new Promise((done) => {
+        let since = 0;
+        new MutationObserver(() => {
+          if (target.getAttribute("data-copied") === "true") since = performance.now();
+          else if (since > 0) done(performance.now() - since);
+        }).observe(target, { attributes: true });
+      });
+    });
+    await button.click();
+    await page.locator('[data-role="share"][data-copied="true"]', { hasText: "copied" }).waitFor();
+    await snapshot(page, "welcome-copied");
+    const shownFor = await page.evaluate(() => (window as unknown as { copiedFor: Promise<number> }).copiedFor);
+    expect(shownFor).toBeGreaterThanOrEqual(1450);
+    expect(shownFor).toBeLessThan(2500);
+    expect(await page.evaluate(() => (window as unknown as { copies: string[] }).copies)).toEqual([
+      "https://quibblepad.example/quibblepad",
+    ]);
+    await opened.close();
+  });
+});
+
+describe("the promotion card", () => {
+  // WebKit, the shell's engine, is no Chrome: the chrome-only product drops out.
+  const chromeFamily = engine === "chromium";
+  async function finishFifthGame(settings?: string): Promise<OpenedPage> {
+    const opened = await openPage("?game=volume.change", {
+      outside: { answers },
+      localStorage: {
+        progress: '{"state":{"completed":4,"promoShown":{}},"version":0}',
+        ...(settings ? { settings } : {}),
+      },
+    });
+    const { page } = opened;
+    await page.locator(".setting-row", { hasText: "Volume" }).click();
+    await page.getByRole("button", { name: "Change the volume to an unpredictable value" }).click();
+    await page.locator(".promo").waitFor();
+    return opened;
+  }
+
+  it("follows the fifth finished game, counts its view, a click and Not now", async () => {
+    const opened = await finishFifthGame();
+    const { page } = opened;
+    const view = await untilEvent(opened, "promo_view");
+    expect(view.properties).toMatchObject({
+      surface: "app_result_flash",
+      milestone: "settings_5",
+      cards: chromeFamily
+        ? ["pebblecast", "latchwise", "fern_step", "line_waiter"]
+        : ["pebblecast", "fern_step", "line_waiter", "cobbleway"],
+    });
+    await snapshot(page, "panel-promo");
+    await page.locator(".promo-tile", { hasText: "Linewaiter" }).click();
+    const click = await untilEvent(opened, "promo_click");
+    expect(click.properties).toMatchObject({ destination_product: "line_waiter", position: chromeFamily ? 4 : 3, platform_match: true });
+    const [open] = (await opened.outside()).opened;
+    expect(new URL(open.url).searchParams.get("source_surface")).toBe("app_result_flash");
+    await page.getByRole("button", { name: "Not now" }).click();
+    const dismissed = await untilEvent(opened, "promo_dismissed");
+    expect(dismissed.properties).toMatchObject({ surface: "app_result_flash", clicked_before_dismiss: true });
+    await page.locator(".settings-list").waitFor();
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("progress")))!).state.promoShown).toHaveProperty("5");
+    await opened.close();
+  });
+
+  it("sends no statistics while they are switched off", async () => {
+    const opened = await finishFifthGame(
+      '{"state":{"soundsEnabled":false,"randomizeGames":true,"gameWeights":{},"launchAtLogin":false,"shareStats":false},"version":0}',
+    );
+    const { page } = opened;
+    await page.locator(".promo-tile", { hasText: "Pebblecast" }).click();
+    await page.getByRole("button", { name: "Not now" }).click();
+    await page.locator(".settings-list").waitFor();
+    const record = await opened.outside();
+    expect(record.opened).toHaveLength(1);
+    expect(record.requests).toEqual([]);
+    await opened.close();
+  });
+});

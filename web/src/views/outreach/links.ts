@@ -1,0 +1,51 @@
+// The maker's pages and how a link leaves the program: the system's browser
+// inside the shell, a new tab outside it. Opening never throws.
+import { isNativeShell } from "../../shell/core";
+import { serviceHost, serviceOrigin } from "../../shell/serviceHost";
+
+export const campaignSource = "quibblepad";
+const productPage = `${serviceOrigin}/quibblepad`;
+
+export const siteLinks = {
+  cobbleway: `${serviceOrigin}/`,
+  feedback: `${serviceOrigin}/feedback?source=quibblepad&from=${encodeURIComponent(productPage)}`,
+  product: productPage,
+  terms: `${serviceOrigin}/terms`,
+  privacy: `${serviceOrigin}/privacy`,
+  tip: `${productPage}#support`,
+} as const;
+
+export type SiteLink = keyof typeof siteLinks;
+
+// The maker's domain as people read it in a message.
+export const makerDomain = serviceHost;
+
+export async function openExternal(url: string): Promise<void> {
+  try {
+    if (isNativeShell()) {
+      const { openUrl } = await import("../../shell/opener");
+      await openUrl(url);
+    } else {
+      window.open(url, "_blank", "noopener,noreferrer");
+    }
+  } catch {
+    // A link that does not open changes nothing else.
+  }
+}
+
+// The URL with the cross-promotion campaign; the source pair is always ours.
+export function withCampaign(url: string, surface: string): string {
+  const parsed = new URL(url);
+  const keep: [string, string][] = [
+    ["utm_source", campaignSource],
+    ["utm_medium", "cross_promo"],
+    ["utm_campaign", "cobbleway_network"],
+    ["utm_content", surface],
+  ];
+  for (const [name, value] of keep) {
+    if (!parsed.searchParams.has(name)) parsed.searchParams.set(name, value);
+  }
+  parsed.searchParams.set("source", campaignSource);
+  parsed.searchParams.set("source_surface", surface);
+  return parsed.toString();
+}

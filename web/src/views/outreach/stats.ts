@@ -1,0 +1,54 @@
+// Anonymous usage statistics of the promotion cards: one event per request,
+// sent only while "Share recommendations stats" is on; nothing is awaited and
+// every failure is dropped.
+import { serviceOrigin } from "../../shell/serviceHost";
+import { useSettingsStore } from "../../stores/settings";
+import { postJson } from "./post";
+
+export const statsEndpoint = `${serviceOrigin}/ingest/i/v0/e/`;
+
+// A setting of the build (VITE_QP_STATS_KEY); the default is a placeholder of
+// the key's form that no analytics project accepts.
+const placeholderKey = `phc_${"0".repeat(44)}`;
+const configuredKey: unknown = import.meta.env.VITE_QP_STATS_KEY;
+export const statsProjectKey: string =
+  typeof configuredKey === "string" && configuredKey.trim() !== "" ? configuredKey.trim() : placeholderKey;
+
+export const trackingVersion = "2026-09-15";
+export const appEnvironment = "production";
+export const appVersion = "0.3.0";
+export const productId = "quibblepad";
+
+// This page's anonymous id; never stored, new at every page load.
+export function makeDistinctId(random: number = Math.random(), now: number = Date.now()): string {
+  return `qp-${random.toString(36).slice(2)}${now.toString(36)}`;
+}
+
+export const distinctId = makeDistinctId();
+
+export type StatsProperties = Record<string, unknown>;
+
+export function statsBody(event: string, properties: StatsProperties, at: Date = new Date()): string {
+  return JSON.stringify({
+    api_key: statsProjectKey,
+    event,
+    timestamp: at.toISOString(),
+    properties: {
+      distinct_id: distinctId,
+      $process_person_profile: false,
+      product_id: productId,
+      app_environment: appEnvironment,
+      app_version: appVersion,
+      tracking_version: trackingVersion,
+      ...properties,
+    },
+  });
+}
+
+export function track(event: string, properties: StatsProperties = {}): void {
+  if (!useSettingsStore.getState().shareStats) return;
+  const body = statsBody(event, properties);
+  postJson(statsEndpoint, body).catch(() => {
+    // No retry, no message.
+  });
+}

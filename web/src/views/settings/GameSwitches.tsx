@@ -1,0 +1,23 @@
+// The Games section's list: a switch per mechanism group.
+import { useSettingsStore } from "../../stores/settings";
+import { groupSwitches, groupWeights, lastGameReason, type GameEntry } from "./gameGroups";
+import { SettingsSwitch } from "./SettingsSwitch";
+
+export function GameSwitches({ games }: { games: readonly GameEntry[] }) {
+  const weights = useSettingsStore((state) => state.gameWeights);
+  const setGameWeights = useSettingsStore((state) => state.setGameWeights);
+  return (
+    <div className="game-weights">
+      {groupSwitches(games, weights).map(({ group, on, locked }) => (
+        <SettingsSwitch
+          key={group.key}
+          label={group.title}
+          note={group.note}
+          checked={on}
+          lockedReason={locked ? lastGameReason : undefined}
+          onChange={(next) => setGameWeights(groupWeights(group, next))}
+        />
+      ))}
+    </div>
+  );
+}
