@@ -57,8 +57,10 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
     std::string out_starts_with;
     int status;
   };
-  // No sound server: libpulse goes where PULSE_SERVER points.
+  // No sound server and no system bus: libpulse goes where PULSE_SERVER
+  // points, GDBus where DBUS_SYSTEM_BUS_ADDRESS does.
   const qp::testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
+  const qp::testing::ScopedEnv no_system_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qp-bus");
   const std::vector<Case> cases = {
       {{"capabilities"}, R"(resolve {"volume":"simulated",)", 0},
       {{"get_memory"}, R"(resolve {"used":)", 0},
@@ -66,7 +68,7 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
        "reject \"invalid args `value` for command `set_volume`",
        0},
       {{"get_volume"}, R"(reject {"kind":"platform",)", 0},
-      {{"get_wifi"}, R"(reject {"kind":"spawn",)", 0},
+      {{"get_wifi"}, R"(reject {"kind":"platform","message":"NetworkManager: )", 0},
       {{"GET_VOLUME"}, "refused: unknown command GET_VOLUME; see qp-invoke --help\n", 3},
       {{"get_volume "}, "refused: unknown command get_volume ; see qp-invoke --help\n", 3},
       {{}, "", 2},
