@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "support/scoped_env.hpp"
 #include "temp_dir.hpp"
 
@@ -85,6 +88,17 @@ TEST(InstanceLock, TheKernelReleasesTheLockOfAKilledHolder) {
     if (!held) usleep(10'000);
   }
   ASSERT_TRUE(held) << "the child never took the lock";
+  // flock(1) shares the locked file with the shell until it exits; the shell
+  // becomes sleep only after that, so from then on the holder alone keeps it.
+  const auto comm = "/proc/" + std::to_string(holder) + "/comm";
+  bool sleeping = false;
+  for (int i = 0; i < 500 && !sleeping; ++i) {
+    std::ifstream in(comm);
+    std::string name;
+    sleeping = std::getline(in, name) && name == "sleep";
+    if (!sleeping) usleep(10'000);
+  }
+  ASSERT_TRUE(sleeping) << "the child never became sleep";
   kill(holder, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
