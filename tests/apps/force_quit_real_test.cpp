@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/force_quit.hpp"
 #include "commands/process_tree.hpp"
@@ -48,6 +50,7 @@ class UnsentSignals final : public qp::platform::ProcessInfo {
   }
   std::int32_t own_pid() override { return real_.own_pid(); }
   std::uint32_t own_uid() override { return real_.own_uid(); }
+  qp::platform::SystemFolders system_folders() const override { return real_.system_folders(); }
 
   std::vector<std::int32_t> signalled() const {
     std::lock_guard lock(mutex_);
@@ -113,7 +116,7 @@ class MadeProcesses : public ::testing::Test {
   // A napper in a session of its own whose parent has already exited, so it
   // is no descendant of the test.
   pid_t start_detached() { return start_detached(napper_); }
-  pid_t start_detached(const fs::path& program) {
+  pid_t start_detached(const fs::path& program, const std::vector<std::string>& args = {"60"}) {
     int pipe_ends[2];
     EXPECT_EQ(pipe(pipe_ends), 0);
     pid_t middle = fork();
@@ -123,7 +126,10 @@ class MadeProcesses : public ::testing::Test {
       if (napper == 0) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
-        execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("napper")};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
       }
       (void)!write(pipe_ends[1], &napper, sizeof napper);
@@ -215,10 +221,13 @@ TEST_F(MadeProcesses, TheProgramAndItsParentAreRefused) {
 }
 
 TEST_F(MadeProcesses, AProcessUnderASystemPathIsRefused) {
-  // The same program from its system folder, detached like the others; the
+  // A sleeping program whose executable lies in the system's library folder:
+  // the dynamic loader running a copy of sleep. Detached like the others; the
   // test's own clean-up ends it.
-  const fs::path system_sleep = fs::canonical("/bin/sleep");
-  pid_t sleeper = start_detached(system_sleep);
+  const fs::path system_sleep = fs::canonical("/lib64/ld-linux-x86-64.so.2");
+  ASSERT_TRUE(qp::is_system_path(system_sleep.string(), qp::platform::SystemFolders::Linux))
+      << system_sleep;
+  pid_t sleeper = start_detached(system_sleep, {napper_.string(), "60"});
   for (int i = 0; i < 300 && !runs(sleeper, system_sleep); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

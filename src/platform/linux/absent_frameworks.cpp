@@ -1,7 +1,7 @@
 // The Objective-C frameworks on this machine: no class of CoreWLAN,
-// CoreLocation or AppKit exists here, so every lookup by name finds nothing
-// and the commands report the errors they define for a missing class.
-#include "platform/app_kit.hpp"
+// CoreLocation or the share picker exists here, so every lookup by name finds
+// nothing and the commands report the errors they define for a missing class.
+// (The workspace's stand-in is linux_workspace.cpp.)
 #include "platform/core_location.hpp"
 #include "platform/core_wlan.hpp"
 #include "platform/linux/stand_ins.hpp"
@@ -18,12 +18,6 @@ class NoWifiFramework final : public WifiFramework {
 class NoLocationFramework final : public LocationFramework {
  public:
   LocationManagerClass* find_manager_class() override { return nullptr; }
-};
-
-class NoWorkspaceFramework final : public WorkspaceFramework {
- public:
-  WorkspaceClass* find_workspace_class() override { return nullptr; }
-  RunningApplicationClass* find_running_application_class() override { return nullptr; }
 };
 
 // There is no share picker on this system: the command fails, so the page
@@ -45,11 +39,6 @@ WifiFramework& wifi() {
 
 LocationFramework& location() {
   static NoLocationFramework framework;
-  return framework;
-}
-
-WorkspaceFramework& workspace() {
-  static NoWorkspaceFramework framework;
   return framework;
 }
 
