@@ -20,6 +20,7 @@
 #include "doubles/fake_sharing.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
+#include "doubles/forwarding_processes.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "support/worker_thread.hpp"
 
@@ -28,29 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // This machine's processes, except that signals are recorded and never sent.
-class UnsentSignals final : public qp::platform::ProcessInfo {
+class UnsentSignals final : public qp::doubles::ForwardingProcesses {
  public:
-  int list_all_pids(std::span<std::int32_t> buffer) override { return real_.list_all_pids(buffer); }
-  std::optional<qp::platform::BsdInfo> bsd_info(std::int32_t pid) override {
-    return real_.bsd_info(pid);
-  }
-  int pid_path(std::int32_t pid, std::span<char> buffer) override {
-    return real_.pid_path(pid, buffer);
-  }
-  std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
-    return real_.phys_footprint(pid);
-  }
-  std::optional<std::int32_t> owning_process(std::int32_t id) override {
-    return real_.owning_process(id);
-  }
+  UnsentSignals() : ForwardingProcesses(qp::platform::linux_stand_in::process_info()) {}
   int kill(std::int32_t pid, int) override {
     std::lock_guard lock(mutex_);
     signalled_.push_back(pid);
     return 0;
   }
-  std::int32_t own_pid() override { return real_.own_pid(); }
-  std::uint32_t own_uid() override { return real_.own_uid(); }
-  qp::platform::SystemFolders system_folders() const override { return real_.system_folders(); }
 
   std::vector<std::int32_t> signalled() const {
     std::lock_guard lock(mutex_);
@@ -58,7 +44,6 @@ class UnsentSignals final : public qp::platform::ProcessInfo {
   }
 
  private:
-  qp::platform::ProcessInfo& real_ = qp::platform::linux_stand_in::process_info();
   mutable std::mutex mutex_;
   std::vector<std::int32_t> signalled_;
 };
