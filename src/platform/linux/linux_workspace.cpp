@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/linux/stand_ins.hpp"
-#include "platform/linux/x11_window_list.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
@@ -73,15 +72,15 @@ class WindowApplication final : public RunningApplicationObject {
 
 class DisplayWorkspace final : public WorkspaceObject {
  public:
-  DisplayWorkspace(LinuxWorkspace& owner, std::unique_ptr<X11Connection> display)
-      : owner_(owner), display_(std::move(display)) {}
+  DisplayWorkspace(LinuxWorkspace& owner, X11Connection& display)
+      : owner_(owner), display_(display) {}
   std::optional<std::vector<Retained<RunningApplicationObject>>> running_applications() override {
-    return owner_.applications_of_display(*display_);
+    return owner_.applications_of_display(display_);
   }
 
  private:
   LinuxWorkspace& owner_;
-  std::unique_ptr<X11Connection> display_;
+  X11Connection& display_;
 };
 
 std::string host_name() {
@@ -101,10 +100,15 @@ std::string executable_of(ProcessInfo& processes, std::int32_t pid) {
 LinuxWorkspace::LinuxWorkspace(ProcessInfo& processes, DesktopEntries entries)
     : processes_(processes), entries_(std::move(entries)) {}
 
+X11Connection* LinuxWorkspace::display() {
+  if (!display_) display_ = X11Connection::open();
+  return display_.get();
+}
+
 Retained<WorkspaceObject> LinuxWorkspace::shared_workspace() {
-  auto display = X11Connection::open();
-  if (!display) return nullptr;
-  return std::make_unique<DisplayWorkspace>(*this, std::move(display));
+  X11Connection* connection = display();
+  if (connection == nullptr) return nullptr;
+  return std::make_unique<DisplayWorkspace>(*this, *connection);
 }
 
 std::optional<std::vector<Retained<RunningApplicationObject>>>
@@ -135,9 +139,9 @@ LinuxWorkspace::applications_of_display(X11Connection& display) {
 }
 
 Retained<RunningApplicationObject> LinuxWorkspace::running_application_with_pid(std::int32_t pid) {
-  auto display = X11Connection::open();
-  if (!display) return nullptr;
-  auto applications = applications_of_display(*display);
+  X11Connection* connection = display();
+  if (connection == nullptr) return nullptr;
+  auto applications = applications_of_display(*connection);
   if (!applications) return nullptr;
   for (auto& application : *applications) {
     if (application->process_identifier() == pid) return std::move(application);

@@ -17,6 +17,7 @@
 
 #include "platform/app_kit.hpp"
 #include "platform/linux/desktop_entries.hpp"
+#include "platform/linux/x11_window_list.hpp"
 #include "platform/process_info.hpp"
 
 namespace qp::platform::linux_stand_in {
@@ -39,11 +40,16 @@ class LinuxWorkspace final : public WorkspaceFramework, WorkspaceClass, RunningA
   // The applications of the display's client windows, one per process, in
   // the order of their first window; nothing without a client list.
   std::optional<std::vector<Retained<RunningApplicationObject>>> applications_of_display(
-      class X11Connection& display);
+      X11Connection& display);
 
  private:
+  // The display connection, opened at the first call and kept: opening one
+  // costs more than reading every window's properties.
+  X11Connection* display();
+
   ProcessInfo& processes_;
   DesktopEntries entries_;
+  std::unique_ptr<X11Connection> display_;
 };
 
 }  // namespace qp::platform::linux_stand_in

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 
 namespace qp::platform::linux_stand_in {
 namespace {
@@ -60,7 +61,13 @@ std::string text_property(::Display* display, Window window, Atom property) {
 std::unique_ptr<X11Connection> X11Connection::open() {
   ::Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
-  return std::unique_ptr<X11Connection>(new X11Connection(display));
+  Atoms atoms{};
+  std::array<const char*, 5> names = {"_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
+                                      "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"};
+  std::array<Atom, 5> interned{};
+  XInternAtoms(display, const_cast<char**>(names.data()), names.size(), False, interned.data());
+  atoms = {interned[0], interned[1], interned[2], interned[3], interned[4]};
+  return std::unique_ptr<X11Connection>(new X11Connection(display, atoms));
 }
 
 X11Connection::~X11Connection() { XCloseDisplay(display_); }
@@ -68,11 +75,11 @@ X11Connection::~X11Connection() { XCloseDisplay(display_); }
 std::optional<std::vector<ClientWindow>> X11Connection::client_windows() {
   ::Display* display = display_;
   SwallowedErrors swallowed(display);
-  const Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
-  const Atom window_type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-  const Atom type_dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
-  const Atom type_desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  const Atom client_list = atoms_.client_list;
+  const Atom wm_pid = atoms_.wm_pid;
+  const Atom window_type = atoms_.window_type;
+  const Atom type_dock = atoms_.type_dock;
+  const Atom type_desktop = atoms_.type_desktop;
 
   auto windows = property_items<unsigned long>(display, DefaultRootWindow(display), client_list,
                                                XA_WINDOW, 32);

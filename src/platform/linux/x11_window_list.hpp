@@ -35,8 +35,12 @@ class X11Connection {
   std::optional<std::vector<ClientWindow>> client_windows();
 
  private:
-  explicit X11Connection(_XDisplay* display) : display_(display) {}
+  struct Atoms {
+    unsigned long client_list, wm_pid, window_type, type_dock, type_desktop;
+  };
+  X11Connection(_XDisplay* display, Atoms atoms) : display_(display), atoms_(atoms) {}
   _XDisplay* display_;
+  Atoms atoms_;  // interned once per connection
 };
 
 }  // namespace qp::platform::linux_stand_in
