@@ -1,6 +1,6 @@
 // The process walk of the running-apps list over this machine's /proc, beside
-// `ps -eo pid,ppid,uid,rss` in the same run. Prints figures; never fails on
-// a slow machine.
+// `ps -eo pid,ppid,uid,rss` in the same run, and the whole list with this
+// machine's display (DISPLAY). Prints figures; never fails on a slow machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,17 +23,20 @@ double ms_since(Clock::time_point start) {
 struct Figures {
   double min = 0;
   double median = 0;
+  double p99 = 0;
   double max = 0;
 };
 
 Figures summarise(std::vector<double> samples) {
   std::ranges::sort(samples);
-  return {samples.front(), samples[samples.size() / 2], samples.back()};
+  const auto p99 =
+      samples[static_cast<std::size_t>(0.99 * static_cast<double>(samples.size() - 1))];
+  return {samples.front(), samples[samples.size() / 2], p99, samples.back()};
 }
 
 void print(const std::string& what, const Figures& f, const std::string& extra) {
-  std::printf("%-44s min %8.3f ms  median %8.3f ms  max %8.3f ms  %s\n", what.c_str(), f.min,
-              f.median, f.max, extra.c_str());
+  std::printf("%-44s min %8.3f ms  median %8.3f ms  p99 %8.3f ms  max %8.3f ms  %s\n", what.c_str(),
+              f.min, f.median, f.p99, f.max, extra.c_str());
 }
 
 // Runs ps once; the number of process lines it printed.
@@ -81,6 +84,26 @@ int main(int argc, char** argv) {
         std::to_string(entries) + " entries listed");
   print("ps -eo pid,ppid,uid,rss (fork, exec, read)", summarise(ps),
         std::to_string(ps_lines) + " processes");
+
+  // The whole command body in-process, with this machine's workspace: the
+  // display's client windows and their desktop entries, then the walk.
+  const auto& ports = qp::platform::system_ports();
+  std::vector<double> workspace, whole;
+  std::size_t applications = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    auto listed = qp::running_applications(ports);
+    workspace.push_back(ms_since(start));
+    applications = listed ? listed->size() : 0;
+    start = Clock::now();
+    auto all = qp::list_apps(ports);
+    entries = all ? all->size() : 0;
+    whole.push_back(ms_since(start));
+  }
+  print("workspace applications (X11 + desktop entries)", summarise(workspace),
+        std::to_string(applications) + " applications");
+  print("list_apps in-process (workspace + walk)", summarise(whole),
+        std::to_string(entries) + " entries listed");
 
   auto listed = qp::list_apps(qp::platform::system_ports());
   std::printf("list_apps on this machine: %s\n",

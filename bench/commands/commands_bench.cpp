@@ -195,6 +195,8 @@ int main() {
           measure([&] { dispatch(ports, "get_brightness", json::object()); }));
     print("get_volume (no sound server here: connection refused)",
           measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
+    print("list_apps (this machine: its display's windows and /proc)",
+          measure([&] { dispatch(ports, "list_apps", json::object()); }, 50, 10));
     print("capabilities (this machine: no sound server, one failed spawn)",
           measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
 

@@ -24,7 +24,8 @@ std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
   auto path = process_path(processes, pid);
   // 0 and negative pids would name process groups or every process to kill(2);
   // pid 1 is the init process (the launch daemon), never the user's to end.
-  if (pid <= 1 || !path || info->uid != own_uid || path->empty() || is_system_path(*path)) {
+  if (pid <= 1 || !path || info->uid != own_uid || path->empty() ||
+      is_system_path(*path, processes.system_folders())) {
     return std::unexpected(platform_error(std::string(kProcessRefused)));
   }
   const int error = processes.kill(pid, SIGKILL);

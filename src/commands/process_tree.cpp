@@ -61,8 +61,30 @@ std::optional<std::string> process_path(platform::ProcessInfo& processes, std::i
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
 }
 
-bool is_system_path(std::string_view path) {
+namespace {
+
+// A multiarch library folder such as /usr/lib/x86_64-linux-gnu/ right after `parent`.
+bool in_multiarch_folder(std::string_view path, std::string_view parent) {
+  if (!path.starts_with(parent)) return false;
+  const std::string_view rest = path.substr(parent.size());
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return false;
+  return rest.substr(0, slash).find("-linux-") != std::string_view::npos;
+}
+
+bool is_linux_system_path(std::string_view path) {
+  for (std::string_view prefix :
+       {"/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/sbin/"}) {
+    if (path.starts_with(prefix)) return true;
+  }
+  return in_multiarch_folder(path, "/usr/lib/") || in_multiarch_folder(path, "/lib/");
+}
+
+}  // namespace
+
+bool is_system_path(std::string_view path, platform::SystemFolders folders) {
   if (path.starts_with("/usr/local/")) return false;
+  if (folders == platform::SystemFolders::Linux) return is_linux_system_path(path);
   for (std::string_view prefix : {"/System/", "/usr/", "/bin/", "/sbin/", "/Library/Apple/"}) {
     if (path.starts_with(prefix)) return true;
   }

@@ -33,7 +33,8 @@ bool is_related_process(std::int32_t pid, std::int32_t own_pid, const ParentMap&
 std::optional<std::string> process_path(platform::ProcessInfo& processes, std::int32_t pid);
 
 // Under the system's own folders ("/usr/local/" is the user's).
-bool is_system_path(std::string_view path);
+bool is_system_path(std::string_view path,
+                    platform::SystemFolders folders = platform::SystemFolders::MacOs);
 
 // Applications that are never listed or force quit, including one without a
 // bundle identifier.

@@ -40,6 +40,16 @@ RunningApp* owning_application(std::vector<RunningApp>& applications, std::int32
   return nullptr;
 }
 
+// The application nearest among the process itself and its ancestors.
+RunningApp* ancestor_application(std::vector<RunningApp>& applications, const ParentMap& parents,
+                                 std::int32_t pid) {
+  for (std::int32_t link : ancestor_chain(parents, pid)) {
+    auto found = std::ranges::find(applications, link, &RunningApp::pid);
+    if (found != applications.end()) return &*found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 nlohmann::ordered_json to_json(const RunningApp& app) {
@@ -91,7 +101,8 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
 }
 
 std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
-                                       platform::ProcessInfo& processes) {
+                                       platform::ProcessInfo& processes,
+                                       bool helpers_are_descendants) {
   const std::int32_t own_pid = processes.own_pid();
   const std::uint32_t own_uid = processes.own_uid();
 
@@ -113,11 +124,14 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
     if (!path) continue;
     auto footprint = processes.phys_footprint(pid);
     if (!footprint || *footprint == 0) continue;
-    if (RunningApp* owner = owning_application(applications, pid, *path)) {
+    RunningApp* owner =
+        helpers_are_descendants ? ancestor_application(applications, parents, pid) : nullptr;
+    if (owner == nullptr) owner = owning_application(applications, pid, *path);
+    if (owner != nullptr) {
       owner->bytes += *footprint;
       continue;
     }
-    if (is_system_path(*path)) continue;
+    if (is_system_path(*path, processes.system_folders())) continue;
     RunningApp entry;
     entry.pid = pid;
     entry.name = file_name_of(*path);
@@ -140,7 +154,8 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
 std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports) {
   auto applications = running_applications(ports);
   if (!applications) return std::unexpected(std::move(applications.error()));
-  return fold_processes(std::move(*applications), ports.processes);
+  return fold_processes(std::move(*applications), ports.processes,
+                        ports.workspace.helpers_are_descendants());
 }
 
 }  // namespace qp

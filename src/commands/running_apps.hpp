@@ -41,10 +41,12 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
     const platform::Ports& ports);
 
 // The walk over every process: folds the footprint of each of the user's
-// unrelated processes into its application (same pid, or inside its bundle)
-// or adds it as a process entry; then drops unmeasured entries, sorts by size
-// and keeps the first 14.
+// unrelated processes into its application (same pid, or inside its bundle,
+// or with `helpers_are_descendants` started by it: the nearest application
+// among its ancestors) or adds it as a process entry; then drops unmeasured
+// entries, sorts by size and keeps the first 14.
 std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
-                                       platform::ProcessInfo& processes);
+                                       platform::ProcessInfo& processes,
+                                       bool helpers_are_descendants = false);
 
 }  // namespace qp

@@ -57,6 +57,9 @@ class WorkspaceFramework {
   // The classes named "NSWorkspace" and "NSRunningApplication", or nullptr.
   virtual WorkspaceClass* find_workspace_class() = 0;
   virtual RunningApplicationClass* find_running_application_class() = 0;
+  // An application's auxiliary processes are the ones inside its bundle; on
+  // a desktop without bundles they are the processes it started instead.
+  virtual bool helpers_are_descendants() const { return false; }
 };
 
 }  // namespace qp::platform

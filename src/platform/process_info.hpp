@@ -17,6 +17,11 @@ struct BsdInfo {
   friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
 };
 
+// Whose layout of system folders the executable paths follow: macOS's
+// (/System, /usr, ...) or a Linux distribution's (its service and library
+// folders only; most programs under /usr are the user's to run and end).
+enum class SystemFolders { MacOs, Linux };
+
 // Size of PROC_PIDPATHINFO_MAXSIZE, the buffer proc_pidpath is given.
 inline constexpr std::size_t kPidPathBufferSize = 4096;
 
@@ -50,6 +55,8 @@ class ProcessInfo {
 
   virtual std::int32_t own_pid() = 0;
   virtual std::uint32_t own_uid() = 0;
+
+  virtual SystemFolders system_folders() const { return SystemFolders::MacOs; }
 };
 
 }  // namespace qp::platform

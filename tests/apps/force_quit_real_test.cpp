@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/force_quit.hpp"
 #include "commands/process_tree.hpp"
@@ -18,6 +20,7 @@
 #include "doubles/fake_sharing.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
+#include "doubles/forwarding_processes.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "support/worker_thread.hpp"
 
@@ -26,28 +29,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // This machine's processes, except that signals are recorded and never sent.
-class UnsentSignals final : public qp::platform::ProcessInfo {
+class UnsentSignals final : public qp::doubles::ForwardingProcesses {
  public:
-  int list_all_pids(std::span<std::int32_t> buffer) override { return real_.list_all_pids(buffer); }
-  std::optional<qp::platform::BsdInfo> bsd_info(std::int32_t pid) override {
-    return real_.bsd_info(pid);
-  }
-  int pid_path(std::int32_t pid, std::span<char> buffer) override {
-    return real_.pid_path(pid, buffer);
-  }
-  std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
-    return real_.phys_footprint(pid);
-  }
-  std::optional<std::int32_t> owning_process(std::int32_t id) override {
-    return real_.owning_process(id);
-  }
+  UnsentSignals() : ForwardingProcesses(qp::platform::linux_stand_in::process_info()) {}
   int kill(std::int32_t pid, int) override {
     std::lock_guard lock(mutex_);
     signalled_.push_back(pid);
     return 0;
   }
-  std::int32_t own_pid() override { return real_.own_pid(); }
-  std::uint32_t own_uid() override { return real_.own_uid(); }
 
   std::vector<std::int32_t> signalled() const {
     std::lock_guard lock(mutex_);
@@ -55,7 +44,6 @@ class UnsentSignals final : public qp::platform::ProcessInfo {
   }
 
  private:
-  qp::platform::ProcessInfo& real_ = qp::platform::linux_stand_in::process_info();
   mutable std::mutex mutex_;
   std::vector<std::int32_t> signalled_;
 };
@@ -113,7 +101,7 @@ class MadeProcesses : public ::testing::Test {
   // A napper in a session of its own whose parent has already exited, so it
   // is no descendant of the test.
   pid_t start_detached() { return start_detached(napper_); }
-  pid_t start_detached(const fs::path& program) {
+  pid_t start_detached(const fs::path& program, const std::vector<std::string>& args = {"60"}) {
     int pipe_ends[2];
     EXPECT_EQ(pipe(pipe_ends), 0);
     pid_t middle = fork();
@@ -123,7 +111,10 @@ class MadeProcesses : public ::testing::Test {
       if (napper == 0) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
-        execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("napper")};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
       }
       (void)!write(pipe_ends[1], &napper, sizeof napper);
@@ -216,10 +207,13 @@ TEST_F(MadeProcesses, TheProgramAndItsParentAreRefused) {
 }
 
 TEST_F(MadeProcesses, AProcessUnderASystemPathIsRefused) {
-  // The same program from its system folder, detached like the others; the
+  // A sleeping program whose executable lies in the system's library folder:
+  // the dynamic loader running a copy of sleep. Detached like the others; the
   // test's own clean-up ends it.
-  const fs::path system_sleep = fs::canonical("/bin/sleep");
-  pid_t sleeper = start_detached(system_sleep);
+  const fs::path system_sleep = fs::canonical("/lib64/ld-linux-x86-64.so.2");
+  ASSERT_TRUE(qp::is_system_path(system_sleep.string(), qp::platform::SystemFolders::Linux))
+      << system_sleep;
+  pid_t sleeper = start_detached(system_sleep, {napper_.string(), "60"});
   for (int i = 0; i < 300 && !runs(sleeper, system_sleep); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -135,3 +135,28 @@ TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
 }
 
 }  // namespace
+
+TEST(SystemPath, LinuxServiceAndLibraryFoldersOnly) {
+  struct Case {
+    const char* path;
+    bool system;
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{"/usr/lib/systemd/systemd", true},
+                                   {"/lib/systemd/systemd-journald", true},
+                                   {"/usr/libexec/at-spi-bus-launcher", true},
+                                   {"/usr/sbin/cupsd", true},
+                                   {"/sbin/agetty", true},
+                                   {"/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2", true},
+                                   {"/lib/aarch64-linux-gnu/libexec/x", true},
+                                   {"/usr/bin/xterm", false},
+                                   {"/bin/sleep", false},
+                                   {"/usr/lib/firefox-esr/firefox-esr", false},
+                                   {"/usr/lib/x86_64-linux-gnu", false},
+                                   {"/usr/local/lib/systemd/x", false},
+                                   {"/opt/app/bin/app", false},
+                                   {"/System/Library/x", false},
+                                   {"/home/me/bin/server", false}}) {
+    EXPECT_EQ(qp::is_system_path(c.path, qp::platform::SystemFolders::Linux), c.system) << c.path;
+  }
+}

@@ -300,3 +300,40 @@ TEST(RunningAppJson, KeysInOrder) {
 }
 
 }  // namespace
+
+// A desktop without bundles: an application's helpers are the processes it
+// started, each counted with the nearest application above it.
+TEST_F(RunningApps, StartedProcessesFoldIntoTheNearestApplicationAbove) {
+  t_.workspace.helpers_descend = true;
+  t_.processes.folders = qp::platform::SystemFolders::Linux;
+  t_.workspace.apps = {app(100, "Term", "term.desktop", "/usr/bin/term"),
+                       app(200, "Editor", "editor.desktop", "/opt/editor/editor")};
+  t_.processes.add(100).user(kUser).exe("/usr/bin/term").memory(10);
+  t_.processes.add(101).parent(100).user(kUser).exe("/usr/bin/bash").memory(3);
+  t_.processes.add(102).parent(101).user(kUser).exe("/tmp/x/sleep").memory(2);
+  t_.processes.add(200).parent(101).user(kUser).exe("/opt/editor/editor").memory(40);
+  t_.processes.add(201).parent(200).user(kUser).exe("/opt/editor/editor").memory(5);
+  t_.processes.add(202).parent(201).user(kUser).exe("/usr/libexec/helper").memory(1);
+  t_.processes.add(203).parent(200).user(kUser + 1).exe("/opt/editor/editor").memory(100);
+  t_.processes.add(600).parent(1).user(kUser).exe("/usr/bin/pipewire").memory(4);
+  t_.processes.add(601).parent(1).user(kUser).exe("/usr/libexec/dconf-service").memory(4);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 3u);
+  EXPECT_EQ(apps[0].name, "Editor");
+  EXPECT_EQ(apps[0].bytes, 46u);
+  EXPECT_EQ(apps[1].name, "Term");
+  EXPECT_EQ(apps[1].bytes, 15u);
+  EXPECT_EQ(apps[2].name, "pipewire");
+  EXPECT_EQ(apps[2].kind, AppKind::Process);
+}
+
+TEST_F(RunningApps, WithBundlesStartedProcessesStayProcesses) {
+  t_.workspace.apps = {app(100, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  t_.processes.add(100).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo").memory(10);
+  t_.processes.add(101).parent(100).user(kUser).exe("/Users/me/bin/tool").memory(3);
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0].bytes, 10u);
+  EXPECT_EQ(apps[1].name, "tool");
+}

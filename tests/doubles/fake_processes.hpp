@@ -69,11 +69,14 @@ class FakeProcesses final : public platform::ProcessInfo {
  public:
   std::int32_t self_pid = 500;
   std::uint32_t self_uid = 501;
+  platform::SystemFolders folders = platform::SystemFolders::MacOs;
   // In listing order.
   std::vector<std::pair<std::int32_t, ProcessSpec>> table;
   // errno that kill answers for a pid (0 or absent: the signal is delivered
   // and the process disappears from the table).
   std::map<std::int32_t, int> kill_errors;
+
+  platform::SystemFolders system_folders() const override { return folders; }
 
   ProcessSpec& add(std::int32_t pid, ProcessSpec spec = {}) {
     table.emplace_back(pid, std::move(spec));

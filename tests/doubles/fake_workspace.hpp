@@ -40,8 +40,11 @@ class FakeWorkspace final : public platform::WorkspaceFramework {
   bool has_running_application_class = true;
   bool has_shared_workspace = true;
   bool has_application_array = true;
+  bool helpers_descend = false;  // the processes an application started are its helpers
   // Elements of runningApplications; nothing stands for a nil element.
   std::vector<std::optional<AppSpec>> apps;
+
+  bool helpers_are_descendants() const override { return helpers_descend; }
 
   std::vector<std::int32_t> terminated_pids() const {
     std::lock_guard lock(mutex_);

@@ -1,19 +1,12 @@
-// The Objective-C frameworks on this machine: no class of AppKit exists
-// here, so every lookup by name finds nothing and the commands report the
-// errors they define for a missing class. (Wi-Fi goes through NetworkManager
-// and Location Services have no counterpart: network_manager_ports.cpp.)
-#include "platform/app_kit.hpp"
+// The Objective-C frameworks on this machine: no share picker exists here, so
+// the command reports the error it defines for a missing picker. (Wi-Fi goes
+// through NetworkManager and Location Services have no counterpart:
+// network_manager_ports.cpp; the workspace is linux_workspace.cpp.)
 #include "platform/linux/stand_ins.hpp"
 #include "platform/sharing.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
-
-class NoWorkspaceFramework final : public WorkspaceFramework {
- public:
-  WorkspaceClass* find_workspace_class() override { return nullptr; }
-  RunningApplicationClass* find_running_application_class() override { return nullptr; }
-};
 
 // There is no share picker on this system: the command fails, so the page
 // falls back to copying the link.
@@ -26,11 +19,6 @@ class NoSharingFramework final : public SharingFramework {
 };
 
 }  // namespace
-
-WorkspaceFramework& workspace() {
-  static NoWorkspaceFramework framework;
-  return framework;
-}
 
 SharingFramework& sharing() {
   static NoSharingFramework framework;

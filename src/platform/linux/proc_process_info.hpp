@@ -22,6 +22,7 @@ class ProcProcessInfo final : public ProcessInfo {
   int kill(std::int32_t pid, int signal) override;
   std::int32_t own_pid() override;
   std::uint32_t own_uid() override;
+  SystemFolders system_folders() const override { return SystemFolders::Linux; }
 
  private:
   std::string root_;

@@ -1,0 +1,70 @@
+// The desktop's application entries: the applications/*.desktop files of the
+// XDG data folders, and which of them a window's program is.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qp::platform::linux_stand_in {
+
+struct DesktopEntry {
+  std::string id;                // desktop file id: "org.example.Editor.desktop"
+  std::string name;              // Name, in the user's language when the entry has it
+  std::string startup_wm_class;  // StartupWMClass, or empty
+  std::string exec_program;      // the file name of Exec's program, or empty
+};
+
+// One entry of type Application from the text of its file; nothing for
+// another type, a hidden (deleted) entry or one without a name. `language`
+// is the user's ("de_AT"; empty for none).
+std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::string id,
+                                                std::string_view language);
+
+// The applications folders in precedence order: XDG_DATA_HOME's (or
+// ~/.local/share's), then XDG_DATA_DIRS's (or /usr/local/share, /usr/share).
+std::vector<std::filesystem::path> application_folders();
+
+// The user's language from LC_ALL, LC_MESSAGES or LANG, without codeset or
+// modifier: "de_AT.UTF-8@euro" gives "de_AT"; "C" and "POSIX" give empty.
+std::string user_language();
+
+// What identifies a window's program.
+struct WindowProgram {
+  std::string instance;    // WM_CLASS res_name
+  std::string wm_class;    // WM_CLASS res_class
+  std::string executable;  // path of the process's executable
+};
+
+// The entries of a set of folders, read again only when one of the folders
+// changed.
+class DesktopEntries {
+ public:
+  explicit DesktopEntries(std::vector<std::filesystem::path> folders, std::string language);
+
+  // The entry of a window's program: one whose StartupWMClass is the window's
+  // class or instance; else one whose file id (without ".desktop") is either,
+  // ignoring case; else one whose Exec program has the executable's file name.
+  // Among entries that match alike, the first folder's wins.
+  std::optional<DesktopEntry> match(const WindowProgram& program);
+
+ private:
+  void refresh();
+  bool stale() const;
+
+  struct SeenFolder {
+    std::filesystem::path path;
+    std::filesystem::file_time_type modified;
+    bool exists = false;
+  };
+  std::vector<std::filesystem::path> folders_;
+  std::string language_;
+  std::vector<SeenFolder> seen_;
+  std::vector<DesktopEntry> entries_;
+  bool loaded_ = false;
+  std::filesystem::file_time_type read_at_;
+};
+
+}  // namespace qp::platform::linux_stand_in

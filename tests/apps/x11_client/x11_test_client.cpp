@@ -1,0 +1,83 @@
+// A test's windowed program: one top-level window with the given WM_CLASS and
+// its _NET_WM_PID, optionally a helper process it starts, then it waits for
+// its end.
+//   x11_test_client <instance> <class> [--helper PROGRAM] [--pid-of-thread]
+//                   [--machine NAME]
+// --pid-of-thread writes the id of one of its threads as _NET_WM_PID;
+// --machine writes NAME as WM_CLIENT_MACHINE instead of this machine's name.
+// Prints "ready <helper pid or 0>" once the window is mapped.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  std::string helper, machine;
+  bool pid_of_thread = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--helper") == 0 && i + 1 < argc)
+      helper = argv[++i];
+    else if (std::strcmp(argv[i], "--machine") == 0 && i + 1 < argc)
+      machine = argv[++i];
+    else if (std::strcmp(argv[i], "--pid-of-thread") == 0)
+      pid_of_thread = true;
+    else
+      return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 3;
+
+  std::atomic<long> thread_id{0};
+  std::thread idler;
+  if (pid_of_thread) {
+    idler = std::thread([&] {
+      thread_id = syscall(SYS_gettid);
+      for (;;) pause();
+    });
+    while (thread_id == 0) std::this_thread::yield();
+    idler.detach();
+  }
+
+  pid_t helper_pid = 0;
+  if (!helper.empty()) {
+    helper_pid = fork();
+    if (helper_pid == 0) {
+      execl(helper.c_str(), "helper", "120", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 120, 80, 0,
+                                            0, WhitePixel(display, DefaultScreen(display)));
+  XClassHint hint{argv[1], argv[2]};
+  XSetClassHint(display, window, &hint);
+  unsigned long pid = pid_of_thread ? static_cast<unsigned long>(thread_id.load())
+                                    : static_cast<unsigned long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  if (machine.empty()) {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    machine = name;
+  }
+  XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(machine.data()),
+                  static_cast<int>(machine.size()));
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapWindow(display, window);
+  for (XEvent event;;) {
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) break;
+  }
+  std::printf("ready %d\n", static_cast<int>(helper_pid));
+  std::fflush(stdout);
+  for (XEvent event;;) XNextEvent(display, &event);
+}
