@@ -12,7 +12,7 @@ import time
 from pathlib import Path
 
 from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
-from test_road import GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE
+from panel_layout import GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE
 
 
 def completed(store) -> int:

@@ -240,6 +240,18 @@ describe("PanelView opening and closing a game", () => {
     expect(fitted().slice(before)).toEqual([layoutHeights.rows]);
   });
 
+  it("fits the double-size game's window back to the panel's width when Escape comes before it came in", async () => {
+    window.history.replaceState(null, "", "/?game=memory.forcequit");
+    render(<PanelView />);
+    fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
+    await untilDom(() => shell!.calls.some((c) => c.cmd === "fit_panel" && c.args.width === 760));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(useSessionStore.getState().active).toBeNull();
+    await untilDom(rowsShown);
+    await untilDom(() => shell!.calls.filter((c) => c.cmd === "fit_panel").at(-1)!.args.width === 380);
+    expect(document.querySelector(".panel")).not.toHaveAttribute("data-size");
+  });
+
   it("cancels a game when Escape comes while the rows are still fading out", async () => {
     render(<PanelView />);
     const stages: Element[] = [];

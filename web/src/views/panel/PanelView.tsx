@@ -47,8 +47,8 @@ export function PanelView() {
   const bounds = useStageBounds(stage);
   const bridge = useGameBridge(bounds);
   const cancel = stageCancel(bridge, sessionCancel);
-  const [sizedFor, gameExitComplete] = useClosingGame(active);
-  const double = sizedFor?.game.size === "double";
+  const closingGame = useClosingGame(active);
+  const double = closingGame.sizedFor?.game.size === "double";
   usePanelFit(root, double ? doublePanelWidth : panelWidth);
   useRefreshOnOpen(system.refresh);
   useResultFlashTimer(result, clearResult);
@@ -61,9 +61,14 @@ export function PanelView() {
     <MotionConfig reducedMotion="user">
       <div className="panel-root" ref={setRoot}>
         <div className="panel" data-size={double ? "double" : undefined}>
-          <AnimatePresence mode="wait" initial={false} onExitComplete={gameExitComplete}>
+          <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
             {active ? (
-              <motion.div key={`game-${active.key}`} {...fade} transition={transition}>
+              <motion.div
+                key={`game-${active.key}`}
+                ref={closingGame.cameIn}
+                {...fade}
+                transition={transition}
+              >
                 <GameStage game={active} bridge={bridge} cancel={cancel} stageRef={setStage} />
               </motion.div>
             ) : promoTier !== null ? (
