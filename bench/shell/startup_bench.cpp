@@ -3,7 +3,9 @@
 // memory of its process tree once the three pages have loaded, measured side
 // by side with three blank related web views (the floor that WebKit itself
 // costs). Each run is a fresh process with an empty home; the program and the
-// blank views take turns.
+// blank views take turns. The program's runs are ordinary starts, with the
+// welcome already recorded as seen: on a first run the welcome window is
+// shown, which three hidden blank views cannot be compared with.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
@@ -170,6 +173,11 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample) {
   const auto home = std::filesystem::temp_directory_path() /
                     ("qp-bench-" + std::to_string(getpid()) + "-" + mode + std::to_string(run));
   std::filesystem::create_directories(home);
+  if (std::string(mode) == "--program") {
+    const auto data = home / "data" / "fun.quibblepad.app";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "quibblepad.json") << R"({"welcomeSeen": true})";
+  }
   int out[2];
   if (pipe(out) != 0) return false;
   const pid_t pid = fork();
@@ -286,7 +294,8 @@ int main(int argc, char** argv) {
   std::printf("  exec -> panel page loaded:         %.0f ms\n", percentile(panel_loaded, 50));
   std::printf("  exec -> all three pages loaded:    %.0f ms\n", percentile(all_loaded, 50));
   std::printf(
-      "  process tree, three pages loaded (%d processes): PSS %.1f MiB (%.1f..%.1f), "
+      "  ordinary start, process tree with three pages loaded (%d processes): PSS %.1f MiB "
+      "(%.1f..%.1f), "
       "private anonymous PSS %.1f MiB\n",
       processes, mib(percentile(pss, 50)), mib(percentile(pss, 0)), mib(percentile(pss, 100)),
       mib(percentile(anon, 50)));
