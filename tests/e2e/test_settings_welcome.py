@@ -62,6 +62,25 @@ class Home:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
+    """For each row of the given screen rectangle, how many of its pixels are
+    ink (grey level below 96)."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
+                          "+repage", "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                         capture_output=True, timeout=20, check=True).stdout
+    assert len(raw) == width * height, f"{len(raw)} bytes for {width}x{height}"
+    return [sum(1 for level in raw[row * width:(row + 1) * width] if level < 96)
+            for row in range(height)]
+
+
+def support_link_drawn(app: Quibblepad) -> bool:
+    """Whether the bottom of the welcome window shows the support link's
+    underline: one row with a long run of ink (the promotion tiles above it
+    have grey borders and short words only)."""
+    rect = app.rect("welcome")
+    return max(ink_per_row(rect.x, rect.bottom - 64, rect.width, 64)) >= 250
+
+
 def test_two_windows_share_one_store_file_and_the_next_start_reads_it():
     with Home() as home:
         with Quibblepad(env=home.env()) as app:
@@ -75,6 +94,10 @@ def test_two_windows_share_one_store_file_and_the_next_start_reads_it():
             assert list(state) == SETTINGS_FIELDS, state
             assert state["launchAtLogin"] is False, state
             app.wait_visible("welcome")
+            # The view does not scroll: everything down to the support link
+            # has to fit the window.
+            wait_until(lambda: support_link_drawn(app), 10,
+                       "the support link at the bottom of the welcome window")
             assert not list((home.data / STORE).parent.glob("*.tmp-*")), "temporary files left"
             SHOTS.mkdir(parents=True, exist_ok=True)
             screenshot(SHOTS / "welcome.png")

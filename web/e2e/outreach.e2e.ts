@@ -2,7 +2,17 @@
 // the demonstration backend. No request leaves the page: the harness answers
 // the maker's service and records what was sent and opened.
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, computedStyle, engine, openPage, snapshot, type OpenedPage, type OutsideRecord } from "./harness";
+import {
+  closeHarness,
+  colourAt,
+  computedStyle,
+  engine,
+  openPage,
+  snapshot,
+  type OpenedPage,
+  type OutsideRecord,
+} from "./harness";
+import { lightness } from "./png";
 
 afterAll(closeHarness);
 
@@ -207,6 +217,92 @@ describe("the welcome window", () => {
     expect(await page.evaluate(() => (window as unknown as { copies: string[] }).copies)).toEqual([
       "https://quibblepad.example/quibblepad",
     ]);
+    await opened.close();
+  });
+});
+
+// The welcome window as the shell makes it; the view does not scroll.
+const welcomeWindow = { width: 760, height: 646 };
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+interface WelcomeLayout {
+  viewport: { width: number; height: number };
+  documentHeight: number;
+  viewHeight: number;
+  tiles: Box[];
+  tip: Box;
+  tipText: Box;
+}
+
+// Measured once the fonts are in and two frames have been drawn.
+function measureWelcome(): Promise<WelcomeLayout> {
+  const boxOf = (rect: DOMRect): Box => ({ x: rect.x, y: rect.y, width: rect.width, height: rect.height });
+  return document.fonts.ready
+    .then(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))))
+    .then(() => {
+      const tip = document.querySelector(".welcome-tip")!;
+      const text = document.createRange();
+      text.selectNodeContents(tip);
+      return {
+        viewport: { width: window.innerWidth, height: window.innerHeight },
+        documentHeight: document.documentElement.scrollHeight,
+        viewHeight: document.querySelector(".welcome")!.scrollHeight,
+        tiles: [...document.querySelectorAll(".welcome-actions .promo-tile")].map((tile) =>
+          boxOf(tile.getBoundingClientRect()),
+        ),
+        tip: boxOf(tip.getBoundingClientRect()),
+        tipText: boxOf(text.getBoundingClientRect()),
+      };
+    });
+}
+
+describe(`the welcome window at its size in ${engine}`, () => {
+  it("fits without scrolling: every tile and the support link lie inside the window", async () => {
+    const opened = await openPage("?window=welcome", { outside: { answers }, viewport: welcomeWindow });
+    const { page } = opened;
+    await page.locator(".welcome-actions .promo-tile").first().waitFor();
+    const layout = await page.evaluate(measureWelcome);
+    expect(layout.viewport).toEqual(welcomeWindow);
+    // The view clips what does not fit, so its own height tells.
+    expect(layout.viewHeight, "the welcome view's content height").toBeLessThanOrEqual(welcomeWindow.height);
+    expect(layout.documentHeight).toBeLessThanOrEqual(welcomeWindow.height);
+    expect(layout.tiles).toHaveLength(4);
+    const boxes = [...layout.tiles.map((tile, i) => [`tile ${i + 1}`, tile] as const), ["support link", layout.tip] as const];
+    for (const [name, box] of boxes) {
+      expect(box.x, `${name} left`).toBeGreaterThanOrEqual(0);
+      expect(box.y, `${name} top`).toBeGreaterThanOrEqual(0);
+      expect(box.x + box.width, `${name} right`).toBeLessThanOrEqual(welcomeWindow.width);
+      expect(box.y + box.height, `${name} bottom`).toBeLessThanOrEqual(welcomeWindow.height);
+    }
+    await snapshot(page, "welcome-fit");
+    await opened.close();
+  });
+
+  it("paints the support link's text in ink inside the window", async () => {
+    const opened = await openPage("?window=welcome", { outside: { answers }, viewport: welcomeWindow });
+    const { page } = opened;
+    await page.locator(".welcome-actions .promo-tile").first().waitFor();
+    const { tipText } = await page.evaluate(measureWelcome);
+    const shot = await opened.pixels();
+    // Only the part of the text's box that the screenshot holds counts: a
+    // link pushed below the window paints nothing there.
+    const bottom = Math.min(tipText.y + tipText.height, shot.height / shot.scale);
+    let ink = 0;
+    let all = 0;
+    for (let y = Math.ceil(tipText.y); y < tipText.y + tipText.height; y++) {
+      for (let x = Math.ceil(tipText.x); x < tipText.x + tipText.width; x++) {
+        all++;
+        if (y < bottom && lightness(colourAt(shot, x, y)) < 96) ink++;
+      }
+    }
+    expect(all, "the link's text has a box").toBeGreaterThan(1000);
+    expect(ink / all, `${ink} of ${all} pixels of the link's text in ink`).toBeGreaterThan(0.06);
     await opened.close();
   });
 });
