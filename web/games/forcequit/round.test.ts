@@ -93,6 +93,20 @@ describe("TowerRound", () => {
     expect(run(500)).toBeNull();
   });
 
+  it("judges a launch alike when the frames come slower than the cap", () => {
+    // 300 ms frames advance the world by 100 ms each: the judging waits for
+    // the world's time, not the wall clock's.
+    const judgedAt = (frameMs: number) => {
+      const { run, shoot } = round();
+      shoot({ x: -85, y: 45 });
+      return run(4 * judgeAfterMs, frameMs)!;
+    };
+    const smooth = judgedAt(stepMs);
+    const stalled = judgedAt(300);
+    expect(stalled.fallen.map((b) => b.app.pid)).toEqual(smooth.fallen.map((b) => b.app.pid));
+    expect(stalled.at).toBeGreaterThan(2.5 * smooth.at);
+  });
+
   it("judges a ball that left the stage soon after, with nothing fallen", () => {
     const { run, shoot } = round();
     expect(shoot({ x: 60, y: 30 })).toBe(true);

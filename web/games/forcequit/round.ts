@@ -48,7 +48,12 @@ export class TowerRound {
   pull: Vec = { x: 0, y: 0 };
   dots: Vec[] = [];
   private readonly pouch: Spring2D;
-  private launchTime = 0;
+  // The world's own clock: the physics time stepped so far. The settle wait
+  // and the latest judging run on it, so that frames slower than the cap
+  // (which advance the world less than the wall clock) never judge a launch
+  // before the ball has had its flight.
+  private worldMs = 0;
+  private launchWorldMs = 0;
   private settleSince: number | null = null;
   private lastThud = -Infinity;
   private judged = false;
@@ -113,7 +118,7 @@ export class TowerRound {
     this.pouch.setTarget(rest.x, rest.y);
     this.effects.play("whoosh", { gain: 0.6 });
     this.launched = true;
-    this.launchTime = this.now;
+    this.launchWorldMs = this.worldMs;
     this.settleSince = null;
     this.judged = false;
     return true;
@@ -131,6 +136,7 @@ export class TowerRound {
       while (this.carry >= stepMs - 1e-9) {
         Engine.update(this.world.engine, stepMs);
         this.carry -= stepMs;
+        this.worldMs += stepMs;
       }
     }
     for (const { body } of this.world.pieces) {
@@ -139,9 +145,10 @@ export class TowerRound {
     if (!this.pulling) this.pouch.step(elapsed / 1000);
     if (!this.ball || this.judged) return null;
     if (this.moving() && !this.ballGone()) this.settleSince = null;
-    else this.settleSince ??= now;
-    const settled = this.settleSince !== null && now - this.settleSince >= this.tuning.forceQuitSettleMs;
-    if (!settled && now - this.launchTime < judgeAfterMs) return null;
+    else this.settleSince ??= this.worldMs;
+    const settled =
+      this.settleSince !== null && this.worldMs - this.settleSince >= this.tuning.forceQuitSettleMs - 1e-6;
+    if (!settled && this.worldMs - this.launchWorldMs < judgeAfterMs - 1e-6) return null;
     return this.judge();
   }
 
