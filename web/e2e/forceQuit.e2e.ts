@@ -82,12 +82,23 @@ describe("Force Quit on the demonstration backend", () => {
     const { page } = opened;
     await openForceQuit(page);
     await snapshot(page, "forcequit-tower");
-    const aimed = await aimAtTower(page);
-    expect(aimed).toBe(true);
-    await snapshot(page, "forcequit-aiming");
-    await page.mouse.up();
     const sheet = page.getByRole("alertdialog");
-    await sheet.waitFor({ timeout: 6000 });
+    const note = page.locator(".forcequit-note");
+    // The tower's layout is drawn at random, and a hit that only nudges its
+    // blocks reads "missed": then the user shoots again, and so does this.
+    for (let shot = 1; ; shot++) {
+      expect(await aimAtTower(page)).toBe(true);
+      if (shot === 1) await snapshot(page, "forcequit-aiming");
+      await page.mouse.up();
+      // The launch is judged on the world's time: a loaded machine's slow
+      // frames stretch it on the wall clock.
+      const outcome = async () => ((await sheet.count()) > 0 ? "sheet" : (await note.textContent()) === "missed" ? "missed" : null);
+      await expect.poll(outcome, { timeout: 20000 }).not.toBeNull();
+      if ((await outcome()) === "sheet") break;
+      expect(shot, "five launches in a row knocked nothing off").toBeLessThan(5);
+      await expect.poll(() => note.textContent(), { timeout: 5000 }).not.toBe("missed");
+    }
+    await sheet.waitFor();
     await snapshot(page, "forcequit-knocked");
     // The sheet names the biggest of the blocks shown knocked off.
     const fallen = await page.locator('.forcequit-block[data-fallen="true"] .forcequit-name').allTextContents();

@@ -11,30 +11,42 @@ export async function openForceQuit(page: Page): Promise<void> {
   await page.locator(".forcequit-block").first().waitFor();
 }
 
-// Presses the pouch and turns a full pull until the preview's path ends at a
-// block; the mouse stays down. Returns false when no angle reaches one.
+// Presses the pouch and turns a full pull through every angle, then aims
+// where the preview's path ends highest on the tower (a hit low on a heavy
+// wall may knock nothing off, and the tower's layout is drawn at random);
+// the mouse stays down. Returns false when no angle reaches a block.
 export async function aimAtTower(page: Page): Promise<boolean> {
   const field = (await page.locator(".forcequit-field").boundingBox())!;
   // The pouch rests 54 px above the ground line, 22 px above the field's bottom.
   const rest = { x: field.x + 130, y: field.y + field.height - 22 - 54 };
+  const pullAt = (deg: number) => {
+    const a = (deg * Math.PI) / 180;
+    return { x: rest.x - 96 * Math.cos(a), y: rest.y + 96 * Math.sin(a) };
+  };
   await page.mouse.move(rest.x, rest.y);
   await page.mouse.down();
+  let best: { deg: number; y: number } | null = null;
   for (let deg = 0; deg <= 40; deg += 2) {
-    const a = (deg * Math.PI) / 180;
-    await page.mouse.move(rest.x - 96 * Math.cos(a), rest.y + 96 * Math.sin(a), { steps: 2 });
-    const hits = await page.evaluate(() => {
+    const pull = pullAt(deg);
+    await page.mouse.move(pull.x, pull.y, { steps: 2 });
+    // The height of the path's end when it ends at a block, else null.
+    const endY = await page.evaluate(() => {
       const dots = [...document.querySelectorAll(".forcequit-arc circle")].filter((c) => Number(c.getAttribute("r")) > 0);
       const last = dots.at(-1);
-      if (!last) return false;
+      if (!last) return null;
       const origin = document.querySelector(".forcequit-field")!.getBoundingClientRect();
       const x = origin.left + Number(last.getAttribute("cx"));
       const y = origin.top + Number(last.getAttribute("cy"));
-      return [...document.querySelectorAll(".forcequit-block")].some((b) => {
+      const near = [...document.querySelectorAll(".forcequit-block")].some((b) => {
         const r = b.getBoundingClientRect();
         return x > r.left - 30 && x < r.right + 30 && y > r.top - 30 && y < r.bottom + 30;
       });
+      return near ? y : null;
     });
-    if (hits) return true;
+    if (endY !== null && (best === null || endY < best.y)) best = { deg, y: endY };
   }
-  return false;
+  if (best === null) return false;
+  const aim = pullAt(best.deg);
+  await page.mouse.move(aim.x, aim.y, { steps: 2 });
+  return true;
 }
