@@ -37,6 +37,7 @@ if (!location.search) (async () => {
     await repeat('bench_echo', { value: 42 }, 501);
     await repeat('hide_panel', {}, 501);
     await repeat('get_memory', {}, 501);
+    await repeat('list_apps', {}, 501);
   }
   const start = performance.now();
   for (let i = 0; i < 60; i++) await (await fetch(LARGEST + '?n=' + i)).arrayBuffer();
@@ -134,6 +135,7 @@ int main() {
   print_row("bare echo handler", round_trips["bench_echo"]);
   print_row("dispatcher: hide_panel", round_trips["hide_panel"]);
   print_row("dispatcher: get_memory", round_trips["get_memory"]);
+  print_row("dispatcher: list_apps", round_trips["list_apps"]);
   std::printf("serving the largest asset, %s (%zu bytes):\n", largest.c_str(),
               largest_bytes.size());
   print_row("serve_asset (native)", native_serving);

@@ -84,6 +84,20 @@ TEST_F(WrittenProc, FootprintIsResidentAnonymousMemoryPlusSwap) {
   EXPECT_FALSE(info.phys_footprint(8)) << "no such process";
 }
 
+TEST_F(WrittenProc, LongFilesAreReadWholeAndShortOnesLeaveNothingOfEarlierOnes) {
+  // Figures past the first few kilobytes, as in the status of a process with
+  // very many supplementary groups.
+  std::string groups = "Groups:";
+  while (groups.size() < 20'000) groups += "\t" + std::to_string(100000 + groups.size());
+  write(root_ / "5" / "status", "Name:\tbig\n" + groups + "\nRssAnon:\t  40 kB\nVmSwap:\t  2 kB\n");
+  write(root_ / "6" / "status", "Name:\tb\nRssAnon:\t  7 kB\n");
+  ProcProcessInfo info(root_.string());
+
+  EXPECT_EQ(info.phys_footprint(5), 42u * 1024);
+  EXPECT_EQ(info.phys_footprint(6), 7u * 1024) << "no swap figure left over from the longer file";
+  EXPECT_EQ(info.phys_footprint(5), 42u * 1024);
+}
+
 TEST_F(WrittenProc, ListsOnlyNumericEntriesAndCountsWithoutABuffer) {
   for (int pid : {1, 20, 300}) write(root_ / std::to_string(pid) / "status", "");
   write(root_ / "self" / "status", "");

@@ -20,11 +20,14 @@
 #include "platform/linux/proc_process_info.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "platform/linux/proc_text.hpp"
@@ -61,6 +64,27 @@ std::string_view next_word(std::string_view& text) {
   text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   return word;
 }
+
+// "<pid>/<file>" as a NUL-terminated relative path, without allocating.
+class PidFilePath {
+ public:
+  PidFilePath(std::int32_t pid, std::string_view file) {
+    char* end = std::to_chars(text_.data(), text_.data() + 16, pid).ptr;
+    *end++ = '/';
+    const std::size_t length = std::min(file.size(), text_.size() - 1 - (end - text_.data()));
+    std::memcpy(end, file.data(), length);
+    end[length] = '\0';
+  }
+  const char* c_str() const { return text_.data(); }
+
+ private:
+  std::array<char, 32> text_{};
+};
+
+// Reused by every reading on a thread, so that a walk over every process
+// allocates nothing per file.
+thread_local std::string stat_buffer;
+thread_local std::string status_buffer;
 
 }  // namespace
 
@@ -103,7 +127,9 @@ std::optional<std::uint64_t> status_field(std::string_view status, std::string_v
 }
 
 ProcProcessInfo::ProcProcessInfo(std::string proc_root)
-    : root_(std::move(proc_root)), ticks_per_second_(sysconf(_SC_CLK_TCK)) {
+    : root_(std::move(proc_root)),
+      root_fd_(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      ticks_per_second_(sysconf(_SC_CLK_TCK)) {
   if (auto stat = read_text_file(root_ + "/stat")) {
     std::string_view text = *stat;
     while (!text.empty()) {
@@ -116,6 +142,19 @@ ProcProcessInfo::ProcProcessInfo(std::string proc_root)
     }
   }
   if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
+}
+
+ProcProcessInfo::~ProcProcessInfo() {
+  if (root_fd_ >= 0) close(root_fd_);
+}
+
+std::optional<std::string_view> ProcProcessInfo::read_pid_file(std::int32_t pid,
+                                                               std::string_view file,
+                                                               std::string& buffer) const {
+  if (root_fd_ < 0 || !read_text_file_at(root_fd_, PidFilePath(pid, file).c_str(), buffer)) {
+    return std::nullopt;
+  }
+  return std::string_view(buffer);
 }
 
 int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
@@ -135,13 +174,12 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
 
 std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
   if (pid <= 0 || !boot_time_) return std::nullopt;
-  const std::string dir = root_ + "/" + std::to_string(pid);
-  auto stat_text = read_text_file(dir + "/stat");
+  auto stat_text = read_pid_file(pid, "stat", stat_buffer);
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
   // A zombie has ended and only waits for its parent: it is gone.
   if (!stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
-  auto status = read_text_file(dir + "/status");
+  auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);
   if (!uid) return std::nullopt;
@@ -156,9 +194,9 @@ std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
 }
 
 int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
-  if (pid <= 0 || buffer.size() < 2) return 0;
-  const std::string link = root_ + "/" + std::to_string(pid) + "/exe";
-  ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (pid <= 0 || buffer.size() < 2 || root_fd_ < 0) return 0;
+  ssize_t length =
+      readlinkat(root_fd_, PidFilePath(pid, "exe").c_str(), buffer.data(), buffer.size() - 1);
   if (length <= 0) return 0;
   buffer[static_cast<std::size_t>(length)] = '\0';
   return static_cast<int>(length);
@@ -166,7 +204,7 @@ int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
 
 std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  auto status = read_text_file(root_ + "/" + std::to_string(pid) + "/status");
+  auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
   // Kernel threads have neither line; a process without swap may lack VmSwap.
   auto anonymous_kib = status_field(*status, "RssAnon");
@@ -177,7 +215,7 @@ std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
 
 std::optional<std::int32_t> ProcProcessInfo::owning_process(std::int32_t id) {
   if (id <= 0) return std::nullopt;
-  auto status = read_text_file(root_ + "/" + std::to_string(id) + "/status");
+  auto status = read_pid_file(id, "status", status_buffer);
   if (!status) return std::nullopt;
   auto group = status_field(*status, "Tgid");
   if (!group || *group == 0 ||

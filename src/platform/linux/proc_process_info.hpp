@@ -13,6 +13,9 @@ namespace qp::platform::linux_stand_in {
 class ProcProcessInfo final : public ProcessInfo {
  public:
   explicit ProcProcessInfo(std::string proc_root = "/proc");
+  ~ProcProcessInfo() override;
+  ProcProcessInfo(const ProcProcessInfo&) = delete;
+  ProcProcessInfo& operator=(const ProcProcessInfo&) = delete;
 
   int list_all_pids(std::span<std::int32_t> buffer) override;
   std::optional<BsdInfo> bsd_info(std::int32_t pid) override;
@@ -25,7 +28,13 @@ class ProcProcessInfo final : public ProcessInfo {
   SystemFolders system_folders() const override { return SystemFolders::Linux; }
 
  private:
+  // The text of <pid>/<file> into a buffer this thread reuses for that file;
+  // nothing when it cannot be read.
+  std::optional<std::string_view> read_pid_file(std::int32_t pid, std::string_view file,
+                                                std::string& buffer) const;
+
   std::string root_;
+  int root_fd_ = -1;  // the proc root, opened once: files are opened relative to it
   std::optional<std::uint64_t> boot_time_;
   long ticks_per_second_;
 };
