@@ -13,6 +13,8 @@ struct ProcessRecord {
   std::uint64_t start_us = 0;
   std::int32_t ppid = 0;
   std::uint32_t uid = 0;
+  bool footprint_read = false;  // read along with the record: not asked again
+  std::optional<std::uint64_t> footprint;
 };
 using ProcessMap = std::unordered_map<std::int32_t, ProcessRecord>;
 
@@ -108,8 +110,9 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
 
   ProcessMap records;
   for (std::int32_t pid : list_all_pids(processes)) {
-    if (auto info = processes.bsd_info(pid)) {
-      records[pid] = ProcessRecord{start_time_us(*info), info->ppid, info->uid};
+    if (auto reading = processes.read_process(pid)) {
+      records[pid] = ProcessRecord{start_time_us(reading->info), reading->info.ppid,
+                                   reading->info.uid, reading->footprint_read, reading->footprint};
     }
   }
   ParentMap parents;
@@ -122,7 +125,7 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
     if (is_related_process(pid, own_pid, parents)) continue;
     auto path = process_path(processes, pid);
     if (!path) continue;
-    auto footprint = processes.phys_footprint(pid);
+    auto footprint = record.footprint_read ? record.footprint : processes.phys_footprint(pid);
     if (!footprint || *footprint == 0) continue;
     RunningApp* owner =
         helpers_are_descendants ? ancestor_application(applications, parents, pid) : nullptr;

@@ -17,6 +17,14 @@ struct BsdInfo {
   friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
 };
 
+// A process's record as a walk over every process reads it, with its
+// footprint where the same reading gives that too.
+struct ProcessReading {
+  BsdInfo info;
+  bool footprint_read = false;             // false: ask phys_footprint for it
+  std::optional<std::uint64_t> footprint;  // when read: phys_footprint's answer
+};
+
 // Whose layout of system folders the executable paths follow: macOS's
 // (/System, /usr, ...) or a Linux distribution's (its service and library
 // folders only; most programs under /usr are the user's to run and end).
@@ -37,6 +45,17 @@ class ProcessInfo {
   // proc_pidinfo with PROC_PIDTBSDINFO: the record when the call returned it
   // complete, nothing otherwise (no such process, incomplete record).
   virtual std::optional<BsdInfo> bsd_info(std::int32_t pid) = 0;
+
+  // bsd_info for a walk that may want the footprint next. Where the record
+  // and the footprint come from the same source, both at once, which spares
+  // reading it again; otherwise the record alone.
+  virtual std::optional<ProcessReading> read_process(std::int32_t pid) {
+    auto info = bsd_info(pid);
+    if (!info) return std::nullopt;
+    ProcessReading reading;
+    reading.info = *info;
+    return reading;
+  }
 
   // proc_pidpath into a zero-filled buffer: the length written, 0 or less on failure.
   virtual int pid_path(std::int32_t pid, std::span<char> buffer) = 0;

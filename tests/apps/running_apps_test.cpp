@@ -88,6 +88,32 @@ TEST_F(RunningApps, AuxiliaryProcessesInsideTheBundleAreFoldedIntoTheApplication
   ASSERT_NE(find(apps, "Foo.apple"), nullptr);
 }
 
+TEST_F(RunningApps, FootprintsReadWithTheRecordsAreNotAskedForAgain) {
+  t_.workspace.apps = {app(100, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  t_.processes.add(100).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo").memory(50);
+  t_.processes.add(101).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Helper").memory(30);
+  t_.processes.add(102).user(kUser).exe("/opt/x/tool").memory(7);
+  t_.processes.add(103).user(kUser).exe("/opt/x/unmeasured");
+  t_.processes.add(104).user(kUser).exe("/opt/x/empty").memory(0);
+
+  std::vector<RunningApp> asked_apart, read_along;
+  for (bool along : {false, true}) {
+    t_.processes.footprints_with_records = along;
+    t_.processes.footprint_calls = 0;
+    (along ? read_along : asked_apart) = list();
+    if (along) {
+      EXPECT_EQ(t_.processes.footprint_calls, 0);
+    } else {
+      EXPECT_GE(t_.processes.footprint_calls, 5) << "every candidate is measured on its own";
+    }
+  }
+  EXPECT_EQ(read_along, asked_apart);
+  ASSERT_EQ(read_along.size(), 2u);
+  EXPECT_EQ(read_along[0].name, "Foo");
+  EXPECT_EQ(read_along[0].bytes, 80u);
+  EXPECT_EQ(read_along[1].name, "tool");
+}
+
 TEST_F(RunningApps, SystemPathsAreLeftOutUnlessTheyBelongToAnApplication) {
   t_.workspace.apps = {app(200, "Calc", "com.example.calc", "/System/Applications/Calc.app"),
                        app(210, "Tool", "com.example.tool", "/Applications/Tool.app")};

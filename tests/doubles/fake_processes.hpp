@@ -75,6 +75,10 @@ class FakeProcesses final : public platform::ProcessInfo {
   // errno that kill answers for a pid (0 or absent: the signal is delivered
   // and the process disappears from the table).
   std::map<std::int32_t, int> kill_errors;
+  // Whether read_process gives the footprint along with the record, as the
+  // /proc stand-in does; phys_footprint calls are counted either way.
+  bool footprints_with_records = false;
+  int footprint_calls = 0;
 
   platform::SystemFolders system_folders() const override { return folders; }
 
@@ -102,6 +106,16 @@ class FakeProcesses final : public platform::ProcessInfo {
     if (spec == nullptr || !spec->record_complete) return std::nullopt;
     return platform::BsdInfo{spec->ppid, spec->uid, spec->start_tvsec, spec->start_tvusec};
   }
+  std::optional<platform::ProcessReading> read_process(std::int32_t pid) override {
+    if (!footprints_with_records) return ProcessInfo::read_process(pid);
+    auto info = bsd_info(pid);
+    if (!info) return std::nullopt;
+    platform::ProcessReading reading;
+    reading.info = *info;
+    reading.footprint_read = true;
+    reading.footprint = find(pid)->footprint;
+    return reading;
+  }
   int pid_path(std::int32_t pid, std::span<char> buffer) override {
     const ProcessSpec* spec = find(pid);
     if (spec == nullptr || !spec->path) return 0;
@@ -110,6 +124,7 @@ class FakeProcesses final : public platform::ProcessInfo {
     return static_cast<int>(length);
   }
   std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
+    ++footprint_calls;
     const ProcessSpec* spec = find(pid);
     if (spec == nullptr) return std::nullopt;
     return spec->footprint;

@@ -98,6 +98,27 @@ TEST_F(WrittenProc, LongFilesAreReadWholeAndShortOnesLeaveNothingOfEarlierOnes) 
   EXPECT_EQ(info.phys_footprint(5), 42u * 1024);
 }
 
+TEST_F(WrittenProc, AWalksReadingIsTheRecordAndTheFootprintTogether) {
+  const long hz = sysconf(_SC_CLK_TCK);
+  write(root_ / "30" / "stat", stat_line(30, "a b) (c", 4, static_cast<std::uint64_t>(hz) * 3));
+  write(root_ / "30" / "status", "Uid:\t7\t8\t7\t7\nRssAnon:\t  10 kB\nVmSwap:\t  1 kB\n");
+  write(root_ / "31" / "stat", stat_line(31, "kworker/0:1", 2, 9));
+  write(root_ / "31" / "status", "Name:\tkworker/0:1\nUid:\t0\t0\t0\t0\n");
+  ProcProcessInfo info(root_.string());
+
+  for (int pid : {30, 31}) {
+    auto reading = info.read_process(pid);
+    ASSERT_TRUE(reading) << pid;
+    EXPECT_EQ(reading->info, info.bsd_info(pid)) << pid;
+    EXPECT_TRUE(reading->footprint_read) << pid;
+    EXPECT_EQ(reading->footprint, info.phys_footprint(pid)) << pid;
+  }
+  EXPECT_EQ(info.read_process(30)->footprint, 11u * 1024);
+  EXPECT_EQ(info.read_process(30)->info.ppid, 4);
+  EXPECT_FALSE(info.read_process(31)->footprint) << "a kernel thread has no figure";
+  EXPECT_FALSE(info.read_process(32));
+}
+
 TEST_F(WrittenProc, ListsOnlyNumericEntriesAndCountsWithoutABuffer) {
   for (int pid : {1, 20, 300}) write(root_ / std::to_string(pid) / "status", "");
   write(root_ / "self" / "status", "");

@@ -86,6 +86,14 @@ class PidFilePath {
 thread_local std::string stat_buffer;
 thread_local std::string status_buffer;
 
+std::optional<std::uint64_t> footprint_of_status(std::string_view status) {
+  // Kernel threads have neither line; a process without swap may lack VmSwap.
+  auto anonymous_kib = status_field(status, "RssAnon");
+  if (!anonymous_kib) return std::nullopt;
+  auto swap_kib = status_field(status, "VmSwap").value_or(0);
+  return (*anonymous_kib + swap_kib) * 1024;
+}
+
 }  // namespace
 
 std::optional<ProcStat> parse_proc_stat(std::string_view text) {
@@ -173,6 +181,12 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
 }
 
 std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+  auto reading = read_process(pid);
+  if (!reading) return std::nullopt;
+  return reading->info;
+}
+
+std::optional<ProcessReading> ProcProcessInfo::read_process(std::int32_t pid) {
   if (pid <= 0 || !boot_time_) return std::nullopt;
   auto stat_text = read_pid_file(pid, "stat", stat_buffer);
   if (!stat_text) return std::nullopt;
@@ -185,12 +199,14 @@ std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
   if (!uid) return std::nullopt;
 
   const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
-  BsdInfo info;
-  info.ppid = stat->ppid;
-  info.uid = static_cast<std::uint32_t>(*uid);
-  info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
-  info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
-  return info;
+  ProcessReading reading;
+  reading.info.ppid = stat->ppid;
+  reading.info.uid = static_cast<std::uint32_t>(*uid);
+  reading.info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
+  reading.info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  reading.footprint_read = true;
+  reading.footprint = footprint_of_status(*status);
+  return reading;
 }
 
 int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
@@ -206,11 +222,7 @@ std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
   auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
-  // Kernel threads have neither line; a process without swap may lack VmSwap.
-  auto anonymous_kib = status_field(*status, "RssAnon");
-  if (!anonymous_kib) return std::nullopt;
-  auto swap_kib = status_field(*status, "VmSwap").value_or(0);
-  return (*anonymous_kib + swap_kib) * 1024;
+  return footprint_of_status(*status);
 }
 
 std::optional<std::int32_t> ProcProcessInfo::owning_process(std::int32_t id) {
