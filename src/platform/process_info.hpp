@@ -17,10 +17,12 @@ struct BsdInfo {
   friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
 };
 
-// A process's record as a walk over every process reads it, with its
-// footprint where the same reading gives that too.
+// A process's record as a walk over every process reads it: the record, or
+// where the start time costs a reading of its own, the record without it;
+// and the footprint where the same reading gives that too.
 struct ProcessReading {
   BsdInfo info;
+  bool start_read = true;                  // false: info's start time is unset; bsd_info has it
   bool footprint_read = false;             // false: ask phys_footprint for it
   std::optional<std::uint64_t> footprint;  // when read: phys_footprint's answer
 };
@@ -46,9 +48,9 @@ class ProcessInfo {
   // complete, nothing otherwise (no such process, incomplete record).
   virtual std::optional<BsdInfo> bsd_info(std::int32_t pid) = 0;
 
-  // bsd_info for a walk that may want the footprint next. Where the record
-  // and the footprint come from the same source, both at once, which spares
-  // reading it again; otherwise the record alone.
+  // bsd_info for a walk that wants the start time of a few processes only
+  // and may want the footprint next: where one reading gives the rest of the
+  // record and the footprint, that reading alone; otherwise the record.
   virtual std::optional<ProcessReading> read_process(std::int32_t pid) {
     auto info = bsd_info(pid);
     if (!info) return std::nullopt;

@@ -23,6 +23,8 @@ struct ProcessSpec {
   std::optional<std::string> path;
   std::optional<std::uint64_t> footprint;
   bool record_complete = true;  // proc_pidinfo returns the whole record
+  // Ends once a walk has read it (read_process): bsd_info has nothing then.
+  bool ended_after_walk = false;
   // Set for the id of a thread: the process it belongs to. Threads are not
   // listed, yet their records, paths and signals answer as a process's do.
   std::optional<std::int32_t> process_of_thread;
@@ -53,6 +55,10 @@ struct ProcessSpec {
     process_of_thread = process;
     return *this;
   }
+  ProcessSpec& ends_after_walk() {
+    ended_after_walk = true;
+    return *this;
+  }
   ProcessSpec& incomplete() {
     record_complete = false;
     return *this;
@@ -75,10 +81,12 @@ class FakeProcesses final : public platform::ProcessInfo {
   // errno that kill answers for a pid (0 or absent: the signal is delivered
   // and the process disappears from the table).
   std::map<std::int32_t, int> kill_errors;
-  // Whether read_process gives the footprint along with the record, as the
-  // /proc stand-in does; phys_footprint calls are counted either way.
-  bool footprints_with_records = false;
+  // How read_process answers: as by default (bsd_info's record), or as the
+  // /proc stand-in does (the footprint along with the record, the start time
+  // left to bsd_info). The calls of both are counted either way.
+  bool reads_like_proc = false;
   int footprint_calls = 0;
+  int record_calls = 0;
 
   platform::SystemFolders system_folders() const override { return folders; }
 
@@ -102,18 +110,21 @@ class FakeProcesses final : public platform::ProcessInfo {
     return static_cast<int>(written);
   }
   std::optional<platform::BsdInfo> bsd_info(std::int32_t pid) override {
+    ++record_calls;
     const ProcessSpec* spec = find(pid);
-    if (spec == nullptr || !spec->record_complete) return std::nullopt;
+    if (spec == nullptr || !spec->record_complete || spec->ended_after_walk) return std::nullopt;
     return platform::BsdInfo{spec->ppid, spec->uid, spec->start_tvsec, spec->start_tvusec};
   }
   std::optional<platform::ProcessReading> read_process(std::int32_t pid) override {
-    if (!footprints_with_records) return ProcessInfo::read_process(pid);
-    auto info = bsd_info(pid);
-    if (!info) return std::nullopt;
+    if (!reads_like_proc) return ProcessInfo::read_process(pid);
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr || !spec->record_complete) return std::nullopt;
     platform::ProcessReading reading;
-    reading.info = *info;
+    reading.info.ppid = spec->ppid;
+    reading.info.uid = spec->uid;
+    reading.start_read = false;
     reading.footprint_read = true;
-    reading.footprint = find(pid)->footprint;
+    reading.footprint = spec->footprint;
     return reading;
   }
   int pid_path(std::int32_t pid, std::span<char> buffer) override {

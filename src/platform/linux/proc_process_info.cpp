@@ -17,6 +17,10 @@
 //   swapped-out memory, "RssAnon:" + "VmSwap:" of /proc/<pid>/status (kB),
 //   the nearest Linux figure to memory the process itself dirtied; file-backed
 //   and shared pages are not counted.
+// A walk over every process (read_process) reads the status file alone: its
+// "State:" and "PPid:" lines are the same figures as those of the stat file,
+// and reading stat as well, which for a process sums over all its threads,
+// is left to the few processes whose start time is wanted.
 #include "platform/linux/proc_process_info.hpp"
 
 #include <dirent.h>
@@ -85,6 +89,22 @@ class PidFilePath {
 // allocates nothing per file.
 thread_local std::string stat_buffer;
 thread_local std::string status_buffer;
+
+// A zombie has ended and only waits for its parent: it is gone.
+bool has_ended(char state) { return state == 'Z' || state == 'X'; }
+
+// The letter of the "State:" line ("State:\tS (sleeping)").
+std::optional<char> status_state(std::string_view status) {
+  while (!status.empty()) {
+    std::string_view line = take_line(status);
+    if (!line.starts_with("State:")) continue;
+    line.remove_prefix(6);
+    auto word = next_word(line);
+    if (word.empty()) return std::nullopt;
+    return word.front();
+  }
+  return std::nullopt;
+}
 
 std::optional<std::uint64_t> footprint_of_status(std::string_view status) {
   // Kernel threads have neither line; a process without swap may lack VmSwap.
@@ -181,29 +201,41 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
 }
 
 std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
-  auto reading = read_process(pid);
-  if (!reading) return std::nullopt;
-  return reading->info;
-}
-
-std::optional<ProcessReading> ProcProcessInfo::read_process(std::int32_t pid) {
   if (pid <= 0 || !boot_time_) return std::nullopt;
   auto stat_text = read_pid_file(pid, "stat", stat_buffer);
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
-  // A zombie has ended and only waits for its parent: it is gone.
-  if (!stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
+  if (!stat || has_ended(stat->state)) return std::nullopt;
   auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);
   if (!uid) return std::nullopt;
 
   const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
+  BsdInfo info;
+  info.ppid = stat->ppid;
+  info.uid = static_cast<std::uint32_t>(*uid);
+  info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
+  info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  return info;
+}
+
+std::optional<ProcessReading> ProcProcessInfo::read_process(std::int32_t pid) {
+  if (pid <= 0 || !boot_time_) return std::nullopt;
+  auto status = read_pid_file(pid, "status", status_buffer);
+  if (!status) return std::nullopt;
+  auto state = status_state(*status);
+  if (!state || has_ended(*state)) return std::nullopt;
+  auto ppid = status_field(*status, "PPid");
+  auto uid = status_field(*status, "Uid", 1);
+  if (!ppid || *ppid > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+      !uid) {
+    return std::nullopt;
+  }
   ProcessReading reading;
-  reading.info.ppid = stat->ppid;
+  reading.info.ppid = static_cast<std::int32_t>(*ppid);
   reading.info.uid = static_cast<std::uint32_t>(*uid);
-  reading.info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
-  reading.info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  reading.start_read = false;
   reading.footprint_read = true;
   reading.footprint = footprint_of_status(*status);
   return reading;

@@ -19,7 +19,8 @@ class ProcProcessInfo final : public ProcessInfo {
 
   int list_all_pids(std::span<std::int32_t> buffer) override;
   std::optional<BsdInfo> bsd_info(std::int32_t pid) override;
-  // The record, and the footprint from the same status text.
+  // ppid, uid and footprint from the status text alone; the start time,
+  // which only the stat text holds, is left to bsd_info.
   std::optional<ProcessReading> read_process(std::int32_t pid) override;
   int pid_path(std::int32_t pid, std::span<char> buffer) override;
   std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override;
