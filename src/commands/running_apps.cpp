@@ -65,7 +65,7 @@ std::vector<RunningApp> with_start_times(std::vector<RunningApp> listed,
   for (auto& entry : listed) {
     if (kept.size() == kMaxListedApps) break;
     if (entry.kind == AppKind::Process && start_unread.contains(entry.pid)) {
-      auto info = processes.bsd_info(entry.pid);
+      auto info = processes.start_time_record(entry.pid);
       if (!info) continue;
       entry.started_at = start_time_us(*info);
     }

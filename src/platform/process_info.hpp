@@ -59,6 +59,11 @@ class ProcessInfo {
     return reading;
   }
 
+  // bsd_info for a caller that reads the start time alone: where that can be
+  // read by itself, a record of which only start_tvsec and start_tvusec
+  // count; otherwise bsd_info's. Nothing when the process has ended.
+  virtual std::optional<BsdInfo> start_time_record(std::int32_t pid) { return bsd_info(pid); }
+
   // proc_pidpath into a zero-filled buffer: the length written, 0 or less on failure.
   virtual int pid_path(std::int32_t pid, std::span<char> buffer) = 0;
 

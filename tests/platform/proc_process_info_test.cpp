@@ -125,12 +125,24 @@ TEST_F(WrittenProc, AWalksReadingTakesTheRecordAndTheFootprintFromTheStatusAlone
   EXPECT_EQ(reading->footprint, 11u * 1024);
   EXPECT_EQ(reading->footprint, info.phys_footprint(30));
   EXPECT_EQ(info.bsd_info(30)->start_tvsec, 1'700'000'003u) << "bsd_info reads it";
+  auto started = info.start_time_record(30);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->start_tvsec, 1'700'000'003u);
+  EXPECT_EQ(started->start_tvusec, 0u);
 
   auto kernel_thread = info.read_process(31);
   ASSERT_TRUE(kernel_thread) << "its status says it runs; its stat is not read";
   EXPECT_TRUE(kernel_thread->footprint_read);
   EXPECT_FALSE(kernel_thread->footprint) << "a kernel thread has no figure";
   for (int pid : {32, 33, 34, 35, 36, 37}) EXPECT_FALSE(info.read_process(pid)) << pid;
+
+  // The start time alone needs the stat text alone, of a process that runs.
+  write(root_ / "38" / "stat", stat_line(38, "stat only", 1, static_cast<std::uint64_t>(hz) * 5));
+  EXPECT_FALSE(info.bsd_info(38));
+  ASSERT_TRUE(info.start_time_record(38));
+  EXPECT_EQ(info.start_time_record(38)->start_tvsec, 1'700'000'005u);
+  EXPECT_FALSE(info.start_time_record(31)) << "its stat says it has ended";
+  EXPECT_FALSE(info.start_time_record(32)) << "no stat text";
 }
 
 TEST_F(WrittenProc, ListsOnlyNumericEntriesAndCountsWithoutABuffer) {

@@ -200,23 +200,41 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
   return buffer.empty() ? count : static_cast<int>(written);
 }
 
-std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+std::optional<ProcStat> ProcProcessInfo::live_stat(std::int32_t pid) const {
   if (pid <= 0 || !boot_time_) return std::nullopt;
   auto stat_text = read_pid_file(pid, "stat", stat_buffer);
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
   if (!stat || has_ended(stat->state)) return std::nullopt;
+  return stat;
+}
+
+void ProcProcessInfo::set_start_time(BsdInfo& info, const ProcStat& stat) const {
+  const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
+  info.start_tvsec = *boot_time_ + stat.start_ticks / hz;
+  info.start_tvusec = (stat.start_ticks % hz) * 1'000'000 / hz;
+}
+
+std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+  auto stat = live_stat(pid);
+  if (!stat) return std::nullopt;
   auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);
   if (!uid) return std::nullopt;
-
-  const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
   BsdInfo info;
   info.ppid = stat->ppid;
   info.uid = static_cast<std::uint32_t>(*uid);
-  info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
-  info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  set_start_time(info, *stat);
+  return info;
+}
+
+std::optional<BsdInfo> ProcProcessInfo::start_time_record(std::int32_t pid) {
+  auto stat = live_stat(pid);
+  if (!stat) return std::nullopt;
+  BsdInfo info;
+  info.ppid = stat->ppid;
+  set_start_time(info, *stat);
   return info;
 }
 
