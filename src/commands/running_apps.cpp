@@ -118,7 +118,9 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
         is_protected_bundle_id(app.bundle_id)) {
       continue;
     }
-    if (auto info = ports.processes.bsd_info(app.pid)) app.started_at = start_time_us(*info);
+    if (auto info = ports.processes.start_time_record(app.pid)) {
+      app.started_at = start_time_us(*info);
+    }
     applications.push_back(std::move(app));
   }
   return applications;
