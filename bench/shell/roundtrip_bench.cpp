@@ -37,6 +37,7 @@ if (!location.search) (async () => {
     await repeat('bench_echo', { value: 42 }, 501);
     await repeat('hide_panel', {}, 501);
     await repeat('get_memory', {}, 501);
+    await repeat('list_apps', {}, 501);
   }
   const start = performance.now();
   for (let i = 0; i < 60; i++) await (await fetch(LARGEST + '?n=' + i)).arrayBuffer();
@@ -104,6 +105,7 @@ int main() {
   // Round trips per command: intervals between consecutive arrivals of it.
   std::map<std::string, std::vector<double>> round_trips;
   std::string previous_name;
+  std::vector<double> body_times;
   double previous_at = 0;
   auto builder = qp::shell::gtk::make_builder();
   qp::shell::AppHandle app_handle;
@@ -123,7 +125,10 @@ int main() {
       app_handle->request_exit(0);
       return true;
     }
-    return qp::handle_invoke(qp::platform::system_ports(), call);
+    const double body_start = qp::bench::monotonic_ms();
+    const bool handled = qp::handle_invoke(qp::platform::system_ports(), call);
+    if (call.name == "list_apps") body_times.push_back(qp::bench::monotonic_ms() - body_start);
+    return handled;
   });
   auto application = builder->build(std::move(context));
   if (!application || (*application)->run() != 0 || report.is_null()) {
@@ -134,6 +139,8 @@ int main() {
   print_row("bare echo handler", round_trips["bench_echo"]);
   print_row("dispatcher: hide_panel", round_trips["hide_panel"]);
   print_row("dispatcher: get_memory", round_trips["get_memory"]);
+  print_row("dispatcher: list_apps", round_trips["list_apps"]);
+  print_row("list_apps body (native)", body_times);
   std::printf("serving the largest asset, %s (%zu bytes):\n", largest.c_str(),
               largest_bytes.size());
   print_row("serve_asset (native)", native_serving);

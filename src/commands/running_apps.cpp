@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "commands/process_tree.hpp"
 #include "platform/app_kit.hpp"
@@ -10,9 +11,11 @@ namespace qp {
 namespace {
 
 struct ProcessRecord {
-  std::uint64_t start_us = 0;
+  std::optional<std::uint64_t> start_us;  // unset: not read with the record
   std::int32_t ppid = 0;
   std::uint32_t uid = 0;
+  bool footprint_read = false;  // read along with the record: not asked again
+  std::optional<std::uint64_t> footprint;
 };
 using ProcessMap = std::unordered_map<std::int32_t, ProcessRecord>;
 
@@ -48,6 +51,27 @@ RunningApp* ancestor_application(std::vector<RunningApp>& applications, const Pa
     if (found != applications.end()) return &*found;
   }
   return nullptr;
+}
+
+// The first 14 entries, each process entry with its start time. Where the
+// walk did not read start times, they are read here for the few entries
+// kept; a process that has ended meanwhile is left out, as it would have been
+// had its record been incomplete in the walk, and the next entry moves up.
+std::vector<RunningApp> with_start_times(std::vector<RunningApp> listed,
+                                         const std::unordered_set<std::int32_t>& start_unread,
+                                         platform::ProcessInfo& processes) {
+  std::vector<RunningApp> kept;
+  kept.reserve(std::min(listed.size(), kMaxListedApps));
+  for (auto& entry : listed) {
+    if (kept.size() == kMaxListedApps) break;
+    if (entry.kind == AppKind::Process && start_unread.contains(entry.pid)) {
+      auto info = processes.start_time_record(entry.pid);
+      if (!info) continue;
+      entry.started_at = start_time_us(*info);
+    }
+    kept.push_back(std::move(entry));
+  }
+  return kept;
 }
 
 }  // namespace
@@ -94,7 +118,9 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
         is_protected_bundle_id(app.bundle_id)) {
       continue;
     }
-    if (auto info = ports.processes.bsd_info(app.pid)) app.started_at = start_time_us(*info);
+    if (auto info = ports.processes.start_time_record(app.pid)) {
+      app.started_at = start_time_us(*info);
+    }
     applications.push_back(std::move(app));
   }
   return applications;
@@ -108,8 +134,11 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
 
   ProcessMap records;
   for (std::int32_t pid : list_all_pids(processes)) {
-    if (auto info = processes.bsd_info(pid)) {
-      records[pid] = ProcessRecord{start_time_us(*info), info->ppid, info->uid};
+    if (auto reading = processes.read_process(pid)) {
+      std::optional<std::uint64_t> start;
+      if (reading->start_read) start = start_time_us(reading->info);
+      records[pid] = ProcessRecord{start, reading->info.ppid, reading->info.uid,
+                                   reading->footprint_read, reading->footprint};
     }
   }
   ParentMap parents;
@@ -117,12 +146,13 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
   for (const auto& [pid, record] : records) parents[pid] = record.ppid;
 
   std::vector<RunningApp> plain_processes;
+  std::unordered_set<std::int32_t> start_unread;
   for (const auto& [pid, record] : records) {
     if (record.uid != own_uid) continue;
     if (is_related_process(pid, own_pid, parents)) continue;
     auto path = process_path(processes, pid);
     if (!path) continue;
-    auto footprint = processes.phys_footprint(pid);
+    auto footprint = record.footprint_read ? record.footprint : processes.phys_footprint(pid);
     if (!footprint || *footprint == 0) continue;
     RunningApp* owner =
         helpers_are_descendants ? ancestor_application(applications, parents, pid) : nullptr;
@@ -137,7 +167,8 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
     entry.name = file_name_of(*path);
     entry.kind = AppKind::Process;
     entry.path = std::move(*path);
-    entry.started_at = record.start_us;
+    entry.started_at = record.start_us.value_or(0);
+    if (!record.start_us) start_unread.insert(pid);
     entry.bytes = *footprint;
     plain_processes.push_back(std::move(entry));
   }
@@ -147,8 +178,7 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
                 std::make_move_iterator(plain_processes.end()));
   std::erase_if(listed, [](const RunningApp& app) { return app.bytes == 0; });
   std::ranges::stable_sort(listed, std::ranges::greater{}, &RunningApp::bytes);
-  if (listed.size() > kMaxListedApps) listed.resize(kMaxListedApps);
-  return listed;
+  return with_start_times(std::move(listed), start_unread, processes);
 }
 
 std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports) {

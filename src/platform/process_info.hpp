@@ -17,6 +17,16 @@ struct BsdInfo {
   friend bool operator==(const BsdInfo&, const BsdInfo&) = default;
 };
 
+// A process's record as a walk over every process reads it: the record, or
+// where the start time costs a reading of its own, the record without it;
+// and the footprint where the same reading gives that too.
+struct ProcessReading {
+  BsdInfo info;
+  bool start_read = true;                  // false: info's start time is unset; bsd_info has it
+  bool footprint_read = false;             // false: ask phys_footprint for it
+  std::optional<std::uint64_t> footprint;  // when read: phys_footprint's answer
+};
+
 // Whose layout of system folders the executable paths follow: macOS's
 // (/System, /usr, ...) or a Linux distribution's (its service and library
 // folders only; most programs under /usr are the user's to run and end).
@@ -37,6 +47,22 @@ class ProcessInfo {
   // proc_pidinfo with PROC_PIDTBSDINFO: the record when the call returned it
   // complete, nothing otherwise (no such process, incomplete record).
   virtual std::optional<BsdInfo> bsd_info(std::int32_t pid) = 0;
+
+  // bsd_info for a walk that wants the start time of a few processes only
+  // and may want the footprint next: where one reading gives the rest of the
+  // record and the footprint, that reading alone; otherwise the record.
+  virtual std::optional<ProcessReading> read_process(std::int32_t pid) {
+    auto info = bsd_info(pid);
+    if (!info) return std::nullopt;
+    ProcessReading reading;
+    reading.info = *info;
+    return reading;
+  }
+
+  // bsd_info for a caller that reads the start time alone: where that can be
+  // read by itself, a record of which only start_tvsec and start_tvusec
+  // count; otherwise bsd_info's. Nothing when the process has ended.
+  virtual std::optional<BsdInfo> start_time_record(std::int32_t pid) { return bsd_info(pid); }
 
   // proc_pidpath into a zero-filled buffer: the length written, 0 or less on failure.
   virtual int pid_path(std::int32_t pid, std::span<char> buffer) = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,33 @@ TEST_F(EntryFolders, TheFirstFolderWinsAndChangesAreReadAgain) {
   fs::remove(root_ / "home/applications/edit.desktop");
   EXPECT_EQ(all.match({"edit", "Edit", ""})->name, "System Edit");
   fs::remove(root_ / "system/applications/edit.desktop");
+  EXPECT_FALSE(all.match({"edit", "Edit", ""}));
+}
+
+TEST_F(EntryFolders, AnEntryRewrittenInPlaceIsReadAgain) {
+  // Rewriting a file where it stands leaves its folder's time as it was; old
+  // times throughout, so that nothing counts as just changed.
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  const fs::path file = root_ / "system/applications/edit.desktop";
+  auto age_all = [&](fs::file_time_type file_time) {
+    fs::last_write_time(file, file_time);
+    for (const char* folder :
+         {"home/applications", "home/applications/vendor", "system/applications"}) {
+      fs::last_write_time(root_ / folder, long_ago);
+    }
+  };
+  write("system/applications/edit.desktop", "Edit", "Exec=edit\n");
+  age_all(long_ago);
+  auto all = entries();
+  EXPECT_EQ(all.match({"edit", "Edit", ""})->name, "Edit");
+
+  write("system/applications/edit.desktop", "Edit Renamed", "Exec=edit\n");
+  age_all(long_ago + std::chrono::minutes(30));
+  EXPECT_EQ(all.match({"edit", "Edit", ""})->name, "Edit Renamed");
+  EXPECT_EQ(all.match({"edit", "Edit", ""})->name, "Edit Renamed");
+
+  write("system/applications/edit.desktop", "Edit Hidden", "Exec=edit\nHidden=true\n");
+  age_all(long_ago + std::chrono::minutes(40));
   EXPECT_FALSE(all.match({"edit", "Edit", ""}));
 }
 

@@ -88,6 +88,62 @@ TEST_F(RunningApps, AuxiliaryProcessesInsideTheBundleAreFoldedIntoTheApplication
   ASSERT_NE(find(apps, "Foo.apple"), nullptr);
 }
 
+TEST_F(RunningApps, FootprintsReadWithTheRecordsAreNotAskedForAgain) {
+  t_.workspace.apps = {app(100, "Foo", "com.example.foo", "/Applications/Foo.app")};
+  t_.processes.add(100).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo").memory(50);
+  t_.processes.add(101).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Helper").memory(30);
+  t_.processes.add(102).user(kUser).exe("/opt/x/tool").memory(7);
+  t_.processes.add(103).user(kUser).exe("/opt/x/unmeasured");
+  t_.processes.add(104).user(kUser).exe("/opt/x/empty").memory(0);
+
+  std::vector<RunningApp> asked_apart, read_along;
+  for (bool along : {false, true}) {
+    t_.processes.reads_like_proc = along;
+    t_.processes.footprint_calls = 0;
+    (along ? read_along : asked_apart) = list();
+    if (along) {
+      EXPECT_EQ(t_.processes.footprint_calls, 0);
+    } else {
+      EXPECT_GE(t_.processes.footprint_calls, 5) << "every candidate is measured on its own";
+    }
+  }
+  EXPECT_EQ(read_along, asked_apart);
+  ASSERT_EQ(read_along.size(), 2u);
+  EXPECT_EQ(read_along[0].name, "Foo");
+  EXPECT_EQ(read_along[0].bytes, 80u);
+  EXPECT_EQ(read_along[1].name, "tool");
+}
+
+TEST_F(RunningApps, StartTimesLeftOutOfTheWalkAreReadForTheListedProcessesOnly) {
+  for (std::int32_t i = 0; i < 16; ++i) {
+    auto& spec = t_.processes.add(600 + i)
+                     .user(kUser)
+                     .started(1'700'000'000 + static_cast<std::uint64_t>(i), 10 + i)
+                     .exe("/opt/p/p" + std::to_string(i))
+                     .memory(100 + static_cast<std::uint64_t>(i));
+    if (i == 14) spec.ends_after_walk();  // the second largest
+  }
+  std::vector<RunningApp> expected;
+  for (std::int32_t i = 15; i >= 1; --i) {
+    if (i == 14) continue;
+    expected.push_back({600 + i, "p" + std::to_string(i), AppKind::Process, "",
+                        "/opt/p/p" + std::to_string(i),
+                        (1'700'000'000u + static_cast<std::uint64_t>(i)) * 1'000'000u + 10u +
+                            static_cast<std::uint64_t>(i),
+                        100u + static_cast<std::uint64_t>(i)});
+  }
+  // Whether the walk reads the start times or leaves them to the end, the
+  // list is the same: the ended process is absent and the next one moves up.
+  for (bool like_proc : {false, true}) {
+    t_.processes.reads_like_proc = like_proc;
+    t_.processes.record_calls = 0;
+    EXPECT_EQ(list(), expected) << like_proc;
+    if (like_proc) {
+      EXPECT_EQ(t_.processes.record_calls, 15) << "the fourteen listed and the one that ended";
+    }
+  }
+}
+
 TEST_F(RunningApps, SystemPathsAreLeftOutUnlessTheyBelongToAnApplication) {
   t_.workspace.apps = {app(200, "Calc", "com.example.calc", "/System/Applications/Calc.app"),
                        app(210, "Tool", "com.example.tool", "/Applications/Tool.app")};

@@ -23,6 +23,8 @@ struct ProcessSpec {
   std::optional<std::string> path;
   std::optional<std::uint64_t> footprint;
   bool record_complete = true;  // proc_pidinfo returns the whole record
+  // Ends once a walk has read it (read_process): bsd_info has nothing then.
+  bool ended_after_walk = false;
   // Set for the id of a thread: the process it belongs to. Threads are not
   // listed, yet their records, paths and signals answer as a process's do.
   std::optional<std::int32_t> process_of_thread;
@@ -53,6 +55,10 @@ struct ProcessSpec {
     process_of_thread = process;
     return *this;
   }
+  ProcessSpec& ends_after_walk() {
+    ended_after_walk = true;
+    return *this;
+  }
   ProcessSpec& incomplete() {
     record_complete = false;
     return *this;
@@ -75,6 +81,12 @@ class FakeProcesses final : public platform::ProcessInfo {
   // errno that kill answers for a pid (0 or absent: the signal is delivered
   // and the process disappears from the table).
   std::map<std::int32_t, int> kill_errors;
+  // How read_process answers: as by default (bsd_info's record), or as the
+  // /proc stand-in does (the footprint along with the record, the start time
+  // left to bsd_info). The calls of both are counted either way.
+  bool reads_like_proc = false;
+  int footprint_calls = 0;
+  int record_calls = 0;
 
   platform::SystemFolders system_folders() const override { return folders; }
 
@@ -98,9 +110,22 @@ class FakeProcesses final : public platform::ProcessInfo {
     return static_cast<int>(written);
   }
   std::optional<platform::BsdInfo> bsd_info(std::int32_t pid) override {
+    ++record_calls;
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr || !spec->record_complete || spec->ended_after_walk) return std::nullopt;
+    return platform::BsdInfo{spec->ppid, spec->uid, spec->start_tvsec, spec->start_tvusec};
+  }
+  std::optional<platform::ProcessReading> read_process(std::int32_t pid) override {
+    if (!reads_like_proc) return ProcessInfo::read_process(pid);
     const ProcessSpec* spec = find(pid);
     if (spec == nullptr || !spec->record_complete) return std::nullopt;
-    return platform::BsdInfo{spec->ppid, spec->uid, spec->start_tvsec, spec->start_tvusec};
+    platform::ProcessReading reading;
+    reading.info.ppid = spec->ppid;
+    reading.info.uid = spec->uid;
+    reading.start_read = false;
+    reading.footprint_read = true;
+    reading.footprint = spec->footprint;
+    return reading;
   }
   int pid_path(std::int32_t pid, std::span<char> buffer) override {
     const ProcessSpec* spec = find(pid);
@@ -110,6 +135,7 @@ class FakeProcesses final : public platform::ProcessInfo {
     return static_cast<int>(length);
   }
   std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override {
+    ++footprint_calls;
     const ProcessSpec* spec = find(pid);
     if (spec == nullptr) return std::nullopt;
     return spec->footprint;

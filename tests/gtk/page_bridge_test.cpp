@@ -92,6 +92,45 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
   }
 }
 
+// Large answers (20 KB), one after another as a page asks for them: each is
+// made in the context WebKit delivered its message in (values made in a
+// context of the shell's own crashed the shell within a few thousand).
+TEST_F(PageBridge, ThousandsOfAnswersInARowAllArrive) {
+  constexpr int kCalls = 6000;
+  ShellRun run;
+  json report;
+  AppHandle app_handle;
+  // Not only Latin-1: such answers are held as 16-bit strings.
+  constexpr int kChunks = 2000;
+  std::string filler;
+  for (int i = 0; i < kChunks; ++i) filler += "Überall ✓ ";
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+    if (recorded.name == "big") {
+      call.resolver.resolve(json{{"n", recorded.payload["n"]}, {"filler", filler}}.dump());
+    } else if (recorded.name == "report") {
+      report = recorded.payload;
+      call.resolver.resolve("null");
+      app_handle->request_exit(0);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const auto script = panel_only("const CALLS = " + std::to_string(kCalls) + ";" + R"JS(
+    let sum = 0, length = 0;
+    for (let n = 0; n < CALLS; n++) {
+      const answer = await q.invoke('big', { n });
+      sum += answer.n;
+      length = answer.filler.length;
+    }
+    await q.invoke('report', { sum, length });
+  )JS");
+  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  EXPECT_EQ(report["sum"], kCalls * (kCalls - 1) / 2);
+  EXPECT_EQ(report["length"], kChunks * 10);  // characters, not bytes
+}
+
 TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
   ShellRun run;
   json report;

@@ -84,6 +84,67 @@ TEST_F(WrittenProc, FootprintIsResidentAnonymousMemoryPlusSwap) {
   EXPECT_FALSE(info.phys_footprint(8)) << "no such process";
 }
 
+TEST_F(WrittenProc, LongFilesAreReadWholeAndShortOnesLeaveNothingOfEarlierOnes) {
+  // Figures past the first few kilobytes, as in the status of a process with
+  // very many supplementary groups.
+  std::string groups = "Groups:";
+  while (groups.size() < 20'000) groups += "\t" + std::to_string(100000 + groups.size());
+  write(root_ / "5" / "status", "Name:\tbig\n" + groups + "\nRssAnon:\t  40 kB\nVmSwap:\t  2 kB\n");
+  write(root_ / "6" / "status", "Name:\tb\nRssAnon:\t  7 kB\n");
+  ProcProcessInfo info(root_.string());
+
+  EXPECT_EQ(info.phys_footprint(5), 42u * 1024);
+  EXPECT_EQ(info.phys_footprint(6), 7u * 1024) << "no swap figure left over from the longer file";
+  EXPECT_EQ(info.phys_footprint(5), 42u * 1024);
+}
+
+TEST_F(WrittenProc, AWalksReadingTakesTheRecordAndTheFootprintFromTheStatusAlone) {
+  const long hz = sysconf(_SC_CLK_TCK);
+  // The stat texts say otherwise than the status texts where they can: the
+  // walk's reading must not have looked at them.
+  write(root_ / "30" / "stat", stat_line(30, "a b) (c", 99, static_cast<std::uint64_t>(hz) * 3));
+  write(root_ / "30" / "status",
+        "Name:\ta b) (c\nState:\tS (sleeping)\nTgid:\t30\nPid:\t30\nPPid:\t4\n"
+        "Uid:\t7\t8\t7\t7\nRssAnon:\t  10 kB\nVmSwap:\t  1 kB\n");
+  write(root_ / "31" / "stat", stat_line(31, "kworker/0:1", 2, 9, 'Z'));
+  write(root_ / "31" / "status",
+        "Name:\tkworker/0:1\nState:\tI (idle)\nPPid:\t2\nUid:\t0\t0\t0\t0\n");
+  write(root_ / "32" / "status", "Name:\tgone\nState:\tZ (zombie)\nPPid:\t1\nUid:\t0\t0\t0\t0\n");
+  write(root_ / "33" / "status", "Name:\tdead\nState:\tX (dead)\nPPid:\t1\nUid:\t0\t0\t0\t0\n");
+  write(root_ / "34" / "status", "Name:\tnoparent\nState:\tR (running)\nUid:\t0\t0\t0\t0\n");
+  write(root_ / "35" / "status", "Name:\tnouid\nState:\tR (running)\nPPid:\t1\n");
+  write(root_ / "36" / "status", "Name:\tnostate\nPPid:\t1\nUid:\t0\t0\t0\t0\n");
+  ProcProcessInfo info(root_.string());
+
+  auto reading = info.read_process(30);
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(reading->info.ppid, 4);
+  EXPECT_EQ(reading->info.uid, 8u) << "the effective uid";
+  EXPECT_FALSE(reading->start_read) << "the start time is only in the stat text";
+  EXPECT_TRUE(reading->footprint_read);
+  EXPECT_EQ(reading->footprint, 11u * 1024);
+  EXPECT_EQ(reading->footprint, info.phys_footprint(30));
+  EXPECT_EQ(info.bsd_info(30)->start_tvsec, 1'700'000'003u) << "bsd_info reads it";
+  auto started = info.start_time_record(30);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->start_tvsec, 1'700'000'003u);
+  EXPECT_EQ(started->start_tvusec, 0u);
+
+  auto kernel_thread = info.read_process(31);
+  ASSERT_TRUE(kernel_thread) << "its status says it runs; its stat is not read";
+  EXPECT_TRUE(kernel_thread->footprint_read);
+  EXPECT_FALSE(kernel_thread->footprint) << "a kernel thread has no figure";
+  for (int pid : {32, 33, 34, 35, 36, 37}) EXPECT_FALSE(info.read_process(pid)) << pid;
+
+  // The start time alone needs the stat text alone, of a process that runs.
+  write(root_ / "38" / "stat", stat_line(38, "stat only", 1, static_cast<std::uint64_t>(hz) * 5));
+  EXPECT_FALSE(info.bsd_info(38));
+  ASSERT_TRUE(info.start_time_record(38));
+  EXPECT_EQ(info.start_time_record(38)->start_tvsec, 1'700'000'005u);
+  EXPECT_FALSE(info.start_time_record(31)) << "its stat says it has ended";
+  EXPECT_FALSE(info.start_time_record(32)) << "no stat text";
+}
+
 TEST_F(WrittenProc, ListsOnlyNumericEntriesAndCountsWithoutABuffer) {
   for (int pid : {1, 20, 300}) write(root_ / std::to_string(pid) / "status", "");
   write(root_ / "self" / "status", "");
@@ -186,6 +247,13 @@ TEST(MachineProc, OwnProcessMatchesTheSystemCalls) {
   auto footprint = info.phys_footprint(getpid());
   ASSERT_TRUE(footprint);
   EXPECT_GT(*footprint, 0u);
+
+  auto reading = info.read_process(getpid());
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(reading->info.ppid, getppid());
+  EXPECT_EQ(reading->info.uid, geteuid());
+  ASSERT_TRUE(reading->footprint);
+  EXPECT_GT(*reading->footprint, 0u);
 }
 
 TEST(MachineProc, FootprintGrowsWithMemoryTheProcessDirties) {

@@ -141,7 +141,7 @@ DesktopEntries::DesktopEntries(std::vector<fs::path> folders, std::string langua
     : folders_(std::move(folders)), language_(std::move(language)) {}
 
 bool DesktopEntries::stale() const {
-  // Folder times advance in coarse steps: a change in the same step as the
+  // File times advance in coarse steps: a change in the same step as the
   // last reading leaves the time as it was, so recent times are not trusted.
   constexpr auto kTimeStep = std::chrono::seconds(2);
   for (const auto& seen : seen_) {
@@ -158,13 +158,13 @@ void DesktopEntries::refresh() {
   seen_.clear();
   entries_.clear();
   std::set<std::string> ids;
-  auto note_folder = [this](const fs::path& path) {
+  auto note = [this](const fs::path& path) {
     std::error_code error;
     const auto modified = fs::last_write_time(path, error);
     seen_.push_back({path, error ? fs::file_time_type{} : modified, !error});
   };
   for (const auto& folder : folders_) {
-    note_folder(folder);
+    note(folder);
     std::error_code error;
     fs::recursive_directory_iterator walk(folder, error);
     if (error) continue;
@@ -172,7 +172,7 @@ void DesktopEntries::refresh() {
     for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
       if (error) break;
       if (it->is_directory(error))
-        note_folder(it->path());
+        note(it->path());
       else if (it->path().extension() == ".desktop")
         files.push_back(it->path());
     }
@@ -182,6 +182,7 @@ void DesktopEntries::refresh() {
       std::string id = file.lexically_relative(folder).string();
       std::ranges::replace(id, '/', '-');
       if (!ids.insert(id).second) continue;  // an earlier folder's entry wins
+      note(file);
       auto text = read_file(file);
       if (!text) continue;
       if (auto entry = parse_desktop_entry(*text, id, language_)) {

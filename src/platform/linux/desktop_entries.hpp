@@ -39,7 +39,8 @@ struct WindowProgram {
 };
 
 // The entries of a set of folders, read again only when one of the folders
-// changed.
+// or one of the entry files read changed (a file rewritten where it stands
+// leaves its folder's time as it was).
 class DesktopEntries {
  public:
   explicit DesktopEntries(std::vector<std::filesystem::path> folders, std::string language);
@@ -54,14 +55,14 @@ class DesktopEntries {
   void refresh();
   bool stale() const;
 
-  struct SeenFolder {
+  struct SeenPath {  // a folder, or an entry file that was read
     std::filesystem::path path;
     std::filesystem::file_time_type modified;
     bool exists = false;
   };
   std::vector<std::filesystem::path> folders_;
   std::string language_;
-  std::vector<SeenFolder> seen_;
+  std::vector<SeenPath> seen_;
   std::vector<DesktopEntry> entries_;
   bool loaded_ = false;
   std::filesystem::file_time_type read_at_;

@@ -50,7 +50,7 @@ class WindowApplication final : public RunningApplicationObject {
       : facts_(std::move(facts)), processes_(processes) {}
 
   std::int64_t activation_policy() const override { return facts_.policy; }
-  bool is_terminated() const override { return !processes_.bsd_info(facts_.pid); }
+  bool is_terminated() const override { return !processes_.start_time_record(facts_.pid); }
   std::int32_t process_identifier() const override { return facts_.pid; }
   Retained<StringObject> localized_name() const override { return text_or_nothing(facts_.name); }
   Retained<StringObject> bundle_identifier() const override {

@@ -17,14 +17,21 @@
 //   swapped-out memory, "RssAnon:" + "VmSwap:" of /proc/<pid>/status (kB),
 //   the nearest Linux figure to memory the process itself dirtied; file-backed
 //   and shared pages are not counted.
+// A walk over every process (read_process) reads the status file alone: its
+// "State:" and "PPid:" lines are the same figures as those of the stat file,
+// and reading stat as well, which for a process sums over all its threads,
+// is left to the few processes whose start time is wanted.
 #include "platform/linux/proc_process_info.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "platform/linux/proc_text.hpp"
@@ -60,6 +67,51 @@ std::string_view next_word(std::string_view& text) {
   auto word = text.substr(0, end);
   text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   return word;
+}
+
+// "<pid>/<file>" as a NUL-terminated relative path, without allocating.
+class PidFilePath {
+ public:
+  PidFilePath(std::int32_t pid, std::string_view file) {
+    char* end = std::to_chars(text_.data(), text_.data() + 16, pid).ptr;
+    *end++ = '/';
+    const std::size_t length = std::min(file.size(), text_.size() - 1 - (end - text_.data()));
+    std::memcpy(end, file.data(), length);
+    end[length] = '\0';
+  }
+  const char* c_str() const { return text_.data(); }
+
+ private:
+  std::array<char, 32> text_{};
+};
+
+// Reused by every reading on a thread, so that a walk over every process
+// allocates nothing per file.
+thread_local std::string stat_buffer;
+thread_local std::string status_buffer;
+
+// A zombie has ended and only waits for its parent: it is gone.
+bool has_ended(char state) { return state == 'Z' || state == 'X'; }
+
+// The letter of the "State:" line ("State:\tS (sleeping)").
+std::optional<char> status_state(std::string_view status) {
+  while (!status.empty()) {
+    std::string_view line = take_line(status);
+    if (!line.starts_with("State:")) continue;
+    line.remove_prefix(6);
+    auto word = next_word(line);
+    if (word.empty()) return std::nullopt;
+    return word.front();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> footprint_of_status(std::string_view status) {
+  // Kernel threads have neither line; a process without swap may lack VmSwap.
+  auto anonymous_kib = status_field(status, "RssAnon");
+  if (!anonymous_kib) return std::nullopt;
+  auto swap_kib = status_field(status, "VmSwap").value_or(0);
+  return (*anonymous_kib + swap_kib) * 1024;
 }
 
 }  // namespace
@@ -103,7 +155,9 @@ std::optional<std::uint64_t> status_field(std::string_view status, std::string_v
 }
 
 ProcProcessInfo::ProcProcessInfo(std::string proc_root)
-    : root_(std::move(proc_root)), ticks_per_second_(sysconf(_SC_CLK_TCK)) {
+    : root_(std::move(proc_root)),
+      root_fd_(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      ticks_per_second_(sysconf(_SC_CLK_TCK)) {
   if (auto stat = read_text_file(root_ + "/stat")) {
     std::string_view text = *stat;
     while (!text.empty()) {
@@ -116,6 +170,19 @@ ProcProcessInfo::ProcProcessInfo(std::string proc_root)
     }
   }
   if (ticks_per_second_ <= 0) ticks_per_second_ = 100;
+}
+
+ProcProcessInfo::~ProcProcessInfo() {
+  if (root_fd_ >= 0) close(root_fd_);
+}
+
+std::optional<std::string_view> ProcProcessInfo::read_pid_file(std::int32_t pid,
+                                                               std::string_view file,
+                                                               std::string& buffer) const {
+  if (root_fd_ < 0 || !read_text_file_at(root_fd_, PidFilePath(pid, file).c_str(), buffer)) {
+    return std::nullopt;
+  }
+  return std::string_view(buffer);
 }
 
 int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
@@ -133,32 +200,69 @@ int ProcProcessInfo::list_all_pids(std::span<std::int32_t> buffer) {
   return buffer.empty() ? count : static_cast<int>(written);
 }
 
-std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+std::optional<ProcStat> ProcProcessInfo::live_stat(std::int32_t pid) const {
   if (pid <= 0 || !boot_time_) return std::nullopt;
-  const std::string dir = root_ + "/" + std::to_string(pid);
-  auto stat_text = read_text_file(dir + "/stat");
+  auto stat_text = read_pid_file(pid, "stat", stat_buffer);
   if (!stat_text) return std::nullopt;
   auto stat = parse_proc_stat(*stat_text);
-  // A zombie has ended and only waits for its parent: it is gone.
-  if (!stat || stat->state == 'Z' || stat->state == 'X') return std::nullopt;
-  auto status = read_text_file(dir + "/status");
+  if (!stat || has_ended(stat->state)) return std::nullopt;
+  return stat;
+}
+
+void ProcProcessInfo::set_start_time(BsdInfo& info, const ProcStat& stat) const {
+  const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
+  info.start_tvsec = *boot_time_ + stat.start_ticks / hz;
+  info.start_tvusec = (stat.start_ticks % hz) * 1'000'000 / hz;
+}
+
+std::optional<BsdInfo> ProcProcessInfo::bsd_info(std::int32_t pid) {
+  auto stat = live_stat(pid);
+  if (!stat) return std::nullopt;
+  auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
   auto uid = status_field(*status, "Uid", 1);
   if (!uid) return std::nullopt;
-
-  const auto hz = static_cast<std::uint64_t>(ticks_per_second_);
   BsdInfo info;
   info.ppid = stat->ppid;
   info.uid = static_cast<std::uint32_t>(*uid);
-  info.start_tvsec = *boot_time_ + stat->start_ticks / hz;
-  info.start_tvusec = (stat->start_ticks % hz) * 1'000'000 / hz;
+  set_start_time(info, *stat);
   return info;
 }
 
+std::optional<BsdInfo> ProcProcessInfo::start_time_record(std::int32_t pid) {
+  auto stat = live_stat(pid);
+  if (!stat) return std::nullopt;
+  BsdInfo info;
+  info.ppid = stat->ppid;
+  set_start_time(info, *stat);
+  return info;
+}
+
+std::optional<ProcessReading> ProcProcessInfo::read_process(std::int32_t pid) {
+  if (pid <= 0 || !boot_time_) return std::nullopt;
+  auto status = read_pid_file(pid, "status", status_buffer);
+  if (!status) return std::nullopt;
+  auto state = status_state(*status);
+  if (!state || has_ended(*state)) return std::nullopt;
+  auto ppid = status_field(*status, "PPid");
+  auto uid = status_field(*status, "Uid", 1);
+  if (!ppid || *ppid > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+      !uid) {
+    return std::nullopt;
+  }
+  ProcessReading reading;
+  reading.info.ppid = static_cast<std::int32_t>(*ppid);
+  reading.info.uid = static_cast<std::uint32_t>(*uid);
+  reading.start_read = false;
+  reading.footprint_read = true;
+  reading.footprint = footprint_of_status(*status);
+  return reading;
+}
+
 int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
-  if (pid <= 0 || buffer.size() < 2) return 0;
-  const std::string link = root_ + "/" + std::to_string(pid) + "/exe";
-  ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+  if (pid <= 0 || buffer.size() < 2 || root_fd_ < 0) return 0;
+  ssize_t length =
+      readlinkat(root_fd_, PidFilePath(pid, "exe").c_str(), buffer.data(), buffer.size() - 1);
   if (length <= 0) return 0;
   buffer[static_cast<std::size_t>(length)] = '\0';
   return static_cast<int>(length);
@@ -166,18 +270,14 @@ int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
 
 std::optional<std::uint64_t> ProcProcessInfo::phys_footprint(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
-  auto status = read_text_file(root_ + "/" + std::to_string(pid) + "/status");
+  auto status = read_pid_file(pid, "status", status_buffer);
   if (!status) return std::nullopt;
-  // Kernel threads have neither line; a process without swap may lack VmSwap.
-  auto anonymous_kib = status_field(*status, "RssAnon");
-  if (!anonymous_kib) return std::nullopt;
-  auto swap_kib = status_field(*status, "VmSwap").value_or(0);
-  return (*anonymous_kib + swap_kib) * 1024;
+  return footprint_of_status(*status);
 }
 
 std::optional<std::int32_t> ProcProcessInfo::owning_process(std::int32_t id) {
   if (id <= 0) return std::nullopt;
-  auto status = read_text_file(root_ + "/" + std::to_string(id) + "/status");
+  auto status = read_pid_file(id, "status", status_buffer);
   if (!status) return std::nullopt;
   auto group = status_field(*status, "Tgid");
   if (!group || *group == 0 ||

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct _XDisplay;  // Xlib's Display
+struct xcb_connection_t;
 
 namespace qp::platform::linux_stand_in {
 
@@ -30,17 +30,22 @@ class X11Connection {
   X11Connection& operator=(const X11Connection&) = delete;
 
   // The client windows in the window manager's order; nothing when the root
-  // window has no client list (no window manager that keeps one). A window
-  // that disappears while it is read is left out.
+  // window has no client list (no window manager that keeps one) or the
+  // connection is lost. A window that disappears while it is read is left
+  // out. The windows' properties are asked for all at once and their answers
+  // collected afterwards: two round trips to the server, however many
+  // windows there are.
   std::optional<std::vector<ClientWindow>> client_windows();
 
  private:
   struct Atoms {
-    unsigned long client_list, wm_pid, window_type, type_dock, type_desktop;
+    std::uint32_t client_list, wm_pid, window_type, type_dock, type_desktop;
   };
-  X11Connection(_XDisplay* display, Atoms atoms) : display_(display), atoms_(atoms) {}
-  _XDisplay* display_;
-  Atoms atoms_;  // interned once per connection
+  X11Connection(xcb_connection_t* connection, std::uint32_t root, Atoms atoms)
+      : connection_(connection), root_(root), atoms_(atoms) {}
+  xcb_connection_t* connection_;
+  std::uint32_t root_;  // the root window of the default screen
+  Atoms atoms_;         // interned once per connection
 };
 
 }  // namespace qp::platform::linux_stand_in

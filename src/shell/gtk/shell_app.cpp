@@ -77,14 +77,6 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::stri
   g_object_unref(value);
 }
 
-// The JavaScript context the replies' values are made in, one for the
-// process: WebKit may still hold a value after the application that made it
-// is gone, and freeing the context under it corrupts the JavaScript heap.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
 std::string user_dir(const char* base, const std::string& identifier) {
   gchar* path = g_build_filename(base, identifier.c_str(), "webkit", nullptr);
   std::string out(path);
@@ -200,7 +192,6 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
 
   settings_ = new_view_settings();
 
-  jsc_ = as<JSCContext>(g_object_ref(reply_context()));
   loop_ = g_main_loop_new(nullptr, FALSE);
 }
 
@@ -210,7 +201,6 @@ ShellApp::~ShellApp() {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
   }
-  if (jsc_ != nullptr) g_object_unref(jsc_);
   if (settings_ != nullptr) g_object_unref(settings_);
   if (web_context_ != nullptr) g_object_unref(web_context_);
   if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -521,13 +511,21 @@ void ShellApp::on_message(MessageBinding& binding, JSCValue* value,
                           WebKitScriptMessageReply* reply) {
   ShellWindow& window = *binding.window;
   WebKitWebView* view = window.web_view();
-  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  if (uri == nullptr || !is_own_page_uri(uri)) {
-    reply_now(reply, jsc_, std::string(kForeignOriginText));
+  if (value == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, "call refused: no message");
     return;
   }
-  if (value == nullptr || !jsc_value_is_string(value)) {
-    reply_now(reply, jsc_, "call refused: message is not a text");
+  // Replies are made in the context WebKit delivered the message in: values
+  // made in a context of the shell's own corrupted WebKit's strings after a
+  // few thousand large answers.
+  JSCContext* jsc = jsc_value_get_context(value);
+  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+  if (uri == nullptr || !is_own_page_uri(uri)) {
+    reply_now(reply, jsc, std::string(kForeignOriginText));
+    return;
+  }
+  if (!jsc_value_is_string(value)) {
+    reply_now(reply, jsc, "call refused: message is not a text");
     return;
   }
   gchar* text = jsc_value_to_string(value);
@@ -535,11 +533,11 @@ void ShellApp::on_message(MessageBinding& binding, JSCValue* value,
   g_free(text);
   auto parsed = parse_bridge_message(body, key_);
   if (!parsed) {
-    reply_now(reply, jsc_, "call refused: " + parsed.error());
+    reply_now(reply, jsc, "call refused: " + parsed.error());
     return;
   }
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_, queue_);
+  auto pending = std::make_shared<PendingReply>(reply, jsc, queue_);
   auto queue = queue_;
   Resolver resolver([pending, queue](InvokeAnswer answer) {
     if (queue->on_main_thread()) {

@@ -92,7 +92,6 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
 
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  JSCContext* jsc_ = nullptr;
   GMainLoop* loop_ = nullptr;
 
   std::mutex windows_mutex_;
