@@ -79,10 +79,11 @@ describe("Answer sheet", () => {
     const rows = Array.from({ length: 30 }, (_, i) => i);
     await strokeDown(page, 0, 29, 1);
     const releasedAt = await now(page);
-    const marks = await marksOf(page, rows, 1);
+    // Every row crossed took a mark (painted on the sheet's next frames,
+    // which a loaded machine delays); only the dark ones count.
+    let marks: string[] = [];
+    await expect.poll(async () => (marks = await marksOf(page, rows, 1)).every((m) => m !== "empty")).toBe(true);
     await snapshot(page, "scantron-marked");
-    // Every row crossed took a mark; only the dark ones count.
-    expect(marks.every((m) => m !== "empty")).toBe(true);
     expect((await marksOf(page, [30, 31], 1)).every((m) => m === "empty")).toBe(true);
     expect((await marksOf(page, rows, 0)).every((m) => m === "empty")).toBe(true);
     const dark = marks.filter((m) => m === "dark").length;
@@ -107,8 +108,11 @@ describe("Answer sheet", () => {
     await page.waitForTimeout(1200);
     expect(await page.locator(".result-flash").count()).toBe(0);
     await strokeDown(page, 60, 64, 4);
-    const marks = await marksOf(page, [60, 61, 62, 63, 64], 4);
-    expect(marks.every((m) => m !== "empty")).toBe(true);
+    // The sheet paints on its next frames, which a loaded machine delays.
+    let marks: string[] = [];
+    await expect
+      .poll(async () => (marks = await marksOf(page, [60, 61, 62, 63, 64], 4)).every((m) => m !== "empty"))
+      .toBe(true);
     await snapshot(page, "scantron-dark-back");
     const dark = marks.filter((m) => m === "dark").length;
     expect(await flashShown(page)).toEqual({ value: `${dark}%`, setting: "Brightness" });
