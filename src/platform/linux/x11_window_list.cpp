@@ -145,13 +145,10 @@ std::optional<std::vector<ClientWindow>> X11Connection::client_windows() {
     auto class_bytes = wm_class.bytes(kStringAtom, 8);
     if (!class_bytes) continue;
     ClientWindow client;
-    const std::string_view both(reinterpret_cast<const char*>(class_bytes->data()),
-                                class_bytes->size());
-    const auto nul = both.find('\0');
-    client.instance = both.substr(0, nul);
-    if (nul != std::string_view::npos) {
-      const std::string_view rest = both.substr(nul + 1);
-      client.wm_class = rest.substr(0, rest.find('\0'));
+    const std::string_view instance = text_before_nul(*class_bytes);
+    client.instance = instance;
+    if (instance.size() < class_bytes->size()) {
+      client.wm_class = text_before_nul(class_bytes->subspan(instance.size() + 1));
     }
     if (auto pids = pid.items(kCardinalAtom);
         pids && !pids->empty() && pids->front() > 0 && pids->front() <= 0x7fffffffU) {
