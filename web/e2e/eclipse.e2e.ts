@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { lightLeft } from "../games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
+import { holdFrames } from "./pageClock";
 
 afterAll(closeHarness);
 
@@ -48,13 +49,17 @@ describe("Eclipse", () => {
     expect(await page.evaluate(() => document.activeElement?.closest(".game-stage") !== null)).toBe(true);
     const sun = await centre(page, ".eclipse-sun");
     const moon = await centre(page, ".eclipse-moon");
+    // The drift runs on the page's time: the hold is played on a clock the
+    // test drives, so that a loaded machine's slow steps do not lengthen it.
+    const clock = await holdFrames(page);
     await page.mouse.move(moon.x, moon.y);
     await page.mouse.down();
-    // Over the sun, 30 px to its left, and held there a while against the drift.
+    // Over the sun, 30 px to its left, and held there 400 ms against the drift.
     await page.mouse.move(sun.x - 30, sun.y, { steps: 12 });
-    await page.waitForTimeout(400);
+    await clock.run(400);
     await snapshot(page, "eclipse-held");
     await page.mouse.up();
+    await clock.release();
     const release = (await page.evaluate(() => (window as unknown as { __release: Release }).__release))!;
     const d = Math.hypot(release.moon.x - release.sun.x, release.moon.y - release.sun.y);
     const light = Math.round(lightLeft(d));

@@ -5,7 +5,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, openPage } from "./harness";
+import { closeHarness, openPage, pageTimePasses } from "./harness";
 
 afterAll(closeHarness);
 
@@ -160,8 +160,9 @@ describe("Go fishing on the demonstration backend", () => {
     await page.getByRole("button", { name: "Join" }).click();
     await page.keyboard.press("Escape");
     await expect.poll(() => networkRow(page).locator(".setting-value").textContent(), { timeout: 5000 }).toBe(ssid);
-    // The game would have committed 260 ms after the join; give it twice that.
-    await page.waitForTimeout(520);
+    // The game would have committed 260 ms after the join; give it twice that
+    // of the page's own time.
+    await pageTimePasses(page, 520);
     expect(await page.evaluate(() => (window as unknown as { __flashSeen: boolean }).__flashSeen)).toBe(false);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

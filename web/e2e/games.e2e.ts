@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { closeHarness, openPage } from "./harness";
+import { closeHarness, framesPass, openPage } from "./harness";
 import { row, rowValue, readout, flashShown } from "./panelPage";
 
 afterAll(closeHarness);
@@ -47,11 +47,22 @@ describe("the first games on the demonstration backend", () => {
   it("opens the forced game from its row and nothing from other rows", async () => {
     const opened = await openPage("?game=volume.fill");
     const { page } = opened;
+    // Note every stage the page shows from here on.
+    await page.evaluate(() => {
+      const w = window as unknown as { __stages: string[] };
+      w.__stages = [];
+      new MutationObserver(() => {
+        const game = document.querySelector(".game-stage")?.getAttribute("data-game");
+        if (game && w.__stages.at(-1) !== game) w.__stages.push(game);
+      }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    });
     await row(page, "Brightness").click();
-    await page.waitForTimeout(300);
+    await framesPass(page, 2);
     expect(await page.locator(".game-stage").count()).toBe(0);
+    // The Volume row is still there to click, and its game is the only stage shown.
     await row(page, "Volume").click();
     await expect.poll(() => page.locator(".game-stage").getAttribute("data-game")).toBe("volume.fill");
+    expect(await page.evaluate(() => (window as unknown as { __stages: string[] }).__stages)).toEqual(["volume.fill"]);
     expect(await page.locator(".game-setting").textContent()).toBe("Volume");
     expect(await page.locator(".game-stage").evaluate((e) => e.getBoundingClientRect().height)).toBe(268);
     expect(opened.pageErrors).toEqual([]);
@@ -114,10 +125,11 @@ describe("the first games on the demonstration backend", () => {
     expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
     // The readout follows the coverage, which is sampled every fourth frame:
-    // take it once it has stopped moving, as the game does before it commits.
+    // take it once it has stopped moving over two samples, as the game does
+    // before it commits.
     const settledReadout = async () => {
       const before = await readout(page);
-      await page.waitForTimeout(250);
+      await framesPass(page, 8);
       return before > 0 && before === (await readout(page)) ? before : 0;
     };
     await expect.poll(settledReadout).toBeGreaterThan(0);
@@ -302,8 +314,9 @@ describe("the first games inside the shell", () => {
     }
     await paint(page, wide);
     await expect.poll(() => readout(page)).toBeGreaterThan(20);
+    // Two more samples of the coverage, so that the whole paint is counted.
+    await framesPass(page, 8);
     const before = await readout(page);
-    await page.waitForTimeout(150);
     await page.getByRole("button", { name: "start over" }).click();
     await expect.poll(() => readout(page)).toBe(0);
     const sent = async () =>
@@ -363,8 +376,9 @@ describe("the first games inside the shell", () => {
     const rowsHeight = await measure();
     await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: rowsHeight });
     await row(page, "Volume").click();
-    await page.locator(".game-stage").waitFor();
-    await page.waitForTimeout(400);
+    await page.getByRole("radiogroup").waitFor();
+    // The size observer reports at the next frame's layout.
+    await framesPass(page, 2);
     const gameHeight = await measure();
     expect(gameHeight).not.toBe(rowsHeight);
     await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: gameHeight });
