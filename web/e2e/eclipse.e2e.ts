@@ -5,6 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { lightLeft } from "../games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { holdFrames } from "./pageClock";
+import { flashShown } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -69,10 +70,7 @@ describe("Eclipse", () => {
     // The moon slides on after release; the readout keeps the value.
     await expect.poll(async () => (await centre(page, ".eclipse-moon")).x).toBeLessThan(release.moon.x - 1);
     expect(await page.locator(".eclipse .readout-big").textContent()).toBe(String(light));
-    const flash = page.locator(".result-flash");
-    await flash.waitFor();
-    expect((await flash.locator(".result-value").textContent())!.trim()).toBe(`${light}%`);
-    expect((await flash.locator(".result-setting").textContent())!.trim()).toBe("Brightness");
+    expect(await flashShown(page)).toEqual({ value: `${light}%`, setting: "Brightness" });
     await expect.poll(() => brightnessValue(page)).toBe(String(light));
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -7,6 +7,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, openPage, pageTimePasses } from "./harness";
 import { frameMs, holdFrames } from "./pageClock";
+import { flashShown } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -88,10 +89,7 @@ async function fishOpen(page: Page) {
 }
 
 async function joined(page: Page, ssid: string) {
-  const flash = page.locator(".result-flash");
-  await flash.waitFor({ state: "visible" });
-  expect((await flash.locator(".result-value").textContent())!.trim()).toBe(ssid);
-  expect((await flash.locator(".result-setting").textContent())!.trim()).toBe("Network");
+  expect(await flashShown(page)).toEqual({ value: ssid, setting: "Network" });
   await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe(ssid);
 }
 

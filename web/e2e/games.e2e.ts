@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
+import { holdFrames } from "./pageClock";
 import { row, rowValue, readout, flashShown } from "./panelPage";
 
 afterAll(closeHarness);
@@ -116,14 +117,18 @@ describe("the first games on the demonstration backend", () => {
     const { page } = opened;
     await row(page, "Volume").click();
     await page.locator("canvas.fill-canvas").waitFor();
-    // From the far left (outside) through the speaker's body (inside).
+    // From the far left (outside) through the speaker's body (inside). The
+    // page's clock stands still while the paint is read back, so that the
+    // settle time does not run out (and the game close) under a slow reading.
     const from = await speakerPoint(page, 4, 50);
     const to = await speakerPoint(page, 50, 50);
+    const clock = await holdFrames(page);
     await paint(page, line(...from, ...to, 16));
     const releasedAt = await page.evaluate(() => performance.now());
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(255);
     expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
+    await clock.release();
     // The readout follows the coverage, which is sampled every fourth frame:
     // take it once it has stopped moving over two samples, as the game does
     // before it commits.

@@ -26,6 +26,7 @@
 import { writeFileSync } from "node:fs";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
+import { flashRecorderScript } from "./panelPage";
 import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
 import { serveDist, type PageServer } from "./server";
 import { openWebKitSession, startDriver, type DriverServer, type WebKitPage } from "./webkit";
@@ -227,7 +228,7 @@ async function screenshot(page: Page, png: Buffer): Promise<Screenshot> {
 }
 
 function initScripts(options: OpenPageOptions): string[] {
-  const scripts: string[] = [outsideFenceScript(options.outside ?? {})];
+  const scripts: string[] = [outsideFenceScript(options.outside ?? {}), flashRecorderScript];
   if (options.localStorage) scripts.push(seedScript(options.localStorage));
   if (options.shellDouble) scripts.push(shellInstallScript(options.shellDouble));
   return scripts;
