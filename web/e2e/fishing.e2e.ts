@@ -62,14 +62,14 @@ async function holdUntilAsked(page: Page) {
 }
 
 // Keeps the hook at an open fish's depth, below every secured fish, until one
-// bites. The hook is steered on a clock the test drives, two frames a step: on
+// bites. The hook is steered on a clock the test drives, a frame a step: on
 // the wall clock a loaded machine's late presses would let it overshoot.
 async function fishOpen(page: Page) {
   await pressAt(page);
   const clock = await holdFrames(page);
   let down = false;
   let shown = false;
-  for (let ran = 0; ; ran += 2 * frameMs) {
+  for (let ran = 0; ; ran += frameMs) {
     const state = await pondState(page);
     if (state.phase !== "fishing") break;
     expect(ran, "no fish bit in 20 s of the pond's time").toBeLessThan(20_000);
@@ -81,7 +81,7 @@ async function fishOpen(page: Page) {
     const press = state.hook.y < target;
     if (press !== down) await (press ? page.mouse.down() : page.mouse.up());
     down = press;
-    await clock.run(2 * frameMs);
+    await clock.run(frameMs);
   }
   if (down) await page.mouse.up();
   await clock.runUntil(async () => (await phase(page)) === "asking", 3000);
