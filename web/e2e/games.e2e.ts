@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
 import { holdFrames } from "./pageClock";
-import { row, rowValue, readout, flashShown } from "./panelPage";
+import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -222,11 +222,12 @@ describe("the first games on the demonstration backend", () => {
     for (let round = 0; round < 4; round++) {
       await page.locator(".result-flash").waitFor({ state: "detached" });
       const before = await rowValue(page, "Brightness");
+      const seen = await flashCount(page);
       await row(page, "Brightness").click();
       const button = page.getByRole("button", { name: "Change the brightness to an unpredictable value" });
       await button.click();
       expect(await button.isDisabled()).toBe(true);
-      const { value, setting } = await flashShown(page);
+      const { value, setting } = await flashShown(page, seen);
       expect(setting).toBe("Brightness");
       expect(value).toMatch(/^\d+%$/);
       expect(value).not.toBe(`${before}%`);

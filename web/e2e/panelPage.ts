@@ -18,7 +18,7 @@ export async function readout(page: Page): Promise<number> {
 // (the harness installs it in every page): a flash is on show for 1.1 s, which
 // a loaded machine can spend before the test looks.
 export const flashRecorderScript = `(() => {
-  const record = { shown: [], read: 0 };
+  const record = { shown: [] };
   window.__quibblepadFlashes = record;
   let last = null;
   new MutationObserver(() => {
@@ -34,27 +34,26 @@ export const flashRecorderScript = `(() => {
 
 interface FlashRecord {
   shown: { value: string; setting: string }[];
-  read: number;
 }
 
-// The latest result flash the page has shown since the test last read one,
-// once there is one.
-export async function flashShown(page: Page): Promise<{ value: string; setting: string }> {
-  const unread = () =>
-    page.evaluate(() => {
-      const record = (window as unknown as { __quibblepadFlashes: FlashRecord }).__quibblepadFlashes;
-      if (record.shown.length === record.read) return null;
-      record.read = record.shown.length;
-      return record.shown[record.read - 1]!;
-    });
-  let next = await unread();
-  await expect.poll(async () => (next ??= await unread())).not.toBeNull();
-  return next!;
+const flashesShown = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __quibblepadFlashes: FlashRecord }).__quibblepadFlashes.shown);
+
+// How many result flashes the page has shown so far.
+export const flashCount = async (page: Page) => (await flashesShown(page)).length;
+
+// The latest result flash, once the page has shown more than `seenBefore`.
+export async function flashShown(page: Page, seenBefore = 0): Promise<{ value: string; setting: string }> {
+  let shown: FlashRecord["shown"] = [];
+  await expect.poll(async () => (shown = await flashesShown(page)).length).toBeGreaterThan(seenBefore);
+  return shown.at(-1)!;
 }
 
 // The value of the next result flash, once it has gone again.
 export async function resultFlash(page: Page): Promise<string> {
-  const { value } = await flashShown(page);
-  await page.locator(".result-flash").waitFor({ state: "detached" });
+  const shown = page.locator(".result-flash");
+  await shown.waitFor({ state: "visible" });
+  const value = (await shown.locator(".result-value").textContent())!.trim();
+  await shown.waitFor({ state: "detached" });
   return value;
 }
