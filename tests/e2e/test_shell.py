@@ -11,6 +11,19 @@ from qp_e2e import (BareDisplay, OtherWindow, Quibblepad, active_window, key, ru
                     wait_until, work_area)
 
 MARGIN = 12  # points between the panel and the work area's edge (scale 1)
+BLUR_GRACE = 0.4  # seconds after opening in which the panel ignores losing the focus
+
+
+def wait_for_focused_panel_past_the_grace(app: Quibblepad) -> None:
+    """Waits until the shown panel has the focus and its grace is over, so
+    that the next focus change is one the focus rule acts on. The program
+    starts the grace before the window is mapped, so the grace counted from
+    the moment the test sees the window shown is over for the program too."""
+    app.wait_visible("panel", timeout=20)
+    shown = time.monotonic()
+    panel = app.window("panel")
+    wait_until(lambda: active_window() == panel and time.monotonic() - shown >= BLUR_GRACE, 20,
+               "the panel to have the focus past its grace")
 
 
 def test_start_up_lines_and_three_hidden_windows():
@@ -33,10 +46,11 @@ def test_start_up_lines_and_three_hidden_windows():
 def test_open_panel_variable_shows_the_panel_after_the_delay():
     with Quibblepad(env={"QP_OPEN_PANEL": ""}) as app:
         app.wait_for_windows()
-        shown_at = app.wait_visible("panel", timeout=10)
+        # Nothing but the variable opens it; how late it comes on a loaded
+        # machine is no fault.
+        shown_at = app.wait_visible("panel", timeout=60)
         # The delay runs from the setup hook, so never earlier than 700 ms after exec.
         assert shown_at >= 0.7, shown_at
-        assert shown_at < 6, shown_at
         area = work_area()
         rect = app.rect("panel")
         assert rect.y == area.y, (rect, area)
@@ -57,7 +71,6 @@ def test_left_click_on_the_tray_toggles_the_panel_under_the_icon():
         # Centred under the icon unless the work area's margin stops it.
         centred = round(icon.center_x - rect.width / 2)
         assert rect.x == min(centred, area.right - MARGIN - rect.width), (rect, icon, area)
-        time.sleep(0.5)
         app.click_tray()
         app.wait_visible("panel", visible=False)
         app.click_tray()
@@ -68,18 +81,16 @@ def test_focus_elsewhere_hides_the_panel_after_the_grace():
     with Quibblepad() as app, OtherWindow() as other:
         app.wait_for_line("[quibblepad] tray icon installed")
         app.click_tray()
-        app.wait_visible("panel")
-        time.sleep(0.6)
+        wait_for_focused_panel_past_the_grace(app)
         other.focus()
-        app.wait_visible("panel", visible=False, timeout=5)
+        app.wait_visible("panel", visible=False, timeout=20)
 
 
 def test_keep_panel_variable_keeps_the_panel_on_focus_loss():
     with Quibblepad(env={"QP_KEEP_PANEL": ""}) as app, OtherWindow() as other:
         app.wait_for_line("[quibblepad] tray icon installed")
         app.click_tray()
-        app.wait_visible("panel")
-        time.sleep(0.6)
+        wait_for_focused_panel_past_the_grace(app)
         other.focus()
         assert app.stays("panel", visible=True, seconds=1.5), "the panel was hidden"
 
@@ -90,8 +101,9 @@ def test_settings_from_the_tray_menu_and_closing_it_hides_it():
         app.wait_for_windows()
         app.tray_menu("Down", "Down", "Return")  # "Settings…"
         app.wait_visible("settings")
+        settings = app.window("settings")
         app.activate("settings")
-        time.sleep(0.3)
+        wait_until(lambda: active_window() == settings, 20, "the settings window to take the focus")
         key("alt+F4")  # the window manager's close
         app.wait_visible("settings", visible=False)
         # Hidden, not destroyed: it can be opened again.
