@@ -587,7 +587,7 @@ def focus_page(app: Quibblepad, label: str) -> None:
     """Gives the window the focus and clicks its title text, so that the next
     Tab reaches the page's first control."""
     app.activate(label)
-    wait_until(lambda: active_window() == app.window(label), 10, f"{label} focused")
+    wait_until(lambda: active_window() == app.window(label), 20, f"{label} focused")
     rect = app.rect(label)
     click(rect.x + 40, rect.y + 52)
 

@@ -26,9 +26,14 @@ def settings_state(store: dict) -> dict:
 
 
 def started_with_settings(app: Quibblepad, home: "Home") -> None:
+    """A first start: the welcome comes up by itself and takes the focus. It
+    has to be up before the settings window is given the keys, or on a slow
+    start it takes the focus away from the settings halfway through them."""
     app.wait_for_line("[quibblepad] tray icon installed")
     app.wait_for_windows()
-    wait_for_store(home.data, lambda s: "settings" in s, "the settings at start")
+    app.wait_visible("welcome", timeout=30)
+    wait_for_store(home.data, lambda s: "settings" in s and s.get("welcomeSeen") is True,
+                   "the settings and the seen welcome at start")
 
 
 def open_settings(app: Quibblepad) -> None:
@@ -132,7 +137,7 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
             # Two controls further on: "Launch at login".
             key("Tab", "Tab", "space")
             entry = home.config / "autostart" / "quibblepad.desktop"
-            wait_until(entry.exists, 10, "the autostart entry")
+            wait_until(entry.exists, 20, "the autostart entry")
             text = entry.read_text()
             exec_lines = [line for line in text.splitlines() if line.startswith("Exec=")]
             assert exec_lines == [f'Exec="{app.executable.resolve()}"'], text
@@ -141,16 +146,16 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
             assert settings_state(store)["soundsEnabled"] is True, store
 
             key("space")
-            wait_until(lambda: not entry.exists(), 10, "the autostart entry to go away")
+            wait_until(lambda: not entry.exists(), 20, "the autostart entry to go away")
             wait_for_store(home.data, lambda s: settings_state(s)["launchAtLogin"] is False,
                            "launch at login off in the file")
 
             # On again, then "Reset all settings", five controls further on
             # (stats, the Games disclosure, the maker's link, feedback, reset).
             key("space")
-            wait_until(entry.exists, 10, "the autostart entry again")
+            wait_until(entry.exists, 20, "the autostart entry again")
             key("Tab", "Tab", "Tab", "Tab", "Tab", "Return")
-            wait_until(lambda: not entry.exists(), 10, "the reset to remove the autostart entry")
+            wait_until(lambda: not entry.exists(), 20, "the reset to remove the autostart entry")
             store = wait_for_store(
                 home.data,
                 lambda s: settings_state(s) == {"soundsEnabled": False, "randomizeGames": True,
@@ -178,7 +183,7 @@ def settled_shot(app: Quibblepad, label: str, path: Path) -> Path:
         shutil.copy(path, previous)
         take()
         return pixels_apart(previous, path) == 0
-    wait_until(same, 10, f"{label} to stop moving")
+    wait_until(same, 30, f"{label} to stop moving")
     return path
 
 
@@ -198,12 +203,12 @@ def open_volume_game(app: Quibblepad, path: Path) -> Path:
     takes its picture; leaves with Escape and hides the panel."""
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: active_window() == app.window("panel"), 10, "the panel focused")
+    wait_until(lambda: active_window() == app.window("panel"), 20, "the panel focused")
     rows = settled_shot(app, "panel", path.with_name("rows.png"))
     key("Tab", "Return")  # the first row is Volume
     # Between the rows fading out and the game fading in the card is blank.
     wait_until(lambda: pixels_apart(rows, settled_shot(app, "panel", path)) > 0
-               and darkest(path) < 100, 10, "the game in the panel")
+               and darkest(path) < 100, 30, "the game in the panel")
     key("Escape")
     app.click_tray()
     app.wait_visible("panel", visible=False)

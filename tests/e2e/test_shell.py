@@ -7,8 +7,10 @@ import signal
 import tempfile
 import time
 
-from qp_e2e import (BareDisplay, OtherWindow, Quibblepad, active_window, key, run_tests,
-                    wait_until, work_area)
+from panel_layout import LIST_TOP, ROOT_SIDE, ROOT_TOP, ROW, ROWS_HEIGHT
+from qp_e2e import (LABELS, BareDisplay, OtherWindow, Quibblepad, active_window,
+                    cores_land_in_working_directory, darkest_grey, key, run_tests, wait_until,
+                    work_area)
 
 MARGIN = 12  # points between the panel and the work area's edge (scale 1)
 BLUR_GRACE = 0.4  # seconds after opening in which the panel ignores losing the focus
@@ -181,6 +183,50 @@ def test_the_systems_request_to_quit_ends_with_code_zero():
         app.wait_for_windows()
         app.process.terminate()
         assert app.wait_exit(10) == 0
+
+
+# Ends of a web process that WebKit reports as a crash: (signal, leaves a core file).
+WEB_PROCESS_DEATHS = [("SIGABRT", True), ("SIGKILL", False)]  # SIGKILL as the OOM killer's
+
+
+def rows_drawn(app: Quibblepad) -> bool:
+    """The panel's rows are drawn: ink on the first row's label."""
+    panel = app.rect("panel")
+    return darkest_grey(panel.x + ROOT_SIDE, panel.y + ROOT_TOP + LIST_TOP, 120, ROW) < 128
+
+
+def test_a_web_process_that_dies_is_named_and_its_pages_are_loaded_once_again():
+    for death, dumps_core in WEB_PROCESS_DEATHS:
+        with Quibblepad() as app:
+            app.wait_for_line("[quibblepad] tray icon installed")
+            app.wait_for_windows()
+            # Once the panel's page has drawn, the web process has launched:
+            # one that dies while launching takes the program with it
+            # (WebKit's launcher ends the program when the process it starts
+            # never reports back).
+            app.click_tray()
+            wait_until(lambda: app.visible("panel") and rows_drawn(app), 60, "the panel's rows")
+            app.click_tray()
+            app.wait_visible("panel", visible=False)
+            [web] = app.child_pids("WebKitWebProces")
+            os.kill(web, getattr(signal, death))
+            for label in LABELS:
+                app.wait_for_line(f"[quibblepad] page of {label}: its web process crashed; "
+                                  "loading it again", timeout=30)
+            # The pages work again: the panel opens with its rows drawn.
+            app.click_tray()
+            app.wait_visible("panel")
+            wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT and rows_drawn(app), 60,
+                       f"the panel's rows after {death}")
+            # Each page was loaded once: nothing took the new process's slow
+            # start for a second loss.
+            again = [line for line in app.stderr() if "page of" in line]
+            assert len(again) == len(LABELS), (death, again)
+            if dumps_core and cores_land_in_working_directory():
+                cores = wait_until(app.core_files, 30, f"a core file in {app.cores}")
+                assert any(b"WebKitWebProces" in core.open("rb").read(1 << 20) for core in cores), cores
+                for core in cores:  # expected: nothing to keep
+                    core.unlink()
 
 
 if __name__ == "__main__":

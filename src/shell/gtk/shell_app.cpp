@@ -380,7 +380,12 @@ void ShellApp::create_window(const config::WindowConfig& config) {
       view, "web-process-terminated",
       +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* b = static_cast<MessageBinding*>(data);
-        if (may_load_again(*b, termination_text(reason))) webkit_web_view_reload(v);
+        // The page's own address, not a reload: a reload waits for the new
+        // web process with no address, which a loaded machine keeps blank
+        // long enough for the check below to load the page a second time.
+        if (may_load_again(*b, termination_text(reason))) {
+          webkit_web_view_load_uri(v, b->page.c_str());
+        }
       },
       binding.get());
   // WebKit ends a page's web process for some reasons without the signal
