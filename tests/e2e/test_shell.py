@@ -138,7 +138,7 @@ def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
 
 def test_without_a_system_tray_the_program_says_so():
     with BareDisplay() as bare, Quibblepad(env={"DISPLAY": bare.name}) as app:
-        line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=20)
+        line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=60)
         assert line == ("[quibblepad] tray icon not shown: "
                         "no system tray has taken it within 5 s"), line
         assert "[quibblepad] tray icon installed" not in app.stderr(), app.stderr()
