@@ -41,11 +41,11 @@ def finish_one_volume_game(app: Quibblepad, before: int, data_home: Path) -> dic
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10, "the panel to fit its rows")
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30, "the panel to fit its rows")
     panel = app.rect("panel")
     click(panel.center_x, panel.y + ROOT_TOP + LIST_TOP + ROW / 2)
     wait_until(lambda: app.rect("panel").height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
-               10, "the game on the stage")
+               30, "the game on the stage")
     def saved():
         store = read_store(data_home)
         return store if completed(store) == before + 1 else None

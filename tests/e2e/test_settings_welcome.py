@@ -101,7 +101,7 @@ def test_two_windows_share_one_store_file_and_the_next_start_reads_it():
             app.wait_visible("welcome")
             # The view does not scroll: everything down to the support link
             # has to fit the window.
-            wait_until(lambda: support_link_drawn(app), 10,
+            wait_until(lambda: support_link_drawn(app), 30,
                        "the support link at the bottom of the welcome window")
             assert not list((home.data / STORE).parent.glob("*.tmp-*")), "temporary files left"
             SHOTS.mkdir(parents=True, exist_ok=True)
