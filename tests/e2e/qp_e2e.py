@@ -231,6 +231,39 @@ def darkest_grey(px: int, py: int, width: int, height: int) -> int:
     return int(text.strip())
 
 
+def settled_shot(app: "Quibblepad", label: str, path: Path, top: int = 50,
+                 height: int = 250) -> Path:
+    """A picture of the middle of the window, `height` pixels from `top` (by
+    default the panel's card without its see-through edges and shadow), once
+    two pictures in a row are the same (the fades have ended)."""
+    rect = app.rect(label)
+    crop = f"{rect.width - 60}x{height}+{rect.x + 30}+{rect.y + top}"
+    previous = path.with_suffix(".previous.png")
+
+    def take() -> Path:
+        x("import", "-window", "root", "-crop", crop, "+repage", str(path))
+        return path
+
+    take()
+    def same() -> bool:
+        shutil.copy(path, previous)
+        take()
+        return pixels_apart(previous, path) == 0
+    wait_until(same, 30, f"{label} to stop moving")
+    return path
+
+
+def darkest(path: Path) -> int:
+    return int(x("convert", str(path), "-colorspace", "Gray", "-format",
+                 "%[fx:round(255*minima)]", "info:").strip())
+
+
+def pixels_apart(a: Path, b: Path) -> int:
+    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                            capture_output=True, text=True, timeout=20)
+    return int(float(result.stderr.split()[0]))
+
+
 class OtherWindow:
     """Another application's window (xmessage), to take the focus from ours."""
 

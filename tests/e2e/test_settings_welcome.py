@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from qp_e2e import (STORE, Quibblepad, active_window, focus_page, key, read_store, run_tests,
-                    screenshot, wait_until, x)
+from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, key, pixels_apart,
+                    read_store, run_tests, screenshot, settled_shot, wait_until, x)
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
 
@@ -164,38 +164,6 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
                 "the defaults in the file after the reset")
             assert store.get("welcomeSeen") is True, store
 
-
-
-def settled_shot(app: Quibblepad, label: str, path: Path) -> Path:
-    """A picture of the middle of the window (the panel's card without its
-    see-through edges and shadow) once two pictures in a row are the same
-    (the fades have ended)."""
-    rect = app.rect(label)
-    crop = f"{rect.width - 60}x250+{rect.x + 30}+{rect.y + 50}"
-    previous = path.with_suffix(".previous.png")
-
-    def take() -> Path:
-        x("import", "-window", "root", "-crop", crop, "+repage", str(path))
-        return path
-
-    take()
-    def same() -> bool:
-        shutil.copy(path, previous)
-        take()
-        return pixels_apart(previous, path) == 0
-    wait_until(same, 30, f"{label} to stop moving")
-    return path
-
-
-def darkest(path: Path) -> int:
-    return int(x("convert", str(path), "-colorspace", "Gray", "-format",
-                 "%[fx:round(255*minima)]", "info:").strip())
-
-
-def pixels_apart(a: Path, b: Path) -> int:
-    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
-                            capture_output=True, text=True, timeout=20)
-    return int(float(result.stderr.split()[0]))
 
 
 def open_volume_game(app: Quibblepad, path: Path) -> Path:
