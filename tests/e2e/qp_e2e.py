@@ -453,8 +453,8 @@ class Quibblepad:
             shot = Path(tempfile.gettempdir()) / f"qp-e2e-failure-{os.getpid()}-{int(time.time())}.png"
             try:
                 screenshot(shot)
-            except AssertionError:
-                shot = None
+            except (AssertionError, subprocess.TimeoutExpired):
+                shot = None  # the failure is reported without its picture
             sys.stderr.write("---- program output\n" + "\n".join(self.stderr()) + "\n" +
                              (f"---- screen: {shot}\n" if shot else ""))
         self.stop()
