@@ -172,7 +172,7 @@ TEST(PulseOutputWithoutServer, ASilentServerTimesOut) {
   PulseSoundOutput output("unix:" + path, std::chrono::milliseconds(200));
   auto volume = get_volume(output);
   ASSERT_FALSE(volume.has_value());
-  EXPECT_EQ(fmt_command_error(volume.error()), "the sound server did not answer in time");
+  EXPECT_EQ(fmt_command_error(volume.error()), "the sound server did not answer within 200 ms");
   close(listener);
 }
 

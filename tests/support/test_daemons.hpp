@@ -105,9 +105,15 @@ class Daemon {
 
   bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
+  // Stops the process where it stands (SIGSTOP) until it is ended.
+  void freeze() const {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a frozen one takes the signal once it runs again
     const pid_t pid = pid_;
     if (!wait_until([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; },
                     std::chrono::seconds(5))) {
@@ -205,6 +211,8 @@ class TestLogind {
   }
 
   const std::string& address() const { return address_; }
+  // logind stops answering; its name stays on the bus.
+  void freeze() const { mock_->freeze(); }
   // GetCalls of the session object in gdbus's text form.
   std::string session_calls() const {
     return gdbus(kLogind, kSession, "org.freedesktop.DBus.Mock.GetCalls", "").output;

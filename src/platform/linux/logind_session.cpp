@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/unanswered.hpp"
+
 namespace qp::platform::linux_stand_in {
 namespace {
 
@@ -57,6 +59,10 @@ std::expected<void, CommandError> LogindSession::set_brightness(const std::strin
       *bus, kLogind, kOwnSession, kSessionInterface, "SetBrightness",
       g_variant_new("(ssu)", subsystem.c_str(), device.c_str(), value), nullptr,
       G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout_.count()), nullptr, &error);
+  if (reply == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    g_error_free(error);
+    return std::unexpected(platform_error(did_not_answer("logind", timeout_)));
+  }
   if (reply == nullptr) return failure("logind did not set the brightness", error);
   g_variant_unref(reply);
   return {};
