@@ -10,7 +10,8 @@ std::expected<WifiInterface, CommandError> wifi_interface(const platform::Ports&
   auto interface = client->interface();
   if (!interface) {
     auto unanswered = client->system_failure();
-    return std::unexpected(platform_error(unanswered ? std::move(*unanswered) : "no Wi-Fi interface"));
+    return std::unexpected(
+        platform_error(unanswered ? std::move(*unanswered) : "no Wi-Fi interface"));
   }
   return interface;
 }

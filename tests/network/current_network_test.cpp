@@ -120,8 +120,8 @@ TEST(PlatformText, BytesAreReadAsUtf8OrElseAsLatin1) {
     std::string text;
   } cases[] = {
       {"Home", "Home"},
-      {"caf\xC3\xA9", "caf\xC3\xA9"},                // UTF-8 stays as it is
-      {"caf\xE9", "caf\xC3\xA9"},                     // Latin-1 é
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                  // UTF-8 stays as it is
+      {"caf\xE9", "caf\xC3\xA9"},                      // Latin-1 é
       {"\xFF\x80 \xC3", "\xC3\xBF\xC2\x80 \xC3\x83"},  // every byte a character
       {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},    // not UTF-8 as a whole
       {std::string("a\0b", 3), std::string("a\0b", 3)},

@@ -65,9 +65,8 @@ class NetworkManagerWifiTest : public ::testing::Test {
 
   void activate(const std::string& connection, const std::string& access_point,
                 const std::string& name = "current") {
-    mock_.mock("AddActiveConnection",
-               {"['" + device_ + "']", text(connection), text(access_point), text(name),
-                "uint32 " + std::to_string(kActiveActivated)});
+    mock_.mock("AddActiveConnection", {"['" + device_ + "']", text(connection), text(access_point),
+                                       text(name), "uint32 " + std::to_string(kActiveActivated)});
   }
 
   // Sets access point properties, given as GVariant text ("{'Flags': <uint32 1>}").
@@ -80,13 +79,12 @@ class NetworkManagerWifiTest : public ::testing::Test {
   std::string add_profile(const std::string& id, const std::string& ssid_bytes, bool hidden) {
     static int uuids = 0;
     const std::string uuid = "7d1d3a4e-0f51-4b6e-9d4e-1c2b3a4d5e" + std::to_string(10 + uuids++);
-    return NetworkManagerMock::path_in(
-        mock_.call("/org/freedesktop/NetworkManager/Settings",
-                   "org.freedesktop.NetworkManager.Settings.AddConnection",
-                   {"{'connection': {'id': <'" + id +
-                    "'>, 'type': <'802-11-wireless'>, 'uuid': <'" + uuid +
-                    "'>}, '802-11-wireless': {'ssid': <@ay " + ssid_bytes +
-                    ">, 'hidden': <" + (hidden ? "true" : "false") + ">}}"}));
+    return NetworkManagerMock::path_in(mock_.call(
+        "/org/freedesktop/NetworkManager/Settings",
+        "org.freedesktop.NetworkManager.Settings.AddConnection",
+        {"{'connection': {'id': <'" + id + "'>, 'type': <'802-11-wireless'>, 'uuid': <'" + uuid +
+         "'>}, '802-11-wireless': {'ssid': <@ay " + ssid_bytes + ">, 'hidden': <" +
+         (hidden ? "true" : "false") + ">}}"}));
   }
 
   std::string manager_calls(const std::string& method) const {
@@ -179,7 +177,7 @@ TEST_F(NetworkManagerWifiTest, AHiddenNetworkIsReportedByTheNameNetworkManagerKn
       {"Secret", "[byte 0x53, 0x65, 0x63, 0x72, 0x65, 0x74]", {"Secret", false}},
       // the access point broadcasts no name
       {"", "[byte 0x53, 0x65, 0x63, 0x72, 0x65, 0x74]", {"Secret", false}},
-      {"", "[]", {std::nullopt, true}},      // no name anywhere
+      {"", "[]", {std::nullopt, true}},  // no name anywhere
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -278,8 +276,8 @@ TEST_F(NetworkManagerWifiTest, ASilentNetworkManagerIsReportedAsSuchByEveryComma
   ASSERT_FALSE(scanned.has_value());
   EXPECT_EQ(doubles::error_json(scanned.error()), unanswered);
 
-  const auto capabilities = probe_capabilities(system_probes(
-      ports_, [this] { return network::wifi_interface(ports_).has_value(); }));
+  const auto capabilities = probe_capabilities(
+      system_probes(ports_, [this] { return network::wifi_interface(ports_).has_value(); }));
   EXPECT_TRUE(capabilities.wifi_failed);
   EXPECT_TRUE(capabilities.network_failed);
 }
@@ -379,8 +377,8 @@ TEST_F(NetworkManagerWifiTest, AFailedJoinSaysWhyAndItsProfileIsRemoved) {
     // As NetworkManager does with a wrong key: the attempt ends deactivated and
     // the device gives the reason.
     mock_.replace_method(
-        NetworkManagerMock::kManager, "org.freedesktop.NetworkManager",
-        "AddAndActivateConnection", "a{sa{sv}}oo", "oo",
+        NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "AddAndActivateConnection",
+        "a{sa{sv}}oo", "oo",
         "connection, active = self.add_and_activate_connection(self, args[0], args[1], args[2])\n"
         "objects[active].Set('org.freedesktop.NetworkManager.Connection.Active', 'State',"
         " dbus.UInt32(4))\n"

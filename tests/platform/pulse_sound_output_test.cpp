@@ -201,7 +201,8 @@ TEST(PulseOutputWithoutServer, NoSoundServerIsStartedWhereNoneRuns) {
   if (getuid() == 0) {
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
-    for (const char* part : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+    for (const char* part :
+         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
       argv.emplace_back(part);
   }
   argv.insert(argv.end(), {QP_INVOKE, "get_volume", "{}"});

@@ -100,9 +100,9 @@ std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char
 
 std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char* interface,
                                             const char* property) {
-  auto reply = call(path, "org.freedesktop.DBus.Properties", "Get",
-                    g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"),
-                    CallKind::kRead);
+  auto reply =
+      call(path, "org.freedesktop.DBus.Properties", "Get",
+           g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   GVariant* value = nullptr;
   g_variant_get(reply->get(), "(v)", &value);
@@ -111,8 +111,7 @@ std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char*
 
 std::expected<Variant, BusFailure> Bus::get_all(const std::string& path, const char* interface) {
   auto reply = call(path, "org.freedesktop.DBus.Properties", "GetAll",
-                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"),
-                    CallKind::kRead);
+                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return Variant(g_variant_get_child_value(reply->get(), 0));
 }
@@ -120,8 +119,7 @@ std::expected<Variant, BusFailure> Bus::get_all(const std::string& path, const c
 std::expected<void, BusFailure> Bus::set(const std::string& path, const char* interface,
                                          const char* property, GVariant* value) {
   auto reply = call(path, "org.freedesktop.DBus.Properties", "Set",
-                    g_variant_new("(ssv)", interface, property, value), nullptr,
-                    CallKind::kChange);
+                    g_variant_new("(ssv)", interface, property, value), nullptr, CallKind::kChange);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return {};
 }

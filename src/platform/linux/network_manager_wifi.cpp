@@ -76,7 +76,7 @@ std::optional<std::string> lookup_ssid(GVariant* settings) {
 }
 
 std::expected<Variant, BusFailure> connection_settings(Exchange& bus,
-                                                      const std::string& connection) {
+                                                       const std::string& connection) {
   auto reply = bus.call(connection, kConnectionInterface, "GetSettings", nullptr,
                         G_VARIANT_TYPE("(a{sa{sv}})"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
@@ -305,7 +305,8 @@ class Interface final : public WifiInterfaceObject {
     if (wait_until_activated(active, error)) return true;
     // A profile made for this attempt would keep a refused password for the
     // next join; it goes with the failed attempt.
-    if (added) bus_.call(*added, kConnectionInterface, "Delete", nullptr, nullptr, CallKind::kChange);
+    if (added)
+      bus_.call(*added, kConnectionInterface, "Delete", nullptr, nullptr, CallKind::kChange);
     return false;
   }
 
