@@ -17,6 +17,7 @@
 #include "network/wifi_interface.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "platform/network_manager_mock.hpp"
+#include "support/test_daemons.hpp"
 
 namespace qp {
 namespace {
@@ -280,6 +281,14 @@ TEST_F(NetworkManagerWifiTest, ASilentNetworkManagerIsReportedAsSuchByEveryComma
       system_probes(ports_, [this] { return network::wifi_interface(ports_).has_value(); }));
   EXPECT_TRUE(capabilities.wifi_failed);
   EXPECT_TRUE(capabilities.network_failed);
+}
+
+TEST(NetworkManagerOnASilentBus, TheBusThatDoesNotAnswerIsReported) {
+  const testing::SilentListener bus;
+  NetworkManagerWifi wifi("unix:path=" + bus.path());
+  EXPECT_EQ(wifi.framework().find_client_class(), nullptr);
+  EXPECT_EQ(wifi.settings().power(),
+            std::unexpected(std::string("NetworkManager: the bus did not answer within 2 s")));
 }
 
 TEST_F(NetworkManagerWifiTest, ReadingsOfAnInterfaceThatStopsBeingAnsweredAreNoAnswer) {

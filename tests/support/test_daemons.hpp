@@ -13,6 +13,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +127,35 @@ class Daemon {
 
  private:
   pid_t pid_ = -1;
+};
+
+// A Unix socket in a folder of its own that takes connections and never
+// answers them: a service that has stopped answering.
+class SilentListener {
+ public:
+  SilentListener() : path_(in_folder(folder_, "socket")) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (listener_ < 0 || path_.size() >= sizeof address.sun_path) {
+      throw std::runtime_error("no socket");
+    }
+    path_.copy(address.sun_path, path_.size());
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0) {
+      throw std::runtime_error("the silent socket does not listen");
+    }
+  }
+  ~SilentListener() { close(listener_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  test::TempDir folder_;
+  std::string path_;
+  int listener_ = -1;
 };
 
 // PulseAudio with one null sink "qp_test_sink" as the default, reached only

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/bus_connection.hpp"
 #include "platform/linux/unanswered.hpp"
 
 namespace qp::platform::linux_stand_in {
@@ -32,19 +33,22 @@ std::expected<GDBusConnection*, CommandError> LogindSession::connection() {
     g_object_unref(connection_);
     connection_ = nullptr;
   }
-  GError* error = nullptr;
-  if (bus_address_.empty()) {
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-  } else {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+  std::string address = bus_address_;
+  if (address.empty()) {
+    GError* error = nullptr;
+    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (found == nullptr) return failure("could not reach the system bus", error);
+    address = found;
+    g_free(found);
   }
-  if (connection_ == nullptr) return failure("could not reach the system bus", error);
-  // A bus that goes away must not end the program.
-  g_dbus_connection_set_exit_on_close(connection_, FALSE);
+  // A connection of our own, which a bus that goes away does not end the
+  // program with, made within the same limit as the calls.
+  auto made = connect_to_bus(address, timeout_);
+  if (!made) {
+    return std::unexpected(
+        platform_error("could not reach the system bus: " + made.error().message));
+  }
+  connection_ = *made;
   return connection_;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/network_manager_bus.hpp"
 
+#include "platform/linux/bus_connection.hpp"
 #include "platform/linux/unanswered.hpp"
 
 namespace qp::platform::network_manager {
@@ -59,14 +60,12 @@ std::expected<Bus::Connection, BusFailure> Bus::connection() {
     }
     // A connection of our own: the shared system-bus singleton would end the
     // process when the bus goes away.
-    GDBusConnection* made = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (made == nullptr) return std::unexpected(take_failure(error, CallKind::kRead));
-    g_dbus_connection_set_exit_on_close(made, FALSE);
-    connection_.reset(made);
+    auto made = linux_stand_in::connect_to_bus(address, answer_limit(CallKind::kRead));
+    if (!made) {
+      return std::unexpected(BusFailure{std::string(kServiceName) + ": " + made.error().message,
+                                        made.error().unanswered});
+    }
+    connection_.reset(*made);
   }
   return Connection(G_DBUS_CONNECTION(g_object_ref(connection_.get())));
 }
