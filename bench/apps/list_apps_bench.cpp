@@ -32,6 +32,8 @@
 #include "commands/running_apps.hpp"
 #include "platform/linux/linux_workspace.hpp"
 #include "platform/linux/stand_ins.hpp"
+#include "support/scoped_env.hpp"
+#include "support/silent_x_server.hpp"
 
 namespace {
 
@@ -136,66 +138,6 @@ class IdleProcesses {
   pid_t detached_ = -1;
 };
 
-// A local X display that takes every connection and never says a word: a
-// socket with a display number no server uses, and that number's lock file,
-// so that no server started meanwhile takes it.
-class SilentDisplay {
- public:
-  SilentDisplay() {
-    for (int number = 400; number < 500 && listener_ < 0; ++number) {
-      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      const int lock_fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
-      if (lock_fd < 0) continue;
-      const std::string pid_text = std::to_string(getpid()) + "\n";
-      (void)!write(lock_fd, pid_text.data(), pid_text.size());
-      close(lock_fd);
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-      mkdir("/tmp/.X11-unix", 01777);
-      sockaddr_un where{};
-      where.sun_family = AF_UNIX;
-      std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
-          listen(fd, 16) == 0) {
-        listener_ = fd;
-        lock_ = lock;
-        path_ = path;
-        name_ = ":" + std::to_string(number);
-      } else {
-        if (fd >= 0) close(fd);
-        unlink(lock.c_str());
-      }
-    }
-    if (listener_ < 0) return;
-    taker_ = std::thread([this] {
-      for (;;) {
-        const int connection = accept(listener_, nullptr, nullptr);
-        if (connection < 0) return;  // the listener was shut down
-        held_.push_back(connection);
-      }
-    });
-  }
-  ~SilentDisplay() {
-    if (listener_ < 0) return;
-    shutdown(listener_, SHUT_RDWR);
-    taker_.join();
-    close(listener_);
-    for (int connection : held_) close(connection);
-    unlink(path_.c_str());
-    unlink(lock_.c_str());
-  }
-  SilentDisplay(const SilentDisplay&) = delete;
-  SilentDisplay& operator=(const SilentDisplay&) = delete;
-
-  const std::string& name() const { return name_; }  // empty: none could be made
-
- private:
-  int listener_ = -1;
-  std::string lock_, path_, name_;
-  std::thread taker_;
-  std::vector<int> held_;  // touched by the taker thread only until it is joined
-};
-
 qp::platform::Ports ports_with(qp::platform::WorkspaceFramework& workspace) {
   const auto& system = qp::platform::system_ports();
   return qp::platform::Ports{
@@ -213,14 +155,12 @@ qp::platform::Ports ports_with(qp::platform::WorkspaceFramework& workspace) {
 }
 
 void silent_display_figures(int rounds) {
-  SilentDisplay silent;
+  const qp::testing::SilentXServer silent;
   if (silent.name().empty()) {
     std::printf("silent X server: no free display number to stand one up\n");
     return;
   }
-  const char* previous = std::getenv("DISPLAY");
-  const std::string kept = previous != nullptr ? previous : "";
-  setenv("DISPLAY", silent.name().c_str(), 1);
+  const qp::testing::ScopedEnv display("DISPLAY", silent.name().c_str());
   {
     auto& processes = qp::platform::linux_stand_in::process_info();
     qp::platform::linux_stand_in::LinuxWorkspace workspace(
@@ -246,11 +186,6 @@ void silent_display_figures(int rounds) {
           process_road = answer_of(qp::force_quit(ports, 999999, qp::AppKind::Process, "", 1));
         },
         [&] { return std::string(process_road); });
-  }
-  if (previous != nullptr) {
-    setenv("DISPLAY", kept.c_str(), 1);
-  } else {
-    unsetenv("DISPLAY");
   }
 }
 
