@@ -220,6 +220,31 @@ LinuxWorkspace::running_application_with_pid(std::int32_t pid) {
   return Retained<RunningApplicationObject>{};
 }
 
+std::optional<std::int32_t> LinuxWorkspace::service_pid(const std::string& address) {
+  auto start_of = [&](std::int32_t pid) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+    auto record = processes_.start_time_record(pid);
+    if (!record) return std::nullopt;
+    return std::pair(record->start_tvsec, record->start_tvusec);
+  };
+  auto answer = listener_pid(address);
+  if (answer) {
+    listeners_.erase(address);
+    if (*answer) {
+      if (auto started = start_of(**answer)) listeners_[address] = {**answer, *started};
+    }
+    return *answer;
+  }
+  // A service too busy to take a connection is the one that listened there
+  // before, for as long as that process lives.
+  auto known = listeners_.find(address);
+  if (known == listeners_.end()) return std::nullopt;
+  if (start_of(known->second.pid) != known->second.started) {
+    listeners_.erase(known);
+    return std::nullopt;
+  }
+  return known->second.pid;
+}
+
 std::expected<std::vector<std::int32_t>, std::string> LinuxWorkspace::session_processes() {
   std::vector<std::int32_t> pids;
   auto reading = read_display();
@@ -234,7 +259,7 @@ std::expected<std::vector<std::int32_t>, std::string> LinuxWorkspace::session_pr
   }
   pids.push_back(static_cast<std::int32_t>(getsid(0)));
   for (const auto* service : {&sockets_.message_bus, &sockets_.sound_server}) {
-    for (const auto& address : *service) pids.push_back(listener_pid(address).value_or(0));
+    for (const auto& address : *service) pids.push_back(service_pid(address).value_or(0));
   }
   std::erase_if(pids, [](std::int32_t pid) { return pid <= 0; });
   std::ranges::sort(pids);

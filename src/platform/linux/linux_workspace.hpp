@@ -20,7 +20,10 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/app_kit.hpp"
 #include "platform/linux/desktop_entries.hpp"
@@ -62,6 +65,9 @@ class LinuxWorkspace final : public WorkspaceFramework, WorkspaceClass, RunningA
   // connection that failed is dropped: the next call connects afresh.
   std::expected<DisplayReading, X11Failure> read_display();
   RunningApplications applications_of(const std::vector<ClientWindow>& windows);
+  // The process listening at a service's address, remembered for when the
+  // service is too busy to take a connection.
+  std::optional<std::int32_t> service_pid(const std::string& address);
   std::string message_of(X11Failure failure) const;
 
   ProcessInfo& processes_;
@@ -72,6 +78,11 @@ class LinuxWorkspace final : public WorkspaceFramework, WorkspaceClass, RunningA
   // Opened at the first call and kept: opening one costs more than reading
   // every window's properties.
   std::unique_ptr<X11Connection> display_;
+  struct KnownListener {
+    std::int32_t pid;
+    std::pair<std::uint64_t, std::uint64_t> started;  // seconds and microseconds
+  };
+  std::map<std::string, KnownListener> listeners_;
 };
 
 }  // namespace qp::platform::linux_stand_in

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,7 +110,7 @@ SessionSockets session_sockets_of_environment() {
   return sockets;
 }
 
-std::optional<std::int32_t> listener_pid(const std::string& address) {
+std::expected<std::optional<std::int32_t>, ListenerBusy> listener_pid(const std::string& address) {
   sockaddr_un where{};
   where.sun_family = AF_UNIX;
   const bool abstract = address.starts_with('@');
@@ -125,7 +126,13 @@ std::optional<std::int32_t> listener_pid(const std::string& address) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   std::optional<std::int32_t> pid;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&where), length) == 0) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&where), length) != 0) {
+    const bool busy = errno == EAGAIN;
+    close(fd);
+    if (busy) return std::unexpected(ListenerBusy{});
+    return std::nullopt;
+  }
+  {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0) {

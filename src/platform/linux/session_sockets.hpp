@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,14 @@ std::vector<std::string> bus_address_sockets(std::string_view address);
 // The local sockets of a PulseAudio server list ("{id}unix:/path /path tcp:host").
 std::vector<std::string> pulse_server_sockets(std::string_view servers);
 
+// A listener whose queue of connections is full: it takes none at once.
+struct ListenerBusy {
+  friend bool operator==(ListenerBusy, ListenerBusy) = default;
+};
+
 // The process listening on a local socket, as the kernel names the peer of a
-// connection to it; nothing when nothing listens there or the connection
-// cannot be made at once. The connection is closed before anything is said.
-std::optional<std::int32_t> listener_pid(const std::string& address);
+// connection to it; nothing when nothing listens there. The connection is
+// closed before anything is said.
+std::expected<std::optional<std::int32_t>, ListenerBusy> listener_pid(const std::string& address);
 
 }  // namespace qp::platform::linux_stand_in
