@@ -76,6 +76,7 @@ void register_app(shell::Builder& builder) {
   builder.register_facility(shell::facilities::make_store());
   builder.register_facility(shell::facilities::make_http());
   builder.register_facility(shell::facilities::make_autostart());
+  builder.register_facility(shell::facilities::make_clipboard());
   builder.on_window_event(&handle_window_event);
   builder.on_invoke(
       [](shell::CommandCall& call) { return handle_invoke(platform::system_ports(), call); });

@@ -39,8 +39,8 @@ TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
   qp::register_app(builder);
   EXPECT_EQ(builder.registrations(),
             (std::vector<std::string>{"facility opener", "facility positioner", "facility store",
-                                      "facility http", "facility autostart", "on_window_event",
-                                      "on_invoke", "on_setup"}));
+                                      "facility http", "facility autostart", "facility clipboard",
+                                      "on_window_event", "on_invoke", "on_setup"}));
 }
 
 TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
@@ -219,7 +219,7 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
       },
       ::testing::ExitedWithCode(7),
       "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
-      "facility http;facility autostart;on_window_event;on_invoke;on_setup;"
+      "facility http;facility autostart;facility clipboard;on_window_event;on_invoke;on_setup;"
       "claim_instance fun.quibblepad.app;build;run; windows=3");
 }
 

@@ -193,6 +193,12 @@ export async function closeHarness(): Promise<void> {
   server = undefined;
 }
 
+// Holds back the page server's answers to requests whose path matches (a
+// chunk of the build, say) until the returned function is called.
+export async function holdRequests(path: RegExp): Promise<() => void> {
+  return (await startedServer()).hold(path);
+}
+
 export function pageOrigin(): string {
   if (!server) throw new Error("the harness has not started yet");
   return server.origin;

@@ -636,4 +636,20 @@ ShellResult<void> ShellApp::build_tray_icon(TraySpec spec) {
   return *answer;
 }
 
+ShellResult<void> ShellApp::set_clipboard_text(std::string text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return std::unexpected(ShellError{"the clipboard takes UTF-8 text only"});
+  }
+  auto answer = queue_->call([text = std::move(text)]() -> ShellResult<void> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return std::unexpected(ShellError{"no display"});
+    GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    if (clipboard == nullptr) return std::unexpected(ShellError{"no clipboard on this display"});
+    gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+    return {};
+  });
+  if (!answer) return std::unexpected(ShellError{"the event loop has ended"});
+  return *answer;
+}
+
 }  // namespace qp::shell::gtk
