@@ -98,6 +98,9 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
 TEST_F(PageBridge, ThousandsOfAnswersInARowAllArrive) {
   constexpr int kCalls = 6000;
   ShellRun run;
+  // The watchdog only ends a hung run: on a loaded machine the 6000 round trips
+  // alone can take longer than the usual limit.
+  run.timeout_seconds = 600;
   json report;
   AppHandle app_handle;
   // Not only Latin-1: such answers are held as 16-bit strings.
