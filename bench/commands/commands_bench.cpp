@@ -11,19 +11,19 @@
 
 #include "commands/app_kind_arg.hpp"
 #include "commands/capabilities.hpp"
-#include "commands/command_error.hpp"
 #include "commands/memory.hpp"
 #include "commands/run_program.hpp"
 #include "commands/running_apps.hpp"
 #include "doubles/fake_sound_output.hpp"
 #include "doubles/test_ports.hpp"
+#include "errors/command_error.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
 #include "network/wifi_interface.hpp"
 #include "platform/host_memory.hpp"
 #include "platform/linux/network_manager_wifi.hpp"
-#include "platform/network_manager_mock.hpp"
 #include "platform/linux/pulse_sound_output.hpp"
+#include "platform/network_manager_mock.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
@@ -176,10 +176,11 @@ int main() {
         .workspace = system.workspace,
         .sharing = system.sharing,
     };
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     print("unknown name (refused)",
@@ -238,10 +239,11 @@ int main() {
     app->add_window("panel");
     const auto& system = qp::platform::system_ports();
     qp::doubles::FakeSoundOutput fake_sound;
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     const auto bare = qp::doubles::with_sound(system, fake_sound);
