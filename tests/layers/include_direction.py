@@ -103,7 +103,7 @@ def main() -> int:
     for offence in found:
         print(offence)
     if found:
-        print(f"{len(found)} include(s) against the layers")
+        print(f"{len(found)} place(s) against the layers")
         return 1
     print("every include points down the layers")
     return 0
