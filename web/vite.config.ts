@@ -12,7 +12,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}", "games/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "games/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     setupFiles: ["./test/setup.ts"],
   },
 });
