@@ -16,12 +16,12 @@
 
 #include "commands/app_kind_arg.hpp"
 #include "commands/capabilities.hpp"
-#include "commands/command_error.hpp"
 #include "commands/memory.hpp"
 #include "commands/run_program.hpp"
 #include "commands/running_apps.hpp"
 #include "doubles/fake_sound_output.hpp"
 #include "doubles/test_ports.hpp"
+#include "errors/command_error.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
 #include "network/scan.hpp"
@@ -192,10 +192,11 @@ int main() {
         .workspace = system.workspace,
         .sharing = system.sharing,
     };
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     print("unknown name (refused)",
@@ -336,10 +337,11 @@ int main() {
     app->add_window("panel");
     const auto& system = qp::platform::system_ports();
     qp::doubles::FakeSoundOutput fake_sound;
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     const auto bare = qp::doubles::with_sound(system, fake_sound);

@@ -100,14 +100,14 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
 namespace qp {
 
 void force_quit_command(shell::CommandCall& call, const platform::Ports& ports) {
-  constexpr std::string_view kCommand = "force_quit";
-  auto pid = shell::arg_i32(call, kCommand, "pid");
+  const shell::CallArgs args(call);
+  auto pid = args.i32("pid");
   if (!pid) return call.resolver.reject(nlohmann::json(pid.error()));
-  auto kind = arg_app_kind(call, kCommand, "kind");
+  auto kind = arg_app_kind(call, args.command(), "kind");
   if (!kind) return call.resolver.reject(nlohmann::json(kind.error()));
-  auto bundle_id = shell::arg_string(call, kCommand, "bundleId");
+  auto bundle_id = args.text("bundleId");
   if (!bundle_id) return call.resolver.reject(nlohmann::json(bundle_id.error()));
-  auto started_at = shell::arg_u64(call, kCommand, "startedAt");
+  auto started_at = args.u64("startedAt");
   if (!started_at) return call.resolver.reject(nlohmann::json(started_at.error()));
 
   auto outcome = force_quit(ports, *pid, *kind, *bundle_id, *started_at);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/app_kind.hpp"
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 #include "platform/process_info.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <expected>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/core_wlan.hpp"
 #include "platform/ports.hpp"
 

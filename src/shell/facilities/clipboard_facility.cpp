@@ -3,7 +3,7 @@
 // whether the engine still counts the page's click as a user gesture once the
 // page has waited on a command. Writing is all it does: nothing is read back.
 #include "shell/app.hpp"
-#include "shell/facilities/call_args.hpp"
+#include "shell/command_args.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/invoke_router.hpp"
 
@@ -17,8 +17,16 @@ class ClipboardFacility final : public Facility {
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
   void handle(std::string_view command, CommandCall call) override {
-    if (command != "write_text") return call.resolver.reject(unsupported_text(call.name));
-    auto text = string_arg(call, "text");
+    if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
+    call.resolver.reject(unsupported_text(call.name));
+  }
+
+ private:
+  using Command = void (ClipboardFacility::*)(CommandCall&);
+  static const CommandRoute<Command> kCommands[];
+
+  void write_text(CommandCall& call) {
+    auto text = CallArgs(call).present_text("text");
     if (!text) return call.resolver.reject(text.error());
     if (text->size() > kMaxClipboardTextBytes) {
       return call.resolver.reject(std::string(kClipboardTextTooLongText));
@@ -30,8 +38,11 @@ class ClipboardFacility final : public Facility {
     call.resolver.resolve("null");
   }
 
- private:
   std::shared_ptr<App> app_;
+};
+
+const CommandRoute<ClipboardFacility::Command> ClipboardFacility::kCommands[] = {
+    {"write_text", &ClipboardFacility::write_text},
 };
 
 }  // namespace
