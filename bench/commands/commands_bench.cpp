@@ -254,10 +254,11 @@ int main() {
     auto app = qp::shell::fake::FakeApp::create();
     app->add_window("panel");
     const auto& system = qp::platform::system_ports();
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       return answer.text();
     };
     try {

@@ -76,13 +76,7 @@ void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
   builder.register_facility(shell::facilities::make_store());
   builder.register_facility(shell::facilities::make_http());
   builder.register_facility(shell::facilities::make_autostart());
-<<<<<<< HEAD
   builder.register_facility(shell::facilities::make_clipboard());
-  builder.on_window_event(&handle_window_event);
-  builder.on_invoke(
-      [](shell::CommandCall& call) { return handle_invoke(platform::system_ports(), call); });
-  builder.on_setup([](shell::AppHandle app) { setup_app(app); });
-=======
   builder.on_window_event([state](shell::Window& window, const shell::WindowEvent& event) {
     handle_window_event(*state->panel, window, event);
   });
@@ -90,7 +84,6 @@ void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
     return handle_invoke(platform::system_ports(), *state, call);
   });
   builder.on_setup([state](shell::AppHandle app) { setup_app(app, state->panel); });
->>>>>>> native-structure
 }
 
 void run_app(shell::Builder& builder) {

@@ -16,10 +16,7 @@ class ClipboardFacility final : public Facility {
   std::string_view module() const override { return "clipboard"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
-  void handle(std::string_view command, CommandCall call) override {
-    if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
-    call.resolver.reject(unsupported_text(call.name));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
   using Command = void (ClipboardFacility::*)(CommandCall&);
@@ -44,6 +41,11 @@ class ClipboardFacility final : public Facility {
 const CommandRoute<ClipboardFacility::Command> ClipboardFacility::kCommands[] = {
     {"write_text", &ClipboardFacility::write_text},
 };
+
+void ClipboardFacility::handle(std::string_view command, CommandCall call) {
+  if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
+  call.resolver.reject(unsupported_text(call.name));
+}
 
 }  // namespace
 
