@@ -3,6 +3,7 @@
 // uses it; the options are there for tests.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ struct StoreFacilityOptions {
 struct HttpOptions {
   std::optional<config::UrlScope> scope;  // default: the compiled-in HTTP scope
   std::filesystem::path cookie_file;      // default (empty): "<cache folder>/.cookies"
+  // What requests never sent and bodies never read are aged by; default
+  // (empty): the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 struct AutostartOptions {
