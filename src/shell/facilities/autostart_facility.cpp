@@ -9,6 +9,7 @@
 #include "shell/facilities/autostart_entry.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/invoke_router.hpp"
+#include "shell/regular_file.hpp"
 
 namespace qp::shell::facilities {
 
@@ -60,9 +61,9 @@ class AutostartFacility final : public Facility {
   void handle(std::string_view command, CommandCall call) override {
     auto& resolver = call.resolver;
     if (command == "is_enabled") {
-      auto contents = read_whole_file(entry_file_);
+      auto contents = read_regular_file(entry_file_);
       if (!contents) {
-        if (contents.error().missing) return resolver.resolve("false");
+        if (contents.error().kind == FileError::Kind::Missing) return resolver.resolve("false");
         return resolver.reject(contents.error().message);
       }
       return resolver.resolve(entry_enabled(*contents) ? "true" : "false");
