@@ -10,6 +10,7 @@
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/base64.hpp"
 #include "shell/facilities/facilities.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "temp_dir.hpp"
 
 namespace qp::shell::facilities {
@@ -185,6 +186,24 @@ TEST_F(HttpFixture, PostsAndReadsTheResponse) {
   app->shutdown_runtime();
   const auto cookies = test::read_text(dir.path() / "cache" / ".cookies");
   EXPECT_NE(cookies.find("abc123"), std::string::npos) << cookies;
+}
+
+TEST_F(HttpFixture, ANamedPipeInPlaceOfTheCookieFileKeepsNoCookiesAndIsReplaced) {
+  const auto cookies = dir.path() / "cache" / ".cookies";
+  qp::testing::make_fifo(cookies);
+  const auto sent = qp::testing::without_waiting_on(cookies, [&] {
+    return send(
+        {{"method", "POST"}, {"url", server.base() + "/ok/echo"}, {"data", base64_encode("x")}});
+  });
+  ASSERT_TRUE(sent.ok()) << sent.text();
+  EXPECT_EQ(sent.json()["status"], 201);
+  ASSERT_TRUE(std::filesystem::is_regular_file(cookies));
+  EXPECT_NE(test::read_text(cookies).find("abc123"), std::string::npos);
+  // The cookie kept is sent with the next request.
+  ASSERT_TRUE(
+      send({{"method", "POST"}, {"url", server.base() + "/ok/echo"}, {"data", base64_encode("x")}})
+          .ok());
+  EXPECT_EQ(server.last_header("Cookie"), "sid=abc123");
 }
 
 TEST_F(HttpFixture, RefusedUrlsNeverReachTheServer) {
