@@ -141,6 +141,74 @@ describe("the settings window's styles", () => {
   });
 });
 
+describe(`the settings window as drawn in ${engine}`, () => {
+  const schemes = [
+    ["light", { paper: 255, hover: 0xf2 }],
+    ["dark", { paper: 10, hover: 0x1c }],
+  ] as const;
+
+  // Two rendered frames after the last change, so the screenshot shows it.
+  const framesDrawn = (opened: OpenedPage) =>
+    opened.page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+
+  async function settingsWithGames(scheme: "light" | "dark"): Promise<OpenedPage> {
+    // Reduced motion: the hover backgrounds change at once.
+    const opened = await openPage("?window=settings", { outside: { answers }, colorScheme: scheme, reducedMotion: "reduce" });
+    await opened.page.getByRole("button", { name: "Games" }).click();
+    await opened.page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
+    return opened;
+  }
+
+  it.each(schemes)("%s: scrolled, the drag strip stays on top in paper and covers what slides under it", async (scheme, tone) => {
+    const opened = await settingsWithGames(scheme);
+    const { page } = opened;
+    const scrolled = await page.locator(".settings").evaluate((view) => {
+      view.scrollTop = 30;
+      return view.scrollTop;
+    });
+    expect(scrolled).toBe(30);
+    await framesDrawn(opened);
+    const strip = (await page.locator(".settings-drag").boundingBox())!;
+    const title = (await page.locator(".settings-title").boundingBox())!;
+    expect(strip.y).toBe(0);
+    // The title now lies under the strip.
+    expect(title.y).toBeLessThan(strip.y + strip.height);
+    expect(title.y + title.height).toBeGreaterThan(strip.y);
+    const shot = await opened.pixels();
+    let inked = 0;
+    // Clear of the right edge, where WebKitGTK draws its scroll indicator
+    // over the page.
+    for (let y = Math.ceil(strip.y); y < strip.y + strip.height; y++) {
+      for (let x = Math.ceil(strip.x); x < strip.x + strip.width - 16; x++) {
+        if (Math.abs(lightness(colourAt(shot, x, y)) - tone.paper) > 8) inked++;
+      }
+    }
+    expect(inked, "pixels of the strip that are not paper").toBe(0);
+    await opened.close();
+  });
+
+  it.each(schemes)("%s: a hovered game switch takes the hover background, a locked one does not", async (scheme, tone) => {
+    const opened = await settingsWithGames(scheme);
+    const { page } = opened;
+    // Left of the label, inside the row's own padding.
+    const hoveredAt = async (selector: string): Promise<number> => {
+      const switchRow = page.locator(selector).first();
+      await switchRow.scrollIntoViewIfNeeded();
+      const at = (await switchRow.boundingBox())!;
+      await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2);
+      await page.locator(`${selector}:hover`).waitFor();
+      await framesDrawn(opened);
+      const again = (await switchRow.boundingBox())!;
+      return lightness(colourAt(await opened.pixels(), again.x + 3, again.y + again.height / 2));
+    };
+    const open = await hoveredAt('.game-weights .settings-row-button:not([data-locked="true"])');
+    const locked = await hoveredAt('.game-weights .settings-row-button[data-locked="true"]');
+    expect(Math.abs(open - tone.hover), `hovered open switch ${open}`).toBeLessThan(4);
+    expect(Math.abs(locked - tone.paper), `hovered locked switch ${locked}`).toBeLessThan(4);
+    await opened.close();
+  });
+});
+
 describe("the welcome window", () => {
   it("draws the menu bar, remembers it was seen, and signs up after refusing a bad address", async () => {
     const opened = await openPage("?window=welcome", {

@@ -130,6 +130,31 @@ describe("inside the shell", () => {
     await opened.close();
   });
 
+  const simulatedNetwork = () => {
+    const answers = nativeAnswers();
+    answers.capabilities = {
+      result: { ...(answers.capabilities.result as Record<string, string>), network: "simulated" },
+    };
+    return answers;
+  };
+  const failingNetwork = () => {
+    const answers = nativeAnswers();
+    answers.get_network = { error: { kind: "platform", message: "no wireless device" } };
+    return answers;
+  };
+  const withheldName = () => nativeAnswers({ network: { ssid: null, hidden: true } });
+  it.each([
+    ["the network is simulated", "none", simulatedNetwork],
+    ["the network reading fails", "none", failingNetwork],
+    ["the system withholds the joined network's name", "hidden", withheldName],
+  ])("when %s the network row reads %s", async (_what, shown, answers) => {
+    const opened = await openPage("", { shellDouble: { answers: answers() } });
+    // The first refresh sets every row at once.
+    await opened.page.locator(".setting-row", { hasText: "Memory" }).filter({ hasText: "GB" }).waitFor();
+    expect((await rowValues(opened)).Network).toBe(shown);
+    await opened.close();
+  });
+
   it("saves progress into the store file and tells every window", async () => {
     const opened = await openPage("?game=volume.radios", { shellDouble: { answers: nativeAnswers({ volume: 35 }) } });
     const page = opened.page;

@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, colourAt, engine, openPage, type OpenedPage } from "./harness";
 import { row } from "./panelPage";
-import { lightness } from "./png";
+import { lightness, pixelAt } from "./png";
 
 afterAll(closeHarness);
 
@@ -94,6 +94,62 @@ describe(`the panel as drawn in ${engine}`, () => {
     await page.locator(".setting-row:hover").waitFor();
     const [after] = await shotLightness(opened, [inPadding]);
     expect(Math.abs(after - tone.ink), `row on hover ${after}`).toBeLessThan(8);
+    await opened.close();
+  });
+
+  // Per screen row of a band around the box, how many pixels differ from the
+  // paper: where ink was drawn.
+  async function inkRows(opened: OpenedPage, around: Box, paper: number): Promise<number[]> {
+    await framesDrawn(opened.page);
+    const shot = await opened.pixels();
+    const rows: number[] = [];
+    const left = Math.floor(around.x * shot.scale);
+    const right = Math.ceil((around.x + around.width) * shot.scale);
+    for (let y = Math.floor((around.y - 8) * shot.scale); y < Math.ceil((around.y + around.height + 8) * shot.scale); y++) {
+      let ink = 0;
+      for (let x = left; x < right; x++) if (Math.abs(lightness(pixelAt(shot, x, y)) - paper) > 24) ink++;
+      rows.push(ink);
+    }
+    return rows;
+  }
+
+  it.each(schemes)("%s: a network name with an underscore and descenders shows whole in its row", async (scheme, tone) => {
+    const opened = await openPage("", {
+      colorScheme: scheme,
+      reducedMotion: "reduce",
+      localStorage: { "quibblepad.demo-state": JSON.stringify({ network: "Hotel_Lobby gjpy" }) },
+    });
+    const { page } = opened;
+    await page.locator(".setting-row", { hasText: "Hotel_Lobby gjpy" }).waitFor();
+    const value = row(page, "Network").locator(".setting-value");
+    const shown = await box(value);
+    const clipped = await inkRows(opened, shown, tone.paper);
+    // The same line with nothing cut off at its box.
+    await value.evaluate((element) => void ((element as HTMLElement).style.overflow = "visible"));
+    const whole = await inkRows(opened, shown, tone.paper);
+    expect(whole.reduce((a, b) => a + b), "the name was drawn").toBeGreaterThan(50);
+    expect(clipped, `ink per row as shown, then unclipped, around a ${shown.height} px box`).toEqual(whole);
+    await opened.close();
+  });
+
+  it("cuts a long network name at 190 px with an ellipsis, on one line as high as a short one", async () => {
+    const long = "Neighbours_5G_Extended_Guest_Network";
+    const opened = await openPage("", {
+      localStorage: { "quibblepad.demo-state": JSON.stringify({ network: long }) },
+    });
+    const { page } = opened;
+    await page.locator(".setting-row", { hasText: long }).waitFor();
+    const network = await box(row(page, "Network").locator(".setting-value"));
+    const wifi = await box(row(page, "Wi-Fi").locator(".setting-value"));
+    const cut = await row(page, "Network")
+      .locator(".setting-value")
+      .evaluate((element) => ({
+        overflow: getComputedStyle(element).textOverflow,
+        wider: element.scrollWidth > element.clientWidth,
+      }));
+    expect(network.width).toBeLessThanOrEqual(190);
+    expect(network.height).toBe(wifi.height);
+    expect(cut).toEqual({ overflow: "ellipsis", wider: true });
     await opened.close();
   });
 

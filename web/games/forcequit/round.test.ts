@@ -118,9 +118,9 @@ describe("TowerRound", () => {
   it("judges 3200 ms after the launch when the tower never settles", () => {
     const { run, shoot } = round(column, { forceQuitSettleMs: 1e9 });
     shoot({ x: -96, y: 0 });
-    const judged = run(judgeAfterMs + 200, 10)!;
-    expect(judged.at).toBeGreaterThanOrEqual(judgeAfterMs);
-    expect(judged.at).toBeLessThan(judgeAfterMs + 10);
+    const judged = run(3200 + 200, 10);
+    expect(judged?.at).toBeGreaterThanOrEqual(3200);
+    expect(judged?.at).toBeLessThan(3200 + 10);
   });
 
   it("catches up at most six steps after a stall and carries the rest over", () => {

@@ -55,6 +55,32 @@ describe("PlugGame", () => {
     expect(ctx.commit).toHaveBeenCalledWith(false);
   });
 
+  it("has the socket throw back three inserts and seat the fourth, then commits true", () => {
+    const { ctx, view, grab, played } = game(true);
+    const plug = view.container.querySelector(".plug-svg > g:last-of-type")!;
+    const plugAt = () => {
+      const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(plug.getAttribute("transform")!)!;
+      return { x: Number(x), y: Number(y) };
+    };
+    const thrownBack = () => played.filter(([name]) => name === "thud").length;
+    const seated = () => played.some(([name]) => name === "snap");
+    for (let insert = 0; insert < 6 && !seated(); insert++) {
+      const before = thrownBack();
+      const { x, y } = plugAt();
+      pointer(grab, "pointerdown", x, y);
+      // Held at the socket until it answers.
+      for (let frame = 0; frame < 120 && thrownBack() === before && !seated(); frame++) {
+        pointer(grab, "pointermove", 330, 150);
+        wait(16);
+      }
+      pointer(grab, "pointerup", 330, 150);
+      wait(1000);
+    }
+    expect(thrownBack()).toBe(3);
+    expect(seated()).toBe(true);
+    expect(ctx.commit).toHaveBeenCalledExactlyOnceWith(true);
+  });
+
   it("shows the socket's taunt instead of the status while it lasts", () => {
     const { grab, status } = game(true);
     pointer(grab, "pointerdown", 114, 150);

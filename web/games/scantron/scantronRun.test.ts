@@ -62,6 +62,37 @@ describe("ScantronRun", () => {
     expect(t.draws).toHaveLength(draws);
   });
 
+  it("marks each bubble once per pass: one stroke over ten rows with every draw light leaves ten light marks", () => {
+    const t = makeRun(Array(40).fill(0.05));
+    t.game.press(at(0, 1), 0);
+    // Wiggling inside the first bubble is still the same pass.
+    t.game.drag({ ...at(0, 1), x: at(0, 1).x + 2 }, 5);
+    t.game.drag(at(9, 1), 10);
+    t.framesUntil(16);
+    for (let row = 0; row < 10; row++) expect(t.game.marks[cellIndex(row, 1)], `row ${row}`).toBe(Mark.Light);
+    expect(t.shown.at(-1)).toBe("0");
+    expect(t.ticks()).toHaveLength(0);
+    // The way back is a second pass over the rows above; the stroke turned
+    // inside row 9's bubble, so that is still its first pass.
+    t.game.drag(at(0, 1), 20);
+    t.framesUntil(32);
+    expect(t.shown.at(-1)).toBe("9");
+    expect(t.game.marks[cellIndex(9, 1)]).toBe(Mark.Light);
+    expect(t.ticks()).toHaveLength(9);
+  });
+
+  it("takes the chance of a light mark from the difficulty table", () => {
+    const draws = [0.05, 0.119, 0.12, 0.2, 0.29, 0.5];
+    const t = makeRun([...draws]);
+    // One press per bubble of row 3, A to E and then row 4's A.
+    draws.forEach((_, i) => {
+      t.game.press(at(3 + Math.floor(i / 5), i % 5), i * 10);
+      t.game.release(i * 10 + 5);
+    });
+    const marks = draws.map((_, i) => t.game.marks[cellIndex(3 + Math.floor(i / 5), i % 5)]);
+    expect(marks).toEqual([Mark.Light, Mark.Light, Mark.Dark, Mark.Dark, Mark.Dark, Mark.Dark]);
+  });
+
   it("redraws only in a frame after a cell changed", () => {
     const t = makeRun();
     t.framesUntil(64);

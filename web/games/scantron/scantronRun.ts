@@ -29,6 +29,9 @@ export class ScantronRun {
   readonly marks: Marks = emptyMarks();
   private drawing = false;
   private last: Point | undefined;
+  // The bubble the stroke is passing over now: the points of one pass fall
+  // on it every half row, and one pass marks it once.
+  private passing: number | undefined;
   private dirty = true;
   private value = 0;
   private shown = "";
@@ -57,6 +60,7 @@ export class ScantronRun {
   press(point: Point, now: number): boolean {
     if (this.settle.locked) return false;
     this.drawing = true;
+    this.passing = undefined;
     this.settle.input(now);
     this.mark(point, now);
     this.last = point;
@@ -74,6 +78,7 @@ export class ScantronRun {
     if (!this.drawing) return;
     this.drawing = false;
     this.last = undefined;
+    this.passing = undefined;
     this.settle.input(now);
   }
 
@@ -103,8 +108,10 @@ export class ScantronRun {
 
   private mark(point: Point, now: number): void {
     const hit = hitBubble(point.x, point.y, this.layout);
-    if (!hit) return;
-    const cell = cellIndex(hit.row, hit.bubble);
+    const cell = hit ? cellIndex(hit.row, hit.bubble) : undefined;
+    if (cell === this.passing) return;
+    this.passing = cell;
+    if (cell === undefined) return;
     const before = this.marks[cell] as Mark;
     const after = markBubble(before, this.ctx.difficulty.scantronLightChance, this.random);
     if (after === before) return;

@@ -77,6 +77,18 @@ describe("SidewaysRun", () => {
     expect(played).toEqual([]);
   });
 
+  it("flips the direction every 1.7 s of the game", () => {
+    const { run, directions } = startRun();
+    const flips: number[] = [];
+    for (let t = 1000; t <= 1000 + 5200; t += 10) {
+      const before = directions.length;
+      run.frame(t, null);
+      if (directions.length > before) flips.push(t - 1000);
+    }
+    expect(flips).toEqual([1700, 3400, 5100]);
+    expect(directions).toEqual([-1, 1, -1]);
+  });
+
   it("plays the detent at a flip only while dragging", () => {
     const { run, played } = startRun();
     run.press(0, 2600);

@@ -230,15 +230,34 @@ describe("joining and force quit never fall back", () => {
   });
 });
 
+describe("joined network", () => {
+  it.each([
+    ["a network whose name the system withholds", { ssid: null, hidden: true }],
+    ["no network joined", { ssid: null, hidden: false }],
+  ])("passes on %s as the system reports it", async (_what, network) => {
+    shell.config.answers.get_network = { result: network };
+    expect(await new NativeBackend().getNetwork()).toEqual(network);
+  });
+
+  it("reports no network, not a hidden one, once a failing reading falls back", async () => {
+    shell.config.answers.get_network = { error: { kind: "platform", message: "no wireless device" } };
+    vi.useFakeTimers();
+    const reading = new NativeBackend().getNetwork();
+    await vi.advanceTimersByTimeAsync(24);
+    expect(await reading).toEqual({ ssid: null, hidden: false });
+    expect(warn).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe("simulated fallback", () => {
-  it("starts unjoined with no saved networks and reports the name as hidden", async () => {
+  it("starts unjoined with no saved networks and reports no network, not a hidden one", async () => {
     localStorage.setItem(demoStateKey, JSON.stringify({ volume: 12, network: "Home", saved: ["Home"] }));
     shell.config.answers.capabilities = { error: "refused" };
     vi.useFakeTimers();
     const backend = new NativeBackend();
     const readings = Promise.all([backend.getVolume(), backend.getNetwork()]);
     await vi.advanceTimersByTimeAsync(24);
-    expect(await readings).toEqual([12, { ssid: null, hidden: true }]);
+    expect(await readings).toEqual([12, { ssid: null, hidden: false }]);
 
     const join = backend.joinNetwork("Home").catch((e: unknown) => e);
     await vi.advanceTimersByTimeAsync(600);

@@ -112,10 +112,10 @@ export class NativeBackend implements Backend {
   }
 
   getNetwork(): Promise<NetworkStatus> {
-    return this.callOrSimulate("network", "get_network", undefined, async () => {
-      const { ssid } = await this.simulatedFallback.getNetwork();
-      return { ssid, hidden: ssid === null };
-    });
+    // The simulated machine has no hidden networks: no name means none joined.
+    return this.callOrSimulate("network", "get_network", undefined, () =>
+      this.simulatedFallback.getNetwork(),
+    );
   }
 
   scanNetworks(): Promise<WifiNetwork[]> {

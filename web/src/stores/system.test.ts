@@ -85,6 +85,26 @@ describe("system store", () => {
     });
   });
 
+  it("follows the network from a hidden one to none and back over three refreshes", async () => {
+    const { useSystemStore } = await freshStore();
+    const seen: [string | null, boolean][] = [];
+    for (const network of [
+      { ssid: null, hidden: true },
+      { ssid: null, hidden: false },
+      { ssid: null, hidden: true },
+    ]) {
+      backend.getNetwork.mockResolvedValue(network);
+      await useSystemStore.getState().refresh();
+      const { network: name, networkHidden } = useSystemStore.getState();
+      seen.push([name, networkHidden]);
+    }
+    expect(seen).toEqual([
+      [null, true],
+      [null, false],
+      [null, true],
+    ]);
+  });
+
   it("keeps the fields whose readings failed", async () => {
     const { useSystemStore } = await freshStore();
     await useSystemStore.getState().refresh();

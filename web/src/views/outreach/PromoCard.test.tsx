@@ -95,6 +95,21 @@ describe("PromoCard", () => {
     expect(events().map((e) => e.event)).toEqual(["promo_view", "signup_submitted", "signup_succeeded"]);
   });
 
+  it("sends one sign-up for two submits in the same task", async () => {
+    render(<PromoCard tier={5} />);
+    fireEvent.change(screen.getByLabelText("Get new project updates!"), { target: { value: "me@example.com" } });
+    const form = document.querySelector<HTMLFormElement>("form.promo-ask")!;
+    // Both submits run before React renders the first one's phase.
+    await act(async () => {
+      form.requestSubmit();
+      form.requestSubmit();
+    });
+    await untilDom(() => screen.queryByText(/You’re on the list\./) !== null);
+    const signups = fetchMock.mock.calls.filter(([url]) => String(url).includes("/api/subscribe"));
+    expect(signups).toHaveLength(1);
+    expect(events().map((e) => e.event)).toEqual(["promo_view", "signup_submitted", "signup_succeeded"]);
+  });
+
   it("shows a refused address under the field and keeps the form", async () => {
     render(<PromoCard />);
     fireEvent.change(screen.getByLabelText("Get new project updates!"), { target: { value: "nope" } });
@@ -103,6 +118,11 @@ describe("PromoCard", () => {
     expect(screen.getByRole("alert")).toHaveTextContent("that doesn't look like an email");
     expect(screen.getByRole("button", { name: "Keep me posted" })).toBeEnabled();
     expect(events().at(-1)?.event).toBe("signup_failed");
+    // Another try goes out.
+    fireEvent.change(screen.getByLabelText("Get new project updates!"), { target: { value: "me@example.com" } });
+    fireEvent.click(screen.getByRole("button", { name: "Keep me posted" }));
+    await untilDom(() => screen.queryByText(/You’re on the list\./) !== null);
+    expect(events().at(-1)?.event).toBe("signup_succeeded");
   });
 
   it("sends no statistics while they are off, but still the sign-up", async () => {

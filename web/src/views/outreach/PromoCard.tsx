@@ -31,10 +31,14 @@ function PromoSignup({ surface }: { surface: string }) {
   const [phase, setPhase] = useState<Phase>("idle");
   const [text, setText] = useState("");
   const [message, setMessage] = useState<string | null>(null);
+  // Read at the moment of the submit: two submits in one task both see the
+  // phase of the last render.
+  const busy = useRef(false);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (phase === "sending" || phase === "done") return;
+    if (busy.current) return;
+    busy.current = true;
     setPhase("sending");
     setMessage(null);
     track("signup_submitted", { surface, via: "email" });
@@ -47,6 +51,7 @@ function PromoSignup({ surface }: { surface: string }) {
       track("signup_failed", { surface, via: "email" });
       setMessage(outcome.message);
       setPhase("error");
+      busy.current = false;
     }
   };
 

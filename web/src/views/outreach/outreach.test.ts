@@ -167,6 +167,18 @@ describe("sign-up", () => {
   });
 
   it.each([
+    [200, true],
+    [204, true],
+    [299, true],
+    [300, false],
+    [304, false],
+    [503, false],
+  ])("counts an answer of %i as success: %s", async (status, ok) => {
+    answerWith(new Response(null, { status }));
+    expect((await subscribeEmail("me@example.com")).ok).toBe(ok);
+  });
+
+  it.each([
     ["an error text", new Response('{"error":"already on the list"}', { status: 409 }), "already on the list"],
     ["an error that is no text", new Response('{"error":5}', { status: 400 }), "that didn't go through — try again in a minute"],
     ["an unreadable body", new Response("<html>", { status: 502 }), "that didn't go through — try again in a minute"],
