@@ -55,15 +55,18 @@ struct Pipe {
 
 // A close-on-exec pipe whose ends are above the three standard descriptors,
 // so that the child's dup2 onto 1 and 2 always makes a fresh descriptor.
+// POSIX pipe and fcntl (macOS has no pipe2): each end is replaced at once by
+// a close-on-exec copy, which leaves the plain ends open only for a moment.
 std::expected<Pipe, int> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
-  Fd ends[2] = {Fd(fds[0]), Fd(fds[1])};
-  for (Fd& end : ends) {
-    if (end.get() > 2) continue;
-    const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
-    if (moved < 0) return std::unexpected(errno);
-    end = Fd(moved);
+  if (::pipe(fds) != 0) return std::unexpected(errno);
+  Fd plain[2] = {Fd(fds[0]), Fd(fds[1])};
+  Fd ends[2];
+  for (int i = 0; i < 2; ++i) {
+    const int copy = ::fcntl(plain[i].get(), F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return std::unexpected(errno);
+    ends[i] = Fd(copy);
+    plain[i].reset();
   }
   return Pipe{std::move(ends[0]), std::move(ends[1])};
 }

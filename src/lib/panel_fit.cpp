@@ -7,6 +7,18 @@
 
 namespace qp {
 
+namespace {
+
+// The size asked for, in logical points, cut down to the monitor's work area.
+shell::LogicalSize within_work_area(const shell::MonitorInfo& monitor, double width,
+                                    double height) {
+  const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+  return {std::min(width, monitor.work_area_size.width / scale),
+          std::min(height, monitor.work_area_size.height / scale)};
+}
+
+}  // namespace
+
 void fit_panel(const shell::AppHandle& app, PanelState& state, double width, double height) {
   const auto panel = app->find_window("panel");
   if (!panel) return;
@@ -15,13 +27,17 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
   const auto monitor = panel->current_monitor();
   const auto size = panel->outer_size();
   const auto position = panel->outer_position();
-  const shell::LogicalSize logical{width, height};
+  // Never larger than the work area: a page that asks for more (by mistake or
+  // on purpose) would otherwise have the display server allocate the window
+  // at its own upper limit.
+  const shell::LogicalSize logical =
+      monitor ? within_work_area(*monitor, width, height) : shell::LogicalSize{width, height};
   if (!monitor || !size || !position) {
     static_cast<void>(panel->set_size(logical));
     return;
   }
 
-  const std::int32_t new_w = shell::round_to_i32(width * monitor->scale_factor);
+  const std::int32_t new_w = shell::round_to_i32(logical.width * monitor->scale_factor);
   static_cast<void>(panel->set_size(logical));
   const std::int32_t w = shell::signed_width(size->width);
   if (new_w == w) return;

@@ -14,15 +14,16 @@ namespace qp::shell {
 class Runtime {
  public:
   explicit Runtime(unsigned workers = 2, unsigned blocking_threads = 4);
-  ~Runtime();
+  virtual ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   // Runs a task on a worker thread; nobody waits for it.
   void spawn(asio::awaitable<void> task);
 
-  // Resumes the awaiting task once `duration` has passed.
-  asio::awaitable<void> sleep_for(std::chrono::milliseconds duration);
+  // Resumes the awaiting task once `duration` has passed (on the steady
+  // clock; a test's runtime may count time of its own).
+  virtual asio::awaitable<void> sleep_for(std::chrono::milliseconds duration);
 
   // Runs `work` on the blocking pool and resumes the awaiting task with its result.
   template <class F>
@@ -30,7 +31,8 @@ class Runtime {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {
       co_await asio::co_spawn(
-          blocking_, [&work]() -> asio::awaitable<void> {
+          blocking_,
+          [&work]() -> asio::awaitable<void> {
             work();
             co_return;
           },

@@ -4,9 +4,9 @@
 //   resolve <json>   the command succeeded with this result
 //   reject <json>    the command was rejected with this value
 //   refused: ...     the name is not one of the program's commands
-// The exit status is 0 for an answer (resolve or reject), 3 for a refused
-// name, 2 for a usage error, 1 when no answer came. qp-invoke --help lists
-// the commands and their arguments.
+// The exit status tells a script which it was: 0 resolve, 1 reject, 2
+// arguments that are not JSON (or a wrong number of them), 3 refused, 4 no
+// answer came. qp-invoke --help lists the commands and their arguments.
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -20,17 +20,24 @@ namespace {
 
 constexpr auto kAnswerTimeout = std::chrono::minutes(3);
 
+constexpr int kResolvedStatus = 0;
+constexpr int kRejectedStatus = 1;
+constexpr int kUsageStatus = 2;
 constexpr int kRefusedStatus = 3;
+constexpr int kNoAnswerStatus = 4;
 
 int usage() {
   std::cerr << "usage: qp-invoke NAME [JSON]; qp-invoke --help lists the commands\n";
-  return 2;
+  return kUsageStatus;
 }
 
 int help() {
   std::cout << "usage: qp-invoke NAME [JSON]\n"
                "Sends one command through the program's dispatcher and prints\n"
-               "\"resolve <json>\" or \"reject <json>\". The commands and their arguments:\n";
+               "\"resolve <json>\" or \"reject <json>\".\n"
+               "Exit status: 0 resolve, 1 reject, 2 arguments that are not JSON,\n"
+               "3 refused (not one of the commands), 4 no answer.\n"
+               "The commands and their arguments:\n";
   for (const auto& command : qp::command_summaries()) {
     std::cout << "  " << command.name;
     if (!command.arguments.empty()) std::cout << " '" << command.arguments << "'";
@@ -50,7 +57,7 @@ int main(int argc, char** argv) {
     payload = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
     if (payload.is_discarded()) {
       std::cerr << "qp-invoke: the arguments are not JSON: " << argv[2] << "\n";
-      return 2;
+      return kUsageStatus;
     }
   }
 
@@ -61,15 +68,16 @@ int main(int argc, char** argv) {
   auto call = qp::shell::fake::make_call(app, "panel", name, std::move(payload), answer);
   const qp::AppState state;
   const bool taken = qp::handle_invoke(qp::platform::system_ports(), state, call);
-  int status = 0;
+  int status = kResolvedStatus;
   if (!taken) {
     std::cout << "refused: unknown command " << name << "; see qp-invoke --help\n";
     status = kRefusedStatus;
   } else if (!answer.wait_for_answer(kAnswerTimeout)) {
     std::cerr << "qp-invoke: no answer within " << kAnswerTimeout.count() << " minutes\n";
-    status = 1;
+    status = kNoAnswerStatus;
   } else {
     std::cout << (answer.ok() ? "resolve " : "reject ") << answer.text() << "\n";
+    status = answer.ok() ? kResolvedStatus : kRejectedStatus;
   }
   std::cout.flush();
   app->shutdown_runtime();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/fifo_watchdog.hpp"
+
 namespace fs = std::filesystem;
 using qp::platform::linux_stand_in::DesktopEntries;
 using qp::platform::linux_stand_in::parse_desktop_entry;
@@ -197,6 +199,21 @@ TEST_F(EntryFolders, AnEntryRewrittenInPlaceIsReadAgain) {
   write("system/applications/edit.desktop", "Edit Hidden", "Exec=edit\nHidden=true\n");
   age_all(long_ago + std::chrono::minutes(40));
   EXPECT_FALSE(all.match({"edit", "Edit", ""}));
+}
+
+// A named pipe among the entries would hold the reader in open for good: it
+// is skipped like an unreadable entry, and the others are read.
+TEST_F(EntryFolders, ANamedPipeAmongTheEntriesIsSkippedWithoutWaiting) {
+  const fs::path pipe = root_ / "home/applications/stuck.desktop";
+  qp::testing::make_fifo(pipe);
+  write("system/applications/edit.desktop", "Edit", "Exec=edit\n");
+  auto all = entries();
+  const auto edit = qp::testing::without_waiting_on(pipe, [&] {
+    return all.match({"edit", "Edit", ""});
+  });
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->name, "Edit");
+  EXPECT_FALSE(all.match({"stuck", "Stuck", ""}));
 }
 
 }  // namespace

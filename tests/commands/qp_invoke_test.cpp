@@ -60,15 +60,16 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
   // No sound server and no system bus: libpulse goes where PULSE_SERVER
   // points, GDBus where DBUS_SYSTEM_BUS_ADDRESS does.
   const qp::testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
-  const qp::testing::ScopedEnv no_system_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/qp-bus");
+  const qp::testing::ScopedEnv no_system_bus("DBUS_SYSTEM_BUS_ADDRESS",
+                                             "unix:path=/nonexistent/qp-bus");
   const std::vector<Case> cases = {
       {{"capabilities"}, R"(resolve {"volume":"simulated",)", 0},
       {{"get_memory"}, R"(resolve {"used":)", 0},
       {{"set_volume", R"({"value":50.5})"},
        "reject \"invalid args `value` for command `set_volume`",
-       0},
-      {{"get_volume"}, R"(reject {"kind":"platform",)", 0},
-      {{"get_wifi"}, R"(reject {"kind":"platform","message":"NetworkManager: )", 0},
+       1},
+      {{"get_volume"}, R"(reject {"kind":"platform",)", 1},
+      {{"get_wifi"}, R"(reject {"kind":"platform","message":"NetworkManager: )", 1},
       {{"GET_VOLUME"}, "refused: unknown command GET_VOLUME; see qp-invoke --help\n", 3},
       {{"get_volume "}, "refused: unknown command get_volume ; see qp-invoke --help\n", 3},
       {{}, "", 2},
@@ -83,7 +84,7 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
     if (c.status != 0 && c.out_starts_with.empty()) {
       EXPECT_EQ(run.out, "") << shown;
     }
-    if (c.status == 0) {
+    if (c.status <= 1) {
       EXPECT_EQ(std::ranges::count(run.out, '\n'), 1) << shown << ": " << run.out;
     }
   }
@@ -117,6 +118,10 @@ TEST(QpInvoke, HelpListsEveryCommandWithItsArguments) {
   };
   const Outcome run = run_qp_invoke({"--help"});
   EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Exit status: 0 resolve, 1 reject, 2 arguments that are not JSON,\n"
+                         "3 refused"),
+            std::string::npos)
+      << run.out;
   std::map<std::string, std::string> listed;  // name -> its line
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {

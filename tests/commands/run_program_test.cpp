@@ -1,7 +1,9 @@
 // The program runner against real child processes.
 #include "commands/run_program.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,6 +113,28 @@ TEST(RunProgram, BothStreamsFullOfDataDoNotDeadlock) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->size(), 3000000u);
   EXPECT_EQ(result->find_first_not_of('o'), std::string::npos);
+}
+
+// The pipes above the standard three that this process hands to every child
+// (those its own parent left open without close-on-exec), as list_pipes.sh
+// prints them.
+std::string pipes_every_child_inherits() {
+  std::string listed;
+  for (int fd = 3; fd < 256; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    struct stat info {};
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0 || ::fstat(fd, &info) != 0) continue;
+    if (S_ISFIFO(info.st_mode)) listed += std::to_string(fd) + " ";
+  }
+  return listed + "end";
+}
+
+TEST(RunProgram, TheChildHoldsNoEndOfTheRunnersPipes) {
+  // Were a pipe end inherited, the child's own copy of the write end would
+  // keep the runner reading until every program it started had ended.
+  auto result = run_program(fixture("list_pipes.sh"), {"x"});
+  ASSERT_TRUE(result.has_value()) << fmt_command_error(result.error());
+  EXPECT_EQ(*result, pipes_every_child_inherits());
 }
 
 TEST(RunProgram, CommandLineJoinsWithSingleSpaces) {

@@ -4,6 +4,7 @@
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/autostart_entry.hpp"
 #include "shell/facilities/facilities.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "temp_dir.hpp"
 
 namespace qp::shell::facilities {
@@ -105,6 +106,20 @@ TEST_F(AutostartFixture, AnEntrySwitchedOffByTheDesktopReadsDisabled) {
     test::write_text(folder / "quibblepad.desktop", contents);
     EXPECT_EQ(call(*facility, "is_enabled").json(), enabled) << contents;
   }
+}
+
+TEST_F(AutostartFixture, ANamedPipeInPlaceOfTheEntryIsUnreadableAndNeverWaitedOn) {
+  const auto folder = dir.path() / "autostart";
+  const auto entry = folder / "quibblepad.desktop";
+  qp::testing::make_fifo(entry);
+  auto facility = make_autostart(AutostartOptions{folder, "/usr/bin/quibblepad"});
+  const auto answer =
+      qp::testing::without_waiting_on(entry, [&] { return call(*facility, "is_enabled"); });
+  EXPECT_FALSE(answer.ok());
+  EXPECT_EQ(answer.json(), entry.string() + " is not a regular file");
+  // Enabling replaces it with the entry.
+  EXPECT_TRUE(call(*facility, "enable").ok());
+  EXPECT_EQ(call(*facility, "is_enabled").json(), true);
 }
 
 TEST_F(AutostartFixture, DefaultsFollowXdgConfigHomeAndTheRunningExecutable) {

@@ -10,6 +10,7 @@
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/base64.hpp"
 #include "shell/facilities/facilities.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "temp_dir.hpp"
 
 namespace qp::shell::facilities {
@@ -58,6 +59,12 @@ class LoopbackServer {
       std::this_thread::sleep_for(3s);
       response.set_content("late", "text/plain");
     });
+    // "/ok/sized?bytes=N": a body of N bytes.
+    server_.Get("/ok/sized", [this](const httplib::Request& request, httplib::Response& response) {
+      note(request);
+      response.set_content(std::string(std::stoul(request.get_param_value("bytes")), 'b'),
+                           "application/octet-stream");
+    });
     server_.Get("/outside", [this](const httplib::Request& request, httplib::Response& response) {
       note(request);
       response.set_content("should never be reached", "text/plain");
@@ -105,10 +112,23 @@ class LoopbackServer {
   std::map<std::string, std::string> last_headers_;
 };
 
+// A steady clock that stands still until a test moves it.
+class ManualClock {
+ public:
+  std::chrono::steady_clock::time_point now() const {
+    return std::chrono::steady_clock::time_point(elapsed_.load());
+  }
+  void advance(std::chrono::steady_clock::duration by) { elapsed_.store(elapsed_.load() + by); }
+
+ private:
+  std::atomic<std::chrono::steady_clock::duration> elapsed_{std::chrono::hours(1)};
+};
+
 struct HttpFixture : ::testing::Test {
   void SetUp() override {
-    http = make_http(HttpOptions{config::UrlScope{{server.base() + "/ok/*"}, {}},
-                                 dir.path() / "cache" / ".cookies"});
+    http =
+        make_http(HttpOptions{config::UrlScope{{server.base() + "/ok/*"}, {}},
+                              dir.path() / "cache" / ".cookies", [this] { return clock.now(); }});
     http->attach(app);
   }
   void TearDown() override { app->shutdown_runtime(); }
@@ -134,6 +154,7 @@ struct HttpFixture : ::testing::Test {
   }
 
   LoopbackServer server;
+  ManualClock clock;
   test::TempDir dir;
   std::shared_ptr<FakeApp> app = FakeApp::create();
   std::unique_ptr<Facility> http;
@@ -165,6 +186,24 @@ TEST_F(HttpFixture, PostsAndReadsTheResponse) {
   app->shutdown_runtime();
   const auto cookies = test::read_text(dir.path() / "cache" / ".cookies");
   EXPECT_NE(cookies.find("abc123"), std::string::npos) << cookies;
+}
+
+TEST_F(HttpFixture, ANamedPipeInPlaceOfTheCookieFileKeepsNoCookiesAndIsReplaced) {
+  const auto cookies = dir.path() / "cache" / ".cookies";
+  qp::testing::make_fifo(cookies);
+  const auto sent = qp::testing::without_waiting_on(cookies, [&] {
+    return send(
+        {{"method", "POST"}, {"url", server.base() + "/ok/echo"}, {"data", base64_encode("x")}});
+  });
+  ASSERT_TRUE(sent.ok()) << sent.text();
+  EXPECT_EQ(sent.json()["status"], 201);
+  ASSERT_TRUE(std::filesystem::is_regular_file(cookies));
+  EXPECT_NE(test::read_text(cookies).find("abc123"), std::string::npos);
+  // The cookie kept is sent with the next request.
+  ASSERT_TRUE(
+      send({{"method", "POST"}, {"url", server.base() + "/ok/echo"}, {"data", base64_encode("x")}})
+          .ok());
+  EXPECT_EQ(server.last_header("Cookie"), "sid=abc123");
 }
 
 TEST_F(HttpFixture, RefusedUrlsNeverReachTheServer) {
@@ -244,6 +283,54 @@ TEST_F(HttpFixture, BadRequestsAreRefusedWithAReason) {
   EXPECT_FALSE(call("fetch", json::object()).ok());
   EXPECT_FALSE(call("fetch_send", {{"rid", 4242}}).ok());
   EXPECT_TRUE(server.paths().empty());
+}
+
+TEST_F(HttpFixture, ABodyOfSixteenMebibytesArrivesAndOneByteMoreIsRefused) {
+  constexpr std::size_t kLimit = 16 * 1024 * 1024;  // written out: a change of the limit shows
+  const auto url = [&](std::size_t bytes) {
+    return server.base() + "/ok/sized?bytes=" + std::to_string(bytes);
+  };
+  const auto at_limit = send({{"url", url(kLimit)}});
+  ASSERT_TRUE(at_limit.ok()) << at_limit.text();
+  EXPECT_EQ(body_of(at_limit).size(), kLimit);
+
+  const auto beyond = send({{"url", url(kLimit + 1)}});
+  EXPECT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.json(), "response body too large");
+}
+
+TEST_F(HttpFixture, OpenRequestsAreLimitedAndUnclaimedOnesExpire) {
+  const auto fetch = [&] {
+    return call("fetch", {{"clientConfig", {{"url", server.base() + "/ok/landed"}}}});
+  };
+  // One body that is never read, then requests that are never sent: 256 open.
+  const auto unread = send({{"url", server.base() + "/ok/landed"}});
+  ASSERT_TRUE(unread.ok()) << unread.text();
+  clock.advance(1min);
+  std::vector<json> unsent;
+  for (int i = 0; i < 255; ++i) {
+    const auto made = fetch();
+    ASSERT_TRUE(made.ok()) << i << ": " << made.text();
+    unsent.push_back(made.json());
+  }
+  const auto refused = fetch();
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.json(), "too many open requests");
+
+  // Two minutes on, the body has expired; the requests, a minute younger, have not.
+  clock.advance(1min + 1ms);
+  EXPECT_FALSE(call("fetch_read_body", {{"rid", unread.json()["rid"]}}).ok());
+  EXPECT_TRUE(fetch().ok());
+  EXPECT_EQ(fetch().json(), "too many open requests");
+
+  // A minute later the unsent requests have gone too, and cannot be sent any more.
+  clock.advance(1min);
+  EXPECT_FALSE(call("fetch_send", {{"rid", unsent.front()}}).ok());
+  const auto after = fetch();
+  ASSERT_TRUE(after.ok()) << after.text();
+  EXPECT_TRUE(call("fetch_send", {{"rid", after.json()}}).ok());
+  for (const auto& path : server.paths()) EXPECT_EQ(path, "GET /ok/landed");
+  EXPECT_EQ(server.paths().size(), 2u) << "only the two requests that were sent";
 }
 
 TEST(HttpScope, CompiledInScopeRefusesEverythingButTheService) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/fifo_watchdog.hpp"
 #include "support/scoped_env.hpp"
 #include "temp_dir.hpp"
 
@@ -69,6 +70,16 @@ TEST(InstanceLock, AFolderThatCannotHoldTheFileIsAnErrorNotAHolder) {
   ASSERT_FALSE(got);
   EXPECT_FALSE(got.error().held_elsewhere);
   EXPECT_NE(got.error().message.find("cannot open"), std::string::npos) << got.error().message;
+}
+
+TEST(InstanceLock, ANamedPipeInPlaceOfTheLockFileIsAnErrorNotALock) {
+  TempDir dir;
+  const auto file = dir.path() / "app.lock";
+  qp::testing::make_fifo(file);
+  auto got = qp::testing::without_waiting_on(file, [&] { return InstanceLock::acquire(file); });
+  ASSERT_FALSE(got);
+  EXPECT_FALSE(got.error().held_elsewhere);
+  EXPECT_EQ(got.error().message, file.string() + " is not a regular file");
 }
 
 // A holder in another process: the lock is its until it is killed.

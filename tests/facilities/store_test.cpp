@@ -16,6 +16,7 @@
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/key_value_store.hpp"
 #include "support/captured_stderr.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -277,6 +278,34 @@ TEST_F(StoreFixture, AFileThatCannotBeReadIsMovedAsideBeforeItIsReplaced) {
   EXPECT_TRUE(saved.ok()) << saved.text();
   EXPECT_EQ(json::parse(read_text(file())), (json{{"welcomeSeen", true}}));
   EXPECT_EQ(read_text(dir.path() / "quibblepad.json.damaged" / "inside.txt"), "what was there");
+}
+
+// A named pipe in place of the store file: opening it to read would wait for
+// a writer for good. It is unreadable, answered at once, and put aside by the
+// next save.
+TEST_F(StoreFixture, ANamedPipeInPlaceOfTheStoreFileIsUnreadableAndNeverWaitedOn) {
+  qp::testing::make_fifo(file());
+  qp::testing::CapturedStderr errors;
+  const auto rid = qp::testing::without_waiting_on(file(), [&] {
+    return load("panel", "quibblepad.json", {{"autoSave", false}});
+  });
+  const auto got = call("panel", "get", {{"rid", rid}, {"key", "settings"}});
+  EXPECT_FALSE(got.ok());
+  EXPECT_EQ(got.json(), "the store file " + file().string() + " cannot be read (" +
+                            file().string() + " is not a regular file)");
+  EXPECT_NE(
+      errors.text().find("[quibblepad] the store file " + file().string() + " cannot be read (" +
+                         file().string() + " is not a regular file); it is kept as " +
+                         file().string() + ".damaged"),
+      std::string::npos)
+      << errors.text();
+
+  EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+  EXPECT_TRUE(call("panel", "save", {{"rid", rid}}).ok());
+  EXPECT_EQ(json::parse(read_text(file())), (json{{"welcomeSeen", true}}));
+  struct stat aside {};
+  ASSERT_EQ(::lstat((dir.path() / "quibblepad.json.damaged").c_str(), &aside), 0);
+  EXPECT_TRUE(S_ISFIFO(aside.st_mode));
 }
 
 // A file the user may not read, as the kernel refuses it. The save runs in a

@@ -24,6 +24,7 @@ struct FitCase {
   double width;  // asked for, logical
   PhysicalPosition expected_position;
   PanelFit expected_fit;
+  double set_width = 0;  // the width set, when the work area cuts the one asked for
 };
 
 TEST_F(PanelFitTest, OneCall) {
@@ -63,12 +64,13 @@ TEST_F(PanelFitTest, OneCall) {
        {true, 100}},
       {"growth wider than the work area",
        {},
-       {{100, 0}, {1000, 800}, 2.0},
+       {{100, 0}, {1000, 1600}, 2.0},
        760,
        {300, 0},
        760,
        {124, 0},
-       {true, 300}},
+       {true, 300},
+       500},
       {"a further growth keeps the first saved x",
        {true, 2240},
        retina,
@@ -101,14 +103,15 @@ TEST_F(PanelFitTest, OneCall) {
        380.25,
        {2000, 74},
        {true, 2000}},
-      {"a width beyond the pixel range saturates",
+      {"a width beyond the pixel range is cut to the work area",
        {},
        retina,
        760,
        {2000, 74},
        1e12,
        {24, 74},
-       {true, 2000}},
+       {true, 2000},
+       1512},
       {"scale 1.5 rounds halves away from zero",
        {},
        {{0, 0}, {2880, 1800}, 1.5},
@@ -127,11 +130,44 @@ TEST_F(PanelFitTest, OneCall) {
     state_->set_fit(c.fit_before);
     qp::fit_panel(app, *state_, c.width, 640);
     EXPECT_EQ(panel->position(), c.expected_position) << c.name;
-    EXPECT_EQ(panel->last_logical_size(), (LogicalSize{c.width, 640})) << c.name;
+    EXPECT_EQ(panel->last_logical_size(),
+              (LogicalSize{c.set_width > 0 ? c.set_width : c.width, 640}))
+        << c.name;
     const auto fit = state_->fit();
     EXPECT_EQ(fit.expanded, c.expected_fit.expanded) << c.name;
     EXPECT_EQ(fit.saved_x, c.expected_fit.saved_x) << c.name;
   }
+}
+
+TEST_F(PanelFitTest, TheSizeNeverExceedsTheWorkArea) {
+  // The work area of retina_ is 3024 x 1890 pixels at 2.0: 1512 x 945 points.
+  struct Case {
+    double width, height;
+    LogicalSize expected;
+  };
+  const Case cases[] = {
+      {1e308, 640, {1512, 640}}, {380, 1e308, {380, 945}},     {1e308, 1e308, {1512, 945}},
+      {1512, 945, {1512, 945}},  {1512.5, 945.5, {1512, 945}},
+  };
+  for (const auto& c : cases) {
+    auto app = qp::shell::fake::FakeApp::create();
+    auto panel = app->add_window("panel");
+    panel->set_monitor(retina_);
+    panel->set_outer_size({760, 1240});
+    panel->set_outer_position({2240, 74});
+    qp::fit_panel(app, *state_, c.width, c.height);
+    EXPECT_EQ(panel->last_logical_size(), c.expected) << c.width << " x " << c.height;
+    EXPECT_EQ(panel->size(), (PhysicalSize{static_cast<std::uint32_t>(c.expected.width * 2),
+                                           static_cast<std::uint32_t>(c.expected.height * 2)}))
+        << c.width << " x " << c.height;
+  }
+  // Known monitor, unknown position: the size is still cut.
+  auto app = qp::shell::fake::FakeApp::create();
+  auto panel = app->add_window("panel");
+  panel->set_monitor(retina_);
+  panel->fail("outer_position");
+  qp::fit_panel(app, *state_, 1e308, 1e308);
+  EXPECT_EQ(panel->last_logical_size(), (LogicalSize{1512, 945}));
 }
 
 TEST_F(PanelFitTest, SameWidthSetsOnlyTheSize) {

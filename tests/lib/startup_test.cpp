@@ -106,26 +106,33 @@ TEST_F(StartupTest, SetupWithoutAPanelSkipsItsStep) {
 
 TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
   ScopedEnv open("QP_OPEN_PANEL", "");
+  app_->use_manual_time();
+  auto& time = app_->manual_time();
   auto panel = add_panel();
   panel->set_outer_position({3000, 600});  // no tray event yet: placed from here
-  const auto started = Clock::now();
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(eventually([&] { return time.sleeping() == 1; })) << "the delayed task waits";
+  time.advance(kOpenPanelWait - std::chrono::milliseconds(1));
+  EXPECT_EQ(time.sleeping(), 1u) << "still waiting a millisecond before the delay is over";
   EXPECT_FALSE(panel->visible());
+  time.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(time.sleeping(), 0u) << "the wait is over at the delay";
   ASSERT_TRUE(eventually([&] { return panel->visible(); }));
-  EXPECT_GE(Clock::now() - started, kOpenPanelWait);
   EXPECT_EQ(panel->position(), (qp::shell::PhysicalPosition{2240, 74}));
   EXPECT_TRUE(eventually([&] { return app_->emitted().size() == 1; }));
 }
 
 TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
   ScopedEnv open("QP_OPEN_PANEL", "1");
+  app_->use_manual_time();
+  auto& time = app_->manual_time();
   auto panel = add_panel();
-  const auto started = Clock::now();
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(eventually([&] { return time.sleeping() == 1; }));
   qp::handle_tray_event(app_, *state_,
                         {.kind = qp::shell::TrayEvent::Kind::Click,
                          .id = "main",
@@ -135,8 +142,8 @@ TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
                          .button = qp::shell::TrayEvent::Button::Left,
                          .state = qp::shell::TrayEvent::ButtonState::Up});
   EXPECT_TRUE(panel->visible());
+  time.advance(kOpenPanelWait);
   ASSERT_TRUE(eventually([&] { return !panel->visible(); }));
-  EXPECT_GE(Clock::now() - started, kOpenPanelWait);
 }
 
 TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "shell/regular_file.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace fs = std::filesystem;
@@ -57,10 +58,12 @@ std::string program_of_exec(std::string_view exec) {
   return fs::path(words[first]).filename().string();
 }
 
+// An entry that is not a regular file (a named pipe would hold the reader in
+// open for good) is unreadable and skipped like any other.
 std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  auto text = shell::read_regular_file(path);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace

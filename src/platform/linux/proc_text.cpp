@@ -4,18 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+
+#include "shell/regular_file.hpp"
 
 namespace qp::platform::linux_stand_in {
 
 std::optional<std::string> read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  // The files of /proc and sysfs are regular files; anything else is refused
+  // rather than waited on.
+  auto text = shell::read_regular_file(path);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool read_text_file_at(int folder, const char* relative, std::string& into) {

@@ -111,9 +111,22 @@ bool FakeApp::on_main_thread() const {
 
 Runtime& FakeApp::runtime() {
   std::lock_guard lock(runtime_mutex_);
-  if (!runtime_) runtime_ = std::make_unique<Runtime>();
+  if (!runtime_) {
+    if (manual_time_) {
+      runtime_ = std::make_unique<ManualTimeRuntime>();
+    } else {
+      runtime_ = std::make_unique<Runtime>();
+    }
+  }
   return *runtime_;
 }
+
+void FakeApp::use_manual_time() {
+  std::lock_guard lock(runtime_mutex_);
+  manual_time_ = true;
+}
+
+ManualTimeRuntime& FakeApp::manual_time() { return dynamic_cast<ManualTimeRuntime&>(runtime()); }
 
 void FakeApp::shutdown_runtime() {
   std::unique_ptr<Runtime> runtime;

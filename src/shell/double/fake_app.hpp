@@ -19,7 +19,8 @@
 // and records nothing.
 //
 // run_on_main_thread runs the task at once on the calling thread. runtime() is
-// a real shell::Runtime, created on first use; call shutdown_runtime() at the
+// a real shell::Runtime, created on first use (or one whose sleeps count the
+// test's own time, after use_manual_time()); call shutdown_runtime() at the
 // end of a test that spawned tasks (it must not be called from a task). tray_rect_state() is the
 // app's own slot. build_tray_icon reports the icon embedded at once
 // (spec.on_embedding(true)) unless set_tray_embeds(false), for a desktop
@@ -37,6 +38,7 @@
 
 #include "shell/app.hpp"
 #include "shell/double/fake_window.hpp"
+#include "shell/double/manual_time_runtime.hpp"
 #include "shell/double/operation_log.hpp"
 #include "shell/runtime.hpp"
 
@@ -97,6 +99,11 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   // Stops and discards the runtime: its threads end, and tasks still waiting
   // are dropped with what they hold. A later runtime() starts a fresh one.
   void shutdown_runtime();
+  // From the next runtime() on, the runtime's sleeps wait for the test to
+  // move the time on (manual_time().advance) instead of the clock.
+  void use_manual_time();
+  // The runtime, which use_manual_time() made a ManualTimeRuntime.
+  ManualTimeRuntime& manual_time();
 
  private:
   FakeApp();
@@ -116,6 +123,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   TrayRectSlot tray_slot_;
   std::mutex runtime_mutex_;
   std::unique_ptr<Runtime> runtime_;
+  bool manual_time_ = false;
 };
 
 }  // namespace qp::shell::fake

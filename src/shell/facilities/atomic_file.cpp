@@ -87,29 +87,6 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   return {};
 }
 
-std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    return std::unexpected(ReadError{error == ENOENT, errno_text("cannot open", path, error)});
-  }
-  std::string contents;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(ReadError{false, errno_text("cannot read", path, error)});
-    }
-    if (n == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return contents;
-}
-
 std::filesystem::path resolve_links(const std::filesystem::path& path) {
   constexpr int kMaxLinks = 40;
   std::filesystem::path current = path;

@@ -17,13 +17,6 @@ std::expected<void, std::string> make_folders(const std::filesystem::path& folde
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view contents);
 
-// Reads a whole file; a missing file is an error whose `missing` flag is set.
-struct ReadError {
-  bool missing = false;
-  std::string message;
-};
-std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path);
-
 // The file `path` names once its symbolic links are followed (at most 40, as
 // the kernel does); `path` itself when it is no link. A link's relative target
 // counts from the link's folder. The result need not exist.

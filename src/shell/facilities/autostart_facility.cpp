@@ -9,6 +9,7 @@
 #include "shell/facilities/autostart_entry.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/invoke_router.hpp"
+#include "shell/regular_file.hpp"
 
 namespace qp::shell::facilities {
 
@@ -64,9 +65,9 @@ class AutostartFacility final : public Facility {
   static const CommandRoute<Command> kCommands[];
 
   void is_enabled(Resolver& resolver) const {
-    auto contents = read_whole_file(entry_file_);
+    auto contents = read_regular_file(entry_file_);
     if (!contents) {
-      if (contents.error().missing) return resolver.resolve("false");
+      if (contents.error().kind == FileError::Kind::Missing) return resolver.resolve("false");
       return resolver.reject(contents.error().message);
     }
     resolver.resolve(entry_enabled(*contents) ? "true" : "false");

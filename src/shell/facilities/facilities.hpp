@@ -3,6 +3,7 @@
 // uses it; the options are there for tests.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,9 @@ struct StoreFacilityOptions {
 struct HttpOptions {
   std::optional<config::UrlScope> scope;  // default: the compiled-in HTTP scope
   std::filesystem::path cookie_file;      // default (empty): "<cache folder>/.cookies"
+  // What requests never sent and bodies never read are aged by; default
+  // (empty): the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 struct AutostartOptions {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "shell/facilities/atomic_file.hpp"
+#include "shell/regular_file.hpp"
 #include "shell/url_scope.hpp"
 
 namespace qp::shell::facilities {
@@ -88,6 +89,46 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The cookies are read and written by this client, never by curl, which
+// would open a named pipe put in the file's place and wait on it for good.
+constexpr std::string_view kCookieFileHeader = "# Netscape HTTP Cookie File\n";
+
+// Hands the cookies kept in `file` to the exchange and gives the file's text.
+// A missing file, or one that is unreadable or not a regular file, keeps no
+// cookies (and is replaced by the next save).
+std::string load_cookies(CURL* easy, const std::filesystem::path& file) {
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, reading no file
+  auto text = read_regular_file(file);
+  if (!text) return {};
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Cookie lines have tab-separated fields; this also keeps curl's own
+    // commands ("ALL", "FLUSH", ...) out of what a file can ask for.
+    if (line.find('\t') != std::string::npos) {
+      curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    }
+  }
+  return std::move(*text);
+}
+
+// Writes the exchange's cookies to `file` when they differ from `before`.
+void save_cookies(CURL* easy, const std::filesystem::path& file, const std::string& before) {
+  curl_slist* list = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+  std::unique_ptr<curl_slist, ListDeleter> owned(list);
+  std::string text(kCookieFileHeader);
+  for (const curl_slist* item = list; item != nullptr; item = item->next) {
+    text += item->data;
+    text += '\n';
+  }
+  if (text == before || (list == nullptr && before.empty())) return;
+  static_cast<void>(write_file_atomically(file, text));
+}
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -166,10 +207,8 @@ std::expected<HttpResponse, std::string> perform_request(HttpRequest request,
       curl_easy_setopt(e, CURLOPT_CAINFO, bundle);
     }
 #endif
-    if (!cookie_file.empty()) {
-      curl_easy_setopt(e, CURLOPT_COOKIEFILE, cookie_file.c_str());
-      curl_easy_setopt(e, CURLOPT_COOKIEJAR, cookie_file.c_str());
-    }
+    std::string cookies_before;
+    if (!cookie_file.empty()) cookies_before = load_cookies(e, cookie_file);
     if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
     const std::string method = request.method;
@@ -186,6 +225,7 @@ std::expected<HttpResponse, std::string> perform_request(HttpRequest request,
 
     if (cancelled.load()) return std::unexpected(std::string("request cancelled"));
     const CURLcode code = curl_easy_perform(e);
+    if (!cookie_file.empty()) save_cookies(e, cookie_file, cookies_before);
     if (code == CURLE_ABORTED_BY_CALLBACK && cancelled.load()) {
       return std::unexpected(std::string("request cancelled"));
     }

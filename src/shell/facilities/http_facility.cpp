@@ -1,5 +1,7 @@
 // The "http" module: fetch (check the scope, keep the request), fetch_send
 // (send it off the main thread), fetch_read_body, fetch_cancel(_body).
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -17,12 +19,17 @@ namespace qp::shell::facilities {
 namespace {
 
 constexpr std::size_t kMaxOpenResources = 256;
-constexpr std::chrono::minutes kUnreadBodyLife{2};
+// How long a request that is never sent, or a body that is never read, is
+// kept for a page that may have gone away.
+constexpr std::chrono::minutes kUnclaimedLife{2};
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct PendingRequest {
   HttpRequest request;
   std::atomic<bool> cancelled{false};
   bool sent = false;
+  std::chrono::steady_clock::time_point kept;
 };
 
 std::expected<HttpRequest, std::string> request_from(const CommandCall& call,
@@ -93,7 +100,10 @@ class HttpFacility final : public Facility {
       : scope_(options.scope ? std::move(*options.scope)
                              : config::default_permission_table().http_scope),
         cookie_file_(options.cookie_file.empty() ? app_cache_dir() / ".cookies"
-                                                 : std::move(options.cookie_file)) {}
+                                                 : std::move(options.cookie_file)) {
+    state_->clock =
+        options.clock ? std::move(options.clock) : Clock(&std::chrono::steady_clock::now);
+  }
 
   std::string_view module() const override { return "http"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
@@ -117,6 +127,7 @@ class HttpFacility final : public Facility {
 
   void read_body(std::uint64_t rid, CommandCall& call) {
     std::unique_lock lock(state_->mutex);
+    state_->drop_unclaimed();
     const auto it = state_->bodies.find(rid);
     if (it == state_->bodies.end()) {
       return call.resolver.reject("no response body with the resource id " + std::to_string(rid));
@@ -144,12 +155,18 @@ class HttpFacility final : public Facility {
     };
     std::map<std::uint64_t, Body> bodies;
     std::uint64_t next_rid = 1;
+    Clock clock;
     std::size_t open() const { return requests.size() + bodies.size(); }
-    // Bodies that no page came to read (a page that went away) are dropped.
-    void drop_stale_bodies() {
-      const auto now = std::chrono::steady_clock::now();
+    // Requests that no page came to send and bodies that no page came to read
+    // (a page that went away, or one that never meant to) are dropped; a
+    // request on its way stays until its exchange ends.
+    void drop_unclaimed() {
+      const auto now = clock();
+      std::erase_if(requests, [&](const auto& entry) {
+        return !entry.second->sent && now - entry.second->kept > kUnclaimedLife;
+      });
       std::erase_if(bodies,
-                    [&](const auto& entry) { return now - entry.second.kept > kUnreadBodyLife; });
+                    [&](const auto& entry) { return now - entry.second.kept > kUnclaimedLife; });
     }
   };
 
@@ -157,12 +174,13 @@ class HttpFacility final : public Facility {
     auto request = request_from(call, scope_);
     if (!request) return call.resolver.reject(request.error());
     std::lock_guard lock(state_->mutex);
-    state_->drop_stale_bodies();
+    state_->drop_unclaimed();
     if (state_->open() >= kMaxOpenResources) {
       return call.resolver.reject(std::string("too many open requests"));
     }
     auto pending = std::make_shared<PendingRequest>();
     pending->request = std::move(*request);
+    pending->kept = state_->clock();
     const auto rid = state_->next_rid++;
     state_->requests[rid] = std::move(pending);
     call.resolver.resolve(std::to_string(rid));
@@ -173,6 +191,7 @@ class HttpFacility final : public Facility {
     std::shared_ptr<PendingRequest> pending;
     {
       std::lock_guard lock(state_->mutex);
+      state_->drop_unclaimed();
       const auto it = state_->requests.find(rid);
       if (it == state_->requests.end() || it->second->sent) {
         return resolver.reject("no request with the resource id " + std::to_string(rid));
@@ -194,7 +213,7 @@ class HttpFacility final : public Facility {
         co_return;
       }
       const auto body_rid = state->next_rid++;
-      state->bodies[body_rid] = {std::move(response->body), std::chrono::steady_clock::now()};
+      state->bodies[body_rid] = {std::move(response->body), state->clock()};
       nlohmann::json headers = nlohmann::json::array();
       for (const auto& [name, value] : response->headers) headers.push_back({name, value});
       nlohmann::ordered_json result = {{"status", response->status},

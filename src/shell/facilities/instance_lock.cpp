@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "shell/facilities/app_dirs.hpp"
+#include "shell/regular_file.hpp"
 
 namespace qp::shell::facilities {
 
@@ -46,11 +47,11 @@ std::expected<InstanceLock, InstanceLockError> InstanceLock::acquire(
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   // Close-on-exec: a program the shell starts must not keep the lock alive.
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    return std::unexpected(
-        InstanceLockError{false, "cannot open " + file.string() + ": " + errno_text(errno)});
-  }
+  // Only a regular file is locked and read: a named pipe in its place must
+  // not hold the start.
+  auto opened = open_regular_file(file, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (!opened) return std::unexpected(InstanceLockError{false, std::move(opened.error().message)});
+  const int fd = opened->release();
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     InstanceLockError refused{error == EWOULDBLOCK, {}};

@@ -7,6 +7,7 @@
 
 #include "shell/facilities/atomic_file.hpp"
 #include "shell/json_nesting.hpp"
+#include "shell/regular_file.hpp"
 
 namespace qp::shell::facilities {
 
@@ -48,9 +49,12 @@ std::shared_ptr<FileStore> FileStore::open(std::filesystem::path file,
 }
 
 FileStore::Result<void> FileStore::read_file() {
-  auto contents = read_whole_file(file_);
+  // Never read through a named pipe or a device put in the file's place: the
+  // open would wait for a writer for good. Such a file is unreadable, and the
+  // next save puts it aside like any unreadable store file.
+  auto contents = read_regular_file(file_);
   if (!contents) {
-    if (contents.error().missing) {
+    if (contents.error().kind == FileError::Kind::Missing) {
       data_ = Json::object();
       damage_.reset();
       damaged_contents_.reset();

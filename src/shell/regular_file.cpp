@@ -1,0 +1,63 @@
+#include "shell/regular_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qp::shell {
+
+namespace {
+
+FileError failure(std::string_view what, const std::filesystem::path& path, int error) {
+  return {error == ENOENT ? FileError::Kind::Missing : FileError::Kind::Unreadable,
+          std::string(what) + " " + path.string() + ": " + std::strerror(error)};
+}
+
+}  // namespace
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<OwnedFd, FileError> open_regular_file(const std::filesystem::path& path, int flags,
+                                                    mode_t mode) {
+  OwnedFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode));
+  if (fd.get() < 0) return std::unexpected(failure("cannot open", path, errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(failure("cannot inspect", path, errno));
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        FileError{FileError::Kind::NotRegular, path.string() + " is not a regular file"});
+  }
+  return fd;
+}
+
+std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path) {
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  std::string contents;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(failure("cannot read", path, errno));
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  return contents;
+}
+
+}  // namespace qp::shell
