@@ -233,8 +233,14 @@ TEST_F(Dispatcher, RecordsAreWrittenCompactlyInTheirKeyOrder) {
 }
 
 TEST_F(Dispatcher, AResultTheWriterCannotWriteIsRejectedWithItsComplaint) {
-  wifi.ssid = std::string("Caf\xE9");  // Latin-1, not UTF-8
-  auto answer = answered("get_network");
+  // An application's name as the workspace gives it: Latin-1, not UTF-8.
+  workspace.apps = {doubles::app(100, "Caf\xE9", "com.example.cafe", "/Applications/Cafe.app")};
+  processes.add(100)
+      .user(processes.self_uid)
+      .started(1'700'000'123, 456)
+      .exe("/Applications/Cafe.app/Contents/MacOS/Cafe")
+      .memory(50);
+  auto answer = answered("list_apps");
   EXPECT_FALSE(answer.ok());
   ASSERT_TRUE(answer.json().is_string()) << answer.text();
   EXPECT_NE(answer.json().get<std::string>().find("UTF-8"), std::string::npos) << answer.text();
