@@ -1,5 +1,3 @@
-include(${CMAKE_CURRENT_LIST_DIR}/precompiled.cmake)
-
 # One static library per layer folder, made of every .cpp file in it.
 function(qp_layer target)
   cmake_parse_arguments(L "" "" "DIRS;LINK" ${ARGN})
@@ -17,7 +15,6 @@ function(qp_layer target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LINK})
   qp_warnings(${target})
-  qp_use_pch(${target} CORE)
 endfunction()
 
 # One GoogleTest executable per test folder, made of every .cpp file in it.
@@ -32,7 +29,6 @@ function(qp_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   qp_warnings(${name})
-  qp_use_pch(${name} TESTS)
   set(serial FALSE)
   if(T_SERIAL)
     set(serial TRUE)

@@ -28,4 +28,3 @@ target_compile_definitions(quibblepad_loopback PRIVATE QP_TEST_CA_FROM_ENV=1
                            QP_SERVICE_HOST="${QP_LOOPBACK_SERVICE_HOST}")
 target_link_libraries(quibblepad_loopback PRIVATE qp_lib qp_shell_gtk)
 qp_warnings(quibblepad_loopback)
-qp_use_pch(quibblepad_loopback CORE)
