@@ -16,8 +16,8 @@ struct ModuleCommands {
 };
 
 // The capability's permission sets, resolved: the default sets of the shell's
-// core modules, six window commands granted one by one, and the default sets
-// of the five facilities.
+// core modules, six window commands granted one by one, the default sets of
+// five facilities, and the clipboard's writing alone (never its reading).
 const std::initializer_list<ModuleCommands> kAllowed = {
     {"app",
      {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
@@ -74,6 +74,7 @@ const std::initializer_list<ModuleCommands> kAllowed = {
     {"opener", {"open_url", "reveal_item_in_dir"}},
     {"positioner", {"move_window", "move_window_constrained", "set_tray_icon_state"}},
     {"autostart", {"disable", "enable", "is_enabled"}},
+    {"clipboard", {"write_text"}},
 };
 
 }  // namespace

@@ -25,8 +25,6 @@
 #include "doubles/fixed_memory.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "lib/dispatcher.hpp"
-#include "lib/panel.hpp"
-#include "lib/panel_fit.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
@@ -169,13 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     payload = qp::shell::RawPayload{std::vector<std::uint8_t>(body.begin(), body.end())};
   }
 
-  static const bool clock_set = (qp::set_wall_clock(&fixed_now), true);
-  static_cast<void>(clock_set);
-  qp::PANEL_OPENED_AT_MS.store(0);
-  {
-    std::lock_guard lock(qp::PANEL_FIT.mutex);
-    qp::PANEL_FIT.state = qp::PanelFit{};
-  }
+  const qp::AppState state{.panel = std::make_shared<qp::PanelState>(&fixed_now)};
   Doubles doubles;
   auto app = qp::shell::fake::FakeApp::create();
   for (const char* window : {"panel", "welcome", "settings"}) {
@@ -193,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool known = listed(kDispatched, name) || listed(kRunPrograms, name);
   if (listed(kRunPrograms, name)) return 0;
-  const bool taken = qp::handle_invoke(doubles.ports, call);
+  const bool taken = qp::handle_invoke(doubles.ports, state, call);
   check(taken == known, "the dispatcher takes exactly the program's commands", name);
   if (!taken) {
     check(!answer.answered(), "a refused name is left for the shell to reject");

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 apt_packages=(
   build-essential cmake pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev
-  libcurl4-openssl-dev libx11-dev libxcb1-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libx11-dev libxcb1-dev libxcb-res0-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev
   nodejs npm
-  xvfb xdotool imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
+  xvfb xdotool xclip imagemagick trayer openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
   libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
 )
 missing=()

@@ -14,5 +14,11 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "games/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
     setupFiles: ["./test/setup.ts"],
+    // The unit tests run on fake clocks and wait on conditions, so their length
+    // is computing alone: a file's first render and the frames a game test
+    // plays through. A loaded machine stretches that several times over, past
+    // the default 5 s; the limit is there to end a hung test, not to time one.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

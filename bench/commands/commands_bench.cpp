@@ -1,7 +1,12 @@
 // Prints what one command call costs the main thread apart from its body:
 // reading the arguments, encoding the answer, and whole dispatcher calls
 // whose bodies are cheap (doubles) or fail at once (this machine), and the
-// volume commands on a private sound server beside the bare round trip.
+// volume commands on a private sound server beside the bare round trip, and
+// how long each command waits for a system service that has stopped answering.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,19 +16,21 @@
 
 #include "commands/app_kind_arg.hpp"
 #include "commands/capabilities.hpp"
-#include "commands/command_error.hpp"
 #include "commands/memory.hpp"
 #include "commands/run_program.hpp"
 #include "commands/running_apps.hpp"
 #include "doubles/fake_sound_output.hpp"
 #include "doubles/test_ports.hpp"
+#include "errors/command_error.hpp"
 #include "lib/dispatcher.hpp"
 #include "network/current_network.hpp"
+#include "network/scan.hpp"
 #include "network/wifi_interface.hpp"
 #include "platform/host_memory.hpp"
+#include "platform/linux/logind_session.hpp"
 #include "platform/linux/network_manager_wifi.hpp"
-#include "platform/network_manager_mock.hpp"
 #include "platform/linux/pulse_sound_output.hpp"
+#include "platform/network_manager_mock.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
@@ -60,6 +67,15 @@ Figure measure(const std::function<void()>& once, int batches = 200, int per_bat
 
 void print(const char* what, const Figure& figure) {
   std::printf("  %-58s %10.0f ns  (p99 %8.0f ns)\n", what, figure.median_ns, figure.p99_ns);
+}
+
+// One run of `once`, which is slow: the time it took and what it answered.
+void print_once(const char* what, const std::function<std::string()>& once) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = once();
+  const auto end = std::chrono::steady_clock::now();
+  std::printf("  %-58s %8.0f ms  %s\n", what,
+              std::chrono::duration<double, std::milli>(end - start).count(), answer.c_str());
 }
 
 qp::shell::CommandCall call(std::string name, json payload) {
@@ -176,10 +192,11 @@ int main() {
         .workspace = system.workspace,
         .sharing = system.sharing,
     };
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     print("unknown name (refused)",
@@ -232,16 +249,99 @@ int main() {
     app->shutdown_runtime();
   }
 
+  std::printf("Services that stopped answering, one call each (the caller waits this long):\n");
+  {
+    auto app = qp::shell::fake::FakeApp::create();
+    app->add_window("panel");
+    const auto& system = qp::platform::system_ports();
+    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
+      qp::shell::fake::RecordingResolver answer;
+      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
+      qp::handle_invoke(p, c);
+      return answer.text();
+    };
+    try {
+      qp::testing::NetworkManagerMock mock;
+      mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 100"});
+      qp::platform::network_manager::NetworkManagerWifi wifi(mock.address());
+      qp::platform::Ports frozen{
+          .programs = {},
+          .sound = system.sound,
+          .brightness = system.brightness,
+          .memory = system.memory,
+          .processes = system.processes,
+          .wifi = wifi.framework(),
+          .location = system.location,
+          .workspace = system.workspace,
+          .sharing = system.sharing,
+          .wifi_settings = &wifi.settings(),
+      };
+      print_once("get_wifi, NetworkManager answering",
+                 [&] { return dispatch(frozen, "get_wifi", json::object()); });
+      mock.freeze();
+      print_once("get_wifi, NetworkManager stopped (SIGSTOP)",
+                 [&] { return dispatch(frozen, "get_wifi", json::object()); });
+      print_once("set_wifi, NetworkManager stopped", [&] {
+        return dispatch(frozen, "set_wifi", json{{"enabled", false}});
+      });
+      print_once("get_network, NetworkManager stopped",
+                 [&] { return dispatch(frozen, "get_network", json::object()); });
+      print_once("capabilities, NetworkManager stopped",
+                 [&] { return dispatch(frozen, "capabilities", json::object()); });
+      print_once("scan (blocking pool), NetworkManager stopped", [&] {
+        auto scanned = qp::network::scan_networks_blocking(frozen);
+        return scanned ? std::string("answered") : qp::fmt_command_error(scanned.error());
+      });
+    } catch (const std::exception& failure) {
+      std::printf("  (no NetworkManager figures: %s)\n", failure.what());
+    }
+    try {
+      const qp::testing::TestLogind logind;
+      qp::platform::linux_stand_in::LogindSession session(logind.address());
+      logind.freeze();
+      print_once("logind SetBrightness, logind stopped", [&] {
+        auto set = session.set_brightness("backlight", "intel_backlight", 10);
+        return set ? std::string("answered") : qp::fmt_command_error(set.error());
+      });
+    } catch (const std::exception& failure) {
+      std::printf("  (no logind figures: %s)\n", failure.what());
+    }
+    {
+      // A socket that takes the connection and never answers.
+      char folder[] = "/tmp/qp-bench-XXXXXX";
+      if (mkdtemp(folder) != nullptr) {
+        const std::string path = std::string(folder) + "/native";
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (listener >= 0 &&
+            bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 4) == 0) {
+          qp::platform::linux_stand_in::PulseSoundOutput silent("unix:" + path);
+          const auto on_silent = qp::doubles::with_sound(system, silent);
+          print_once("get_volume, a sound server that never answers",
+                     [&] { return dispatch(on_silent, "get_volume", json::object()); });
+        }
+        if (listener >= 0) close(listener);
+        unlink(path.c_str());
+        rmdir(folder);
+      }
+    }
+    app->shutdown_runtime();
+  }
+
   std::printf("Volume commands, one call per sample (dispatcher, body, answer):\n");
   {
     auto app = qp::shell::fake::FakeApp::create();
     app->add_window("panel");
     const auto& system = qp::platform::system_ports();
     qp::doubles::FakeSoundOutput fake_sound;
+    const qp::AppState state;
     auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
       qp::shell::fake::RecordingResolver answer;
       auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, c);
+      qp::handle_invoke(p, state, c);
       sink = sink + answer.text().size();
     };
     const auto bare = qp::doubles::with_sound(system, fake_sound);

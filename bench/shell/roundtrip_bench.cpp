@@ -108,6 +108,7 @@ int main() {
   std::vector<double> body_times;
   double previous_at = 0;
   auto builder = qp::shell::gtk::make_builder();
+  const qp::AppState state;
   qp::shell::AppHandle app_handle;
   builder->on_setup([&](qp::shell::AppHandle app) { app_handle = app; });
   builder->on_invoke([&](qp::shell::CommandCall& call) {
@@ -126,7 +127,7 @@ int main() {
       return true;
     }
     const double body_start = qp::bench::monotonic_ms();
-    const bool handled = qp::handle_invoke(qp::platform::system_ports(), call);
+    const bool handled = qp::handle_invoke(qp::platform::system_ports(), state, call);
     if (call.name == "list_apps") body_times.push_back(qp::bench::monotonic_ms() - body_start);
     return handled;
   });

@@ -60,7 +60,8 @@ void print_memory_line(double committed, double first_command, double panel_load
 // setup hook as the executable, with a probe in each page.
 int program_child(double exec_ms) {
   auto builder = qp::shell::gtk::make_builder();
-  qp::register_app(*builder);
+  const auto state = std::make_shared<qp::AppState>();
+  qp::register_app(*builder, state);
   Figures figures;
   builder->on_setup([&](qp::shell::AppHandle app) {
     figures.app = app;
@@ -82,13 +83,13 @@ int program_child(double exec_ms) {
             &figures);
       });
     }
-    qp::setup_app(app);
+    qp::setup_app(app, state->panel);
   });
   builder->on_invoke([&](qp::shell::CommandCall& call) {
     if (std::isnan(figures.first_command) && call.webview && call.webview->label == "panel") {
       figures.first_command = qp::bench::monotonic_ms() - exec_ms;
     }
-    return qp::handle_invoke(qp::platform::system_ports(), call);
+    return qp::handle_invoke(qp::platform::system_ports(), *state, call);
   });
   auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
     return qp::config::generate_context(qp::config::embedded_assets());

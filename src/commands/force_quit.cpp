@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "commands/app_kind_arg.hpp"
@@ -24,8 +25,7 @@ std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
   auto path = process_path(processes, pid);
   // 0 and negative pids would name process groups or every process to kill(2);
   // pid 1 is the init process (the launch daemon), never the user's to end.
-  if (pid <= 1 || !path || info->uid != own_uid || path->empty() ||
-      is_system_path(*path, processes.system_folders())) {
+  if (pid <= 1 || !path || info->uid != own_uid || path->empty() || is_system_path(*path)) {
     return std::unexpected(platform_error(std::string(kProcessRefused)));
   }
   const int error = processes.kill(pid, SIGKILL);
@@ -33,20 +33,41 @@ std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
   return std::unexpected(platform_error(file_name_of(*path) + " refused to quit"));
 }
 
-std::expected<void, CommandError> quit_application(platform::WorkspaceFramework& workspace,
-                                                   std::int32_t pid, std::string_view bundle_id) {
+// The checks of a process apply to an application's as well: the user's own,
+// and under a system path only as a regular application's process.
+std::expected<bool, CommandError> application_process_may_end(
+    platform::ProcessInfo& processes, std::int32_t pid,
+    const platform::RunningApplicationObject& application) {
+  auto info = processes.bsd_info(pid);
+  if (!info) return false;  // ended meanwhile
+  auto path = process_path(processes, pid);
+  if (info->uid != processes.own_uid() || !path || path->empty() ||
+      (is_system_path(*path) &&
+       application.activation_policy() != platform::kActivationPolicyRegular)) {
+    return std::unexpected(platform_error(std::string(kProcessRefused)));
+  }
+  return true;
+}
+
+std::expected<void, CommandError> quit_application(const platform::Ports& ports, std::int32_t pid,
+                                                   std::string_view bundle_id) {
   if (is_protected_bundle_id(bundle_id)) {
     return std::unexpected(platform_error(std::string(kAppRefused)));
   }
-  auto* application_class = workspace.find_running_application_class();
+  auto* application_class = ports.workspace.find_running_application_class();
   if (application_class == nullptr) return std::unexpected(unsupported_error("running apps"));
-  auto application = application_class->running_application_with_pid(pid);
+  auto found = application_class->running_application_with_pid(pid);
+  if (!found) return std::unexpected(platform_error(std::move(found.error())));
+  auto& application = *found;
   if (!application) return {};
   if (application->is_terminated()) return {};
   auto identifier = application->bundle_identifier();
   const bool same = identifier ? identifier->utf8() == bundle_id : bundle_id.empty();
   identifier.reset();
   if (!same) return {};  // the pid names another application now
+  auto may_end = application_process_may_end(ports.processes, pid, *application);
+  if (!may_end) return std::unexpected(std::move(may_end.error()));
+  if (!*may_end) return {};
   if (application->force_terminate()) return {};
   return std::unexpected(platform_error(std::string(bundle_id) + " refused to quit"));
 }
@@ -57,16 +78,21 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
                                              AppKind kind, std::string_view bundle_id,
                                              std::uint64_t started_at) {
   const std::int32_t own_pid = ports.processes.own_pid();
-  const ParentMap parents = build_parent_map(ports.processes);
-  // A thread's id is in no parent map, yet a signal sent to it ends the whole
-  // process that owns the thread: only processes themselves are targets.
+  // A thread's id has no parent of its own, yet a signal sent to it ends the
+  // whole process that owns the thread: only processes themselves are targets.
   const auto owner = ports.processes.owning_process(pid);
   const bool thread_of_a_process = owner && *owner != pid;
-  if (thread_of_a_process || is_related_process(pid, own_pid, parents)) {
+  if (thread_of_a_process || is_related_process(pid, own_pid, ports.processes)) {
     return std::unexpected(platform_error(std::string(kRelativeRefused)));
   }
+  auto session = ports.workspace.session_processes();
+  if (!session) return std::unexpected(platform_error(std::move(session.error())));
+  if (std::ranges::find(*session, pid) != session->end()) {
+    return std::unexpected(
+        platform_error(std::string(kind == AppKind::App ? kAppRefused : kProcessRefused)));
+  }
   if (kind == AppKind::Process) return quit_process(ports.processes, pid, started_at);
-  return quit_application(ports.workspace, pid, bundle_id);
+  return quit_application(ports, pid, bundle_id);
 }
 
 }  // namespace qp
@@ -74,14 +100,14 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
 namespace qp {
 
 void force_quit_command(shell::CommandCall& call, const platform::Ports& ports) {
-  constexpr std::string_view kCommand = "force_quit";
-  auto pid = shell::arg_i32(call, kCommand, "pid");
+  const shell::CallArgs args(call);
+  auto pid = args.i32("pid");
   if (!pid) return call.resolver.reject(nlohmann::json(pid.error()));
-  auto kind = arg_app_kind(call, kCommand, "kind");
+  auto kind = arg_app_kind(call, args.command(), "kind");
   if (!kind) return call.resolver.reject(nlohmann::json(kind.error()));
-  auto bundle_id = shell::arg_string(call, kCommand, "bundleId");
+  auto bundle_id = args.text("bundleId");
   if (!bundle_id) return call.resolver.reject(nlohmann::json(bundle_id.error()));
-  auto started_at = shell::arg_u64(call, kCommand, "startedAt");
+  auto started_at = args.u64("startedAt");
   if (!started_at) return call.resolver.reject(nlohmann::json(started_at.error()));
 
   auto outcome = force_quit(ports, *pid, *kind, *bundle_id, *started_at);

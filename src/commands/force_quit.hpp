@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/app_kind.hpp"
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 #include "shell/command_call.hpp"
 

@@ -6,7 +6,7 @@
 #include <expected>
 #include <nlohmann/json.hpp>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/host_memory.hpp"
 
 namespace qp {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 #include "platform/sound_output.hpp"
 

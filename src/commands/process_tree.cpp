@@ -24,32 +24,61 @@ std::vector<std::int32_t> list_all_pids(platform::ProcessInfo& processes) {
   return buffer;
 }
 
-ParentMap build_parent_map(platform::ProcessInfo& processes) {
-  ParentMap parents;
-  for (std::int32_t pid : list_all_pids(processes)) {
-    if (auto info = processes.bsd_info(pid)) parents[pid] = info->ppid;
-  }
-  return parents;
-}
+namespace {
 
-std::vector<std::int32_t> ancestor_chain(const ParentMap& parents, std::int32_t pid) {
+// `parent_of(pid)` answers the parent pid, or nothing for an unknown pid.
+template <class ParentOf>
+std::vector<std::int32_t> climb(ParentOf parent_of, std::int32_t pid) {
   std::vector<std::int32_t> chain{pid};
   for (;;) {
-    auto found = parents.find(chain.back());
-    if (found == parents.end()) break;
-    const std::int32_t parent = found->second;
-    if (parent < 2) break;
-    if (std::ranges::find(chain, parent) != chain.end()) break;
-    chain.push_back(parent);
+    const std::optional<std::int32_t> parent = parent_of(chain.back());
+    if (!parent || *parent < 2) break;
+    if (std::ranges::find(chain, *parent) != chain.end()) break;
+    chain.push_back(*parent);
   }
   return chain;
 }
 
-bool is_related_process(std::int32_t pid, std::int32_t own_pid, const ParentMap& parents) {
-  auto own_chain = ancestor_chain(parents, own_pid);
+template <class ParentOf>
+bool related(std::int32_t pid, std::int32_t own_pid, ParentOf parent_of) {
+  auto own_chain = climb(parent_of, own_pid);
   if (std::ranges::find(own_chain, pid) != own_chain.end()) return true;
-  auto chain = ancestor_chain(parents, pid);
+  auto chain = climb(parent_of, pid);
   return std::ranges::find(chain, own_pid) != chain.end();
+}
+
+auto parent_in(const ParentMap& parents) {
+  return [&parents](std::int32_t pid) -> std::optional<std::int32_t> {
+    auto found = parents.find(pid);
+    if (found == parents.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+auto parent_read_from(platform::ProcessInfo& processes) {
+  return [&processes](std::int32_t pid) -> std::optional<std::int32_t> {
+    auto reading = processes.read_process(pid);
+    if (!reading) return std::nullopt;
+    return reading->info.ppid;
+  };
+}
+
+}  // namespace
+
+std::vector<std::int32_t> ancestor_chain(const ParentMap& parents, std::int32_t pid) {
+  return climb(parent_in(parents), pid);
+}
+
+std::vector<std::int32_t> ancestor_chain(platform::ProcessInfo& processes, std::int32_t pid) {
+  return climb(parent_read_from(processes), pid);
+}
+
+bool is_related_process(std::int32_t pid, std::int32_t own_pid, const ParentMap& parents) {
+  return related(pid, own_pid, parent_in(parents));
+}
+
+bool is_related_process(std::int32_t pid, std::int32_t own_pid, platform::ProcessInfo& processes) {
+  return related(pid, own_pid, parent_read_from(processes));
 }
 
 std::optional<std::string> process_path(platform::ProcessInfo& processes, std::int32_t pid) {
@@ -61,30 +90,8 @@ std::optional<std::string> process_path(platform::ProcessInfo& processes, std::i
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
 }
 
-namespace {
-
-// A multiarch library folder such as /usr/lib/x86_64-linux-gnu/ right after `parent`.
-bool in_multiarch_folder(std::string_view path, std::string_view parent) {
-  if (!path.starts_with(parent)) return false;
-  const std::string_view rest = path.substr(parent.size());
-  const auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return false;
-  return rest.substr(0, slash).find("-linux-") != std::string_view::npos;
-}
-
-bool is_linux_system_path(std::string_view path) {
-  for (std::string_view prefix :
-       {"/usr/lib/systemd/", "/lib/systemd/", "/usr/libexec/", "/usr/sbin/", "/sbin/"}) {
-    if (path.starts_with(prefix)) return true;
-  }
-  return in_multiarch_folder(path, "/usr/lib/") || in_multiarch_folder(path, "/lib/");
-}
-
-}  // namespace
-
-bool is_system_path(std::string_view path, platform::SystemFolders folders) {
+bool is_system_path(std::string_view path) {
   if (path.starts_with("/usr/local/")) return false;
-  if (folders == platform::SystemFolders::Linux) return is_linux_system_path(path);
   for (std::string_view prefix : {"/System/", "/usr/", "/bin/", "/sbin/", "/Library/Apple/"}) {
     if (path.starts_with(prefix)) return true;
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace qp {
 

@@ -97,7 +97,7 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
   if (!workspace) return std::unexpected(platform_error("no shared workspace"));
   auto elements = workspace->running_applications();
   workspace.reset();
-  if (!elements) return std::unexpected(platform_error("no running applications"));
+  if (!elements) return std::unexpected(platform_error(std::move(elements.error())));
 
   std::vector<RunningApp> applications;
   for (auto& element : *elements) {
@@ -127,8 +127,7 @@ std::expected<std::vector<RunningApp>, CommandError> running_applications(
 }
 
 std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
-                                       platform::ProcessInfo& processes,
-                                       bool helpers_are_descendants) {
+                                       platform::ProcessInfo& processes, WalkRules rules) {
   const std::int32_t own_pid = processes.own_pid();
   const std::uint32_t own_uid = processes.own_uid();
 
@@ -150,18 +149,19 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
   for (const auto& [pid, record] : records) {
     if (record.uid != own_uid) continue;
     if (is_related_process(pid, own_pid, parents)) continue;
+    if (std::ranges::find(rules.session_processes, pid) != rules.session_processes.end()) continue;
     auto path = process_path(processes, pid);
     if (!path) continue;
     auto footprint = record.footprint_read ? record.footprint : processes.phys_footprint(pid);
     if (!footprint || *footprint == 0) continue;
     RunningApp* owner =
-        helpers_are_descendants ? ancestor_application(applications, parents, pid) : nullptr;
+        rules.helpers_are_descendants ? ancestor_application(applications, parents, pid) : nullptr;
     if (owner == nullptr) owner = owning_application(applications, pid, *path);
     if (owner != nullptr) {
       owner->bytes += *footprint;
       continue;
     }
-    if (is_system_path(*path, processes.system_folders())) continue;
+    if (is_system_path(*path)) continue;
     RunningApp entry;
     entry.pid = pid;
     entry.name = file_name_of(*path);
@@ -184,8 +184,13 @@ std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
 std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports) {
   auto applications = running_applications(ports);
   if (!applications) return std::unexpected(std::move(applications.error()));
+  auto session = ports.workspace.session_processes();
+  if (!session) return std::unexpected(platform_error(std::move(session.error())));
+  std::erase_if(*applications, [&](const RunningApp& app) {
+    return std::ranges::find(*session, app.pid) != session->end();
+  });
   return fold_processes(std::move(*applications), ports.processes,
-                        ports.workspace.helpers_are_descendants());
+                        {ports.workspace.helpers_are_descendants(), *session});
 }
 
 }  // namespace qp

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "commands/app_kind.hpp"
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 #include "platform/process_info.hpp"
 
@@ -40,13 +41,19 @@ std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::P
 std::expected<std::vector<RunningApp>, CommandError> running_applications(
     const platform::Ports& ports);
 
+struct WalkRules {
+  // An application's helpers are the processes it started (the nearest
+  // application among a process's ancestors), not only those in its bundle.
+  bool helpers_are_descendants = false;
+  // Processes that take no part at all: neither entries nor helpers.
+  std::span<const std::int32_t> session_processes;
+};
+
 // The walk over every process: folds the footprint of each of the user's
 // unrelated processes into its application (same pid, or inside its bundle,
-// or with `helpers_are_descendants` started by it: the nearest application
-// among its ancestors) or adds it as a process entry; then drops unmeasured
-// entries, sorts by size and keeps the first 14.
+// or a helper by the rules) or adds it as a process entry; then drops
+// unmeasured entries, sorts by size and keeps the first 14.
 std::vector<RunningApp> fold_processes(std::vector<RunningApp> applications,
-                                       platform::ProcessInfo& processes,
-                                       bool helpers_are_descendants = false);
+                                       platform::ProcessInfo& processes, WalkRules rules = {});
 
 }  // namespace qp

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/sound_output.hpp"
 
 namespace qp {

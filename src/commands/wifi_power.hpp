@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 
 namespace qp {

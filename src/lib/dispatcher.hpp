@@ -1,4 +1,5 @@
-// The command dispatcher: the program's 22 commands, their arguments and answers.
+// The command dispatcher: the program's 22 commands, one row each, with their
+// arguments and answers.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/app_state.hpp"
 #include "platform/ports.hpp"
 #include "shell/command_call.hpp"
 
 namespace qp {
 
 // Taken (true) or refused (false, the name is not one of the program's
-// commands; the call is left unanswered for the shell to reject).
-bool handle_invoke(const platform::Ports& ports, shell::CommandCall& call);
+// commands; the call is left unanswered for the shell to reject). The window
+// and share commands keep what they remember in `state`.
+bool handle_invoke(const platform::Ports& ports, const AppState& state, shell::CommandCall& call);
 
 // One of the program's commands and a sketch of its arguments object (empty
 // for a command that reads none), in the order of the dispatcher's table.

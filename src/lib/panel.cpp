@@ -14,11 +14,7 @@ using shell::MonitorInfo;
 using shell::PhysicalPosition;
 using shell::PhysicalSize;
 
-std::atomic<std::uint64_t> PANEL_OPENED_AT_MS{0};
-
 namespace {
-
-std::atomic<WallClock> wall_clock{&std::chrono::system_clock::now};
 
 std::string plain_decimal(double value) {
   char buffer[400];
@@ -51,16 +47,6 @@ PhysicalPosition clamp_into_work_area(const MonitorInfo& monitor, PhysicalSize s
 
 }  // namespace
 
-WallClock set_wall_clock(WallClock clock) { return wall_clock.exchange(clock); }
-
-std::uint64_t unix_ms(std::chrono::system_clock::time_point time) {
-  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch());
-  if (since.count() < 0) return 0;
-  return static_cast<std::uint64_t>(since.count()) / 1'000'000u;
-}
-
-std::uint64_t unix_now_ms() { return unix_ms(wall_clock.load()()); }
-
 std::int32_t panel_margin_px(double scale) { return shell::round_to_i32(kPanelMarginPt * scale); }
 
 std::int32_t tray_band_px(double scale) { return shell::truncate_to_i32(kTrayBandPt * scale); }
@@ -83,7 +69,7 @@ std::string anchor_line(const MonitorInfo& monitor, PhysicalSize size, PhysicalP
          std::to_string(target.y) + ")\n";
 }
 
-void show_panel(const shell::AppHandle& app) {
+void show_panel(const shell::AppHandle& app, PanelState& state) {
   const auto panel = app->find_window("panel");
   if (!panel) return;
 
@@ -101,26 +87,26 @@ void show_panel(const shell::AppHandle& app) {
     static_cast<void>(panel->set_position(target));
   }
 
-  PANEL_OPENED_AT_MS.store(unix_now_ms(), std::memory_order_relaxed);
+  state.mark_opened();
   static_cast<void>(panel->show());
   static_cast<void>(panel->set_focus());
   static_cast<void>(app->emit_to("panel", "panel://opened", nullptr));
 }
 
-void toggle_panel(const shell::AppHandle& app) {
+void toggle_panel(const shell::AppHandle& app, PanelState& state) {
   const auto panel = app->find_window("panel");
   if (!panel) return;
   const auto visible = panel->is_visible();
   if (visible && *visible) {
     static_cast<void>(panel->hide());
   } else {
-    show_panel(app);
+    show_panel(app, state);
   }
 }
 
-void on_panel_focus_lost(shell::Window& panel) {
-  const std::uint64_t now = unix_now_ms();
-  const std::uint64_t opened = PANEL_OPENED_AT_MS.load(std::memory_order_relaxed);
+void on_panel_focus_lost(shell::Window& panel, const PanelState& state) {
+  const std::uint64_t now = state.now_ms();
+  const std::uint64_t opened = state.opened_at_ms();
   const std::uint64_t elapsed = now >= opened ? now - opened : 0;
   if (elapsed < kBlurGraceMs) return;
   if (env_present(kKeepPanelVar)) return;

@@ -1,11 +1,10 @@
 // Placing, showing and hiding the panel under the tray icon.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "lib/panel_state.hpp"
 #include "shell/app.hpp"
 
 namespace qp {
@@ -13,18 +12,6 @@ namespace qp {
 inline constexpr int kPanelMarginPt = 12;
 inline constexpr int kTrayBandPt = 40;
 inline constexpr std::uint64_t kBlurGraceMs = 400;
-
-// Wall-clock time of the last show_panel, ms since the epoch; 0 before.
-extern std::atomic<std::uint64_t> PANEL_OPENED_AT_MS;
-
-// The wall clock that unix_now_ms reads; replaceable so that tests can set
-// the time (and set it back). Returns the previous clock.
-using WallClock = std::chrono::system_clock::time_point (*)();
-WallClock set_wall_clock(WallClock clock);
-
-// Milliseconds since the epoch of `time`; 0 for a time before the epoch.
-std::uint64_t unix_ms(std::chrono::system_clock::time_point time);
-std::uint64_t unix_now_ms();
 
 // The panel's margin to the work area's sides and the depth of the band under
 // the work area's top, in pixels at `scale`.
@@ -40,10 +27,11 @@ struct PanelXRange {
 };
 PanelXRange panel_x_range(const shell::MonitorInfo& monitor, std::int32_t width);
 
-void show_panel(const shell::AppHandle& app);
-void toggle_panel(const shell::AppHandle& app);
+// Showing records the time in `state`, which the focus-loss rule reads.
+void show_panel(const shell::AppHandle& app, PanelState& state);
+void toggle_panel(const shell::AppHandle& app, PanelState& state);
 // The focus-loss rule of the panel window.
-void on_panel_focus_lost(shell::Window& panel);
+void on_panel_focus_lost(shell::Window& panel, const PanelState& state);
 
 // The diagnostic line written under QP_DEBUG_ANCHOR, line break included.
 std::string anchor_line(const shell::MonitorInfo& monitor, shell::PhysicalSize size,

@@ -7,9 +7,7 @@
 
 namespace qp {
 
-PanelFitSlot PANEL_FIT;
-
-void fit_panel(const shell::AppHandle& app, double width, double height) {
+void fit_panel(const shell::AppHandle& app, PanelState& state, double width, double height) {
   const auto panel = app->find_window("panel");
   if (!panel) return;
 
@@ -28,8 +26,8 @@ void fit_panel(const shell::AppHandle& app, double width, double height) {
   const std::int32_t w = shell::signed_width(size->width);
   if (new_w == w) return;
 
-  std::lock_guard lock(PANEL_FIT.mutex);
-  PanelFit& fit = PANEL_FIT.state;
+  const auto locked = state.lock_fit();
+  PanelFit& fit = locked.fit;
   const std::int64_t px = position->x;
   const std::int32_t centred = shell::saturate_i32(px + shell::half(w) - shell::half(new_w));
   std::int32_t x = centred;

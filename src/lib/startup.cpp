@@ -70,16 +70,27 @@ std::expected<config::AppContext, int> build_context_on_thread(
   return std::move(*thread.context);
 }
 
-void register_app(shell::Builder& builder) {
+void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
   builder.register_facility(shell::facilities::make_opener());
   builder.register_facility(shell::facilities::make_positioner());
   builder.register_facility(shell::facilities::make_store());
   builder.register_facility(shell::facilities::make_http());
   builder.register_facility(shell::facilities::make_autostart());
+<<<<<<< HEAD
+  builder.register_facility(shell::facilities::make_clipboard());
   builder.on_window_event(&handle_window_event);
   builder.on_invoke(
       [](shell::CommandCall& call) { return handle_invoke(platform::system_ports(), call); });
   builder.on_setup([](shell::AppHandle app) { setup_app(app); });
+=======
+  builder.on_window_event([state](shell::Window& window, const shell::WindowEvent& event) {
+    handle_window_event(*state->panel, window, event);
+  });
+  builder.on_invoke([state](shell::CommandCall& call) {
+    return handle_invoke(platform::system_ports(), *state, call);
+  });
+  builder.on_setup([state](shell::AppHandle app) { setup_app(app, state->panel); });
+>>>>>>> native-structure
 }
 
 void run_app(shell::Builder& builder) {
@@ -110,18 +121,18 @@ void run_app(shell::Builder& builder) {
   std::exit(code);
 }
 
-void setup_app(const shell::AppHandle& app) {
+void setup_app(const shell::AppHandle& app, const std::shared_ptr<PanelState>& state) {
   static_cast<void>(app->set_activation_policy(shell::ActivationPolicy::Accessory));
   if (const auto panel = app->find_window("panel")) {
     static_cast<void>(panel->set_visible_on_all_workspaces(true));
   }
-  if (env_present(kOpenPanelVar)) app->runtime().spawn(delayed_open_panel(app));
-  static_cast<void>(install_tray(app));
+  if (env_present(kOpenPanelVar)) app->runtime().spawn(delayed_open_panel(app, state));
+  static_cast<void>(install_tray(app, state));
 }
 
-asio::awaitable<void> delayed_open_panel(shell::AppHandle app) {
+asio::awaitable<void> delayed_open_panel(shell::AppHandle app, std::shared_ptr<PanelState> state) {
   co_await app->runtime().sleep_for(kOpenPanelDelay);
-  toggle_panel(app);
+  toggle_panel(app, *state);
 }
 
 }  // namespace qp

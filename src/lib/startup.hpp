@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "config/app_context.hpp"
+#include "lib/app_state.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 
@@ -25,8 +26,10 @@ inline constexpr int kAlreadyRunningExitCode = 1;
 
 // Registers, in order, the URL opener, the window positioner, the key-value
 // store, the HTTP client and launch at login, then the window-event handler,
-// the command handler and the setup hook.
-void register_app(shell::Builder& builder);
+// the command handler and the setup hook. The handlers share `state`, which
+// they keep for as long as the shell keeps them.
+void register_app(shell::Builder& builder,
+                  std::shared_ptr<AppState> state = std::make_shared<AppState>());
 
 // Runs `body` on a thread of its own with a stack of `stack_bytes` and waits
 // for it; the error number when the thread cannot be created. An exception
@@ -34,9 +37,9 @@ void register_app(shell::Builder& builder);
 std::expected<config::AppContext, int> build_context_on_thread(
     std::size_t stack_bytes, const std::function<config::AppContext()>& body);
 
-void setup_app(const shell::AppHandle& app);
+void setup_app(const shell::AppHandle& app, const std::shared_ptr<PanelState>& state);
 
 // Toggles the panel kOpenPanelDelay after it starts.
-asio::awaitable<void> delayed_open_panel(shell::AppHandle app);
+asio::awaitable<void> delayed_open_panel(shell::AppHandle app, std::shared_ptr<PanelState> state);
 
 }  // namespace qp

@@ -17,7 +17,8 @@ void write_line(const std::string& line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-shell::ShellResult<void> build_tray(const shell::AppHandle& app) {
+shell::ShellResult<void> build_tray(const shell::AppHandle& app,
+                                    std::shared_ptr<PanelState> state) {
   auto icon = app->decode_png(config::tray_icon_png());
   if (!icon) return std::unexpected(icon.error());
 
@@ -31,12 +32,12 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app) {
       .menu = tray_menu(),
       .menu_on_left_click = false,
       .on_tray_event =
-          [weak](const shell::TrayEvent& event) {
-            if (const auto locked = weak.lock()) handle_tray_event(locked, event);
+          [weak, state](const shell::TrayEvent& event) {
+            if (const auto locked = weak.lock()) handle_tray_event(locked, *state, event);
           },
       .on_menu_event =
-          [weak](const shell::MenuEvent& event) {
-            if (const auto locked = weak.lock()) handle_menu_event(locked, event);
+          [weak, state](const shell::MenuEvent& event) {
+            if (const auto locked = weak.lock()) handle_menu_event(locked, *state, event);
           },
       .on_embedding = &report_tray_embedding,
       .embed_wait = kTrayEmbedWait,
@@ -67,8 +68,9 @@ std::vector<shell::MenuEntry> tray_menu() {
   };
 }
 
-shell::ShellResult<void> install_tray(const shell::AppHandle& app) {
-  auto result = build_tray(app);
+shell::ShellResult<void> install_tray(const shell::AppHandle& app,
+                                      std::shared_ptr<PanelState> state) {
+  auto result = build_tray(app, std::move(state));
   // Success is reported once a tray has taken the icon (report_tray_embedding).
   if (!result) write_line("[quibblepad] tray icon failed: " + result.error().message);
   return result;
@@ -94,21 +96,23 @@ shell::TrayRect tray_rect_of(const shell::TrayEvent& event) {
   return {x, y, width, height};
 }
 
-void handle_tray_event(const shell::AppHandle& app, const shell::TrayEvent& event) {
+void handle_tray_event(const shell::AppHandle& app, PanelState& state,
+                       const shell::TrayEvent& event) {
   using Kind = shell::TrayEvent::Kind;
   if (event.kind == Kind::DoubleClick) return;
   app->tray_rect_state().store(tray_rect_of(event));
   if (event.kind == Kind::Click && event.button == shell::TrayEvent::Button::Left &&
       event.state == shell::TrayEvent::ButtonState::Up) {
-    toggle_panel(app);
+    toggle_panel(app, state);
   }
 }
 
-void handle_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event) {
+void handle_menu_event(const shell::AppHandle& app, PanelState& state,
+                       const shell::MenuEvent& event) {
   if (event.id == "quit") {
     app->request_exit(0);
   } else if (event.id == "panel") {
-    show_panel(app);
+    show_panel(app, state);
   } else if (event.id == "settings") {
     open_settings(app);
   }

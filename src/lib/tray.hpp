@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
+#include "lib/panel_state.hpp"
 #include "shell/app.hpp"
 
 namespace qp {
@@ -19,7 +21,8 @@ std::vector<shell::MenuEntry> tray_menu();
 // Builds the menu and the icon and registers them with the shell and returns
 // the outcome; a failure is written at once as "[quibblepad] tray icon
 // failed: <text>" on standard error, a success once the tray shows the icon.
-shell::ShellResult<void> install_tray(const shell::AppHandle& app);
+shell::ShellResult<void> install_tray(const shell::AppHandle& app,
+                                      std::shared_ptr<PanelState> state);
 
 // The icon's embedding as the shell reports it: "[quibblepad] tray icon
 // installed" once a tray shows it, a warning when none took it in time.
@@ -27,8 +30,10 @@ void report_tray_embedding(bool embedded);
 
 // A click, enter, move or leave stores the icon's rectangle; a left-button
 // release also toggles the panel. A double click does nothing.
-void handle_tray_event(const shell::AppHandle& app, const shell::TrayEvent& event);
-void handle_menu_event(const shell::AppHandle& app, const shell::MenuEvent& event);
+void handle_tray_event(const shell::AppHandle& app, PanelState& state,
+                       const shell::TrayEvent& event);
+void handle_menu_event(const shell::AppHandle& app, PanelState& state,
+                       const shell::MenuEvent& event);
 
 // The event's rectangle in physical pixels as floats: whole pixels exactly,
 // logical values as they are.

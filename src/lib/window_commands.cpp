@@ -4,7 +4,7 @@
 
 namespace qp {
 
-void open_panel(const shell::AppHandle& app) { show_panel(app); }
+void open_panel(const shell::AppHandle& app, PanelState& state) { show_panel(app, state); }
 
 void hide_panel(const shell::AppHandle& app) {
   if (const auto panel = app->find_window("panel")) static_cast<void>(panel->hide());
@@ -29,7 +29,8 @@ void close_welcome(const shell::AppHandle& app) {
   if (const auto welcome = app->find_window("welcome")) static_cast<void>(welcome->hide());
 }
 
-void handle_window_event(shell::Window& window, const shell::WindowEvent& event) {
+void handle_window_event(const PanelState& state, shell::Window& window,
+                         const shell::WindowEvent& event) {
   const std::string& label = window.label();
   switch (event.kind) {
     case shell::WindowEvent::Kind::CloseRequested:
@@ -41,7 +42,7 @@ void handle_window_event(shell::Window& window, const shell::WindowEvent& event)
       }
       break;
     case shell::WindowEvent::Kind::Focused:
-      if (!event.focused && label == "panel") on_panel_focus_lost(window);
+      if (!event.focused && label == "panel") on_panel_focus_lost(window, state);
       break;
     default:
       break;

@@ -19,7 +19,10 @@ std::expected<NetworkStatus, CommandError> get_network(const platform::Ports& po
   status.ssid = ns_string_value((*interface)->ssid());
   const bool power = (*interface)->power_on();
   const std::int64_t signal = (*interface)->rssi_value();
+  // Readings the system did not answer would pass for "not joined".
+  auto unanswered = (*interface)->system_failure();
   interface->reset();
+  if (unanswered) return std::unexpected(platform_error(std::move(*unanswered)));
   // Joined (powered, a signal) with no visible name: the name is withheld.
   status.hidden = !status.ssid && signal != 0 && power;
   return status;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/ports.hpp"
 
 namespace qp::network {

@@ -67,18 +67,18 @@ std::expected<void, CommandError> join_network_blocking(
 }
 
 asio::awaitable<void> join_network_task(shell::CommandCall call, const platform::Ports& ports) {
-  constexpr std::string_view kCommand = "join_network";
-  auto ssid = shell::arg_string(call, kCommand, "ssid");
+  const shell::CallArgs args(call);
+  auto ssid = args.text("ssid");
   if (!ssid) {
     call.resolver.reject(nlohmann::json(ssid.error()));
     co_return;
   }
-  auto password = shell::arg_optional_string(call, kCommand, "password");
+  auto password = args.optional_text("password");
   if (!password) {
     call.resolver.reject(nlohmann::json(password.error()));
     co_return;
   }
-  shell::AppHandle app = shell::arg_app_handle(call);
+  shell::AppHandle app = args.app();
   if (!app) {
     call.resolver.reject(command_error_to_json(platform_error("join task: no application")));
     co_return;

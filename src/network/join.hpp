@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "network/scan.hpp"
 #include "platform/ports.hpp"
 #include "shell/command_call.hpp"

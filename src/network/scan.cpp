@@ -73,7 +73,10 @@ std::vector<std::string> saved_network_names(std::string_view output) {
 std::vector<std::string> read_saved_networks(const platform::Ports& ports) {
   if (ports.wifi_settings != nullptr) {
     auto names = ports.wifi_settings->saved_network_names();
-    return names ? std::move(*names) : std::vector<std::string>{};
+    if (!names) return {};
+    // Read as the scanned names are, so that a saved name finds its network.
+    for (auto& name : *names) name = text_of_bytes(name);
+    return std::move(*names);
   }
   auto device = wifi_device(ports.programs);
   if (!device) return {};

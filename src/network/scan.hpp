@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "network/location.hpp"
 #include "platform/core_wlan.hpp"
 #include "platform/ports.hpp"

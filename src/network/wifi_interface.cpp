@@ -8,8 +8,11 @@ std::expected<WifiInterface, CommandError> wifi_interface(const platform::Ports&
   auto client = client_class->shared_wifi_client();
   if (!client) return std::unexpected(platform_error("no Wi-Fi client"));
   auto interface = client->interface();
-  client.reset();
-  if (!interface) return std::unexpected(platform_error("no Wi-Fi interface"));
+  if (!interface) {
+    auto unanswered = client->system_failure();
+    return std::unexpected(
+        platform_error(unanswered ? std::move(*unanswered) : "no Wi-Fi interface"));
+  }
   return interface;
 }
 

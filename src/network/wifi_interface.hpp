@@ -3,7 +3,7 @@
 
 #include <expected>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 #include "platform/core_wlan.hpp"
 #include "platform/ports.hpp"
 
@@ -13,7 +13,7 @@ using WifiInterface = platform::Retained<platform::WifiInterfaceObject>;
 
 // The shared client's default interface, owned by the caller. Fails with
 // "unsupported" without the client class, "platform" without a client or an
-// interface.
+// interface, or with what the system said when it did not answer.
 std::expected<WifiInterface, CommandError> wifi_interface(const platform::Ports& ports);
 
 }  // namespace qp::network

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <expected>
+#include <string>
 #include <vector>
 
 #include "platform/platform_objects.hpp"
@@ -27,13 +28,16 @@ class RunningApplicationObject {
   virtual bool force_terminate() = 0;
 };
 
+// The running applications in order (an element may be nothing).
+using RunningApplications = std::vector<Retained<RunningApplicationObject>>;
+
 // An NSWorkspace.
 class WorkspaceObject {
  public:
   virtual ~WorkspaceObject() = default;
-  // runningApplications: its elements in order (an element may be nothing),
-  // or nothing when there is no array.
-  virtual std::optional<std::vector<Retained<RunningApplicationObject>>> running_applications() = 0;
+  // runningApplications, or when there is no array the failure's message:
+  // "no running applications", or what happened to the service behind it.
+  virtual std::expected<RunningApplications, std::string> running_applications() = 0;
 };
 
 // The class NSWorkspace.
@@ -47,8 +51,10 @@ class WorkspaceClass {
 class RunningApplicationClass {
  public:
   virtual ~RunningApplicationClass() = default;
-  // runningApplicationWithProcessIdentifier:; nothing when no application has that pid.
-  virtual Retained<RunningApplicationObject> running_application_with_pid(std::int32_t pid) = 0;
+  // runningApplicationWithProcessIdentifier:; nothing when no application has
+  // that pid; the failure's message when the service behind it did not answer.
+  virtual std::expected<Retained<RunningApplicationObject>, std::string>
+  running_application_with_pid(std::int32_t pid) = 0;
 };
 
 class WorkspaceFramework {
@@ -60,6 +66,13 @@ class WorkspaceFramework {
   // An application's auxiliary processes are the ones inside its bundle; on
   // a desktop without bundles they are the processes it started instead.
   virtual bool helpers_are_descendants() const { return false; }
+  // The desktop session's own processes, never listed or force quit whatever
+  // their folder or name (where the session's programs are applications with
+  // protected bundle identifiers, none), or the message of a failure to tell
+  // which they are.
+  virtual std::expected<std::vector<std::int32_t>, std::string> session_processes() {
+    return std::vector<std::int32_t>{};
+  }
 };
 
 }  // namespace qp::platform

@@ -44,6 +44,11 @@ class WifiInterfaceObject {
   virtual bool associate(const WifiNetworkObject& network,
                          const std::optional<std::string>& password,
                          Retained<ErrorObject>& error) = 0;
+
+  // Where a system service stands behind the interface: why one of its reads
+  // so far went unanswered (the reads then answer as if not joined); nothing
+  // when every read was answered.
+  virtual std::optional<std::string> system_failure() const { return std::nullopt; }
 };
 
 // A CWWiFiClient.
@@ -51,6 +56,9 @@ class WifiClientObject {
  public:
   virtual ~WifiClientObject() = default;
   virtual Retained<WifiInterfaceObject> interface() = 0;  // nothing when absent
+  // Why the last interface() gave nothing when the system service behind it
+  // did not answer, as opposed to there being no interface.
+  virtual std::optional<std::string> system_failure() const { return std::nullopt; }
 };
 
 // The class CWWiFiClient; classes are never released.

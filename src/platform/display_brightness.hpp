@@ -4,7 +4,7 @@
 
 #include <expected>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace qp::platform {
 

@@ -12,7 +12,8 @@ template <class T>
 using Retained = std::unique_ptr<T>;
 
 // An NSString: its UTF-8 bytes (UTF8String) and their count
-// (lengthOfBytesUsingEncoding: with UTF-8).
+// (lengthOfBytesUsingEncoding: with UTF-8). A name that a system keeps as
+// bytes (a Wi-Fi network's) comes as those bytes, which may not be UTF-8.
 class StringObject {
  public:
   virtual ~StringObject() = default;

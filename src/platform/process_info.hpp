@@ -27,11 +27,6 @@ struct ProcessReading {
   std::optional<std::uint64_t> footprint;  // when read: phys_footprint's answer
 };
 
-// Whose layout of system folders the executable paths follow: macOS's
-// (/System, /usr, ...) or a Linux distribution's (its service and library
-// folders only; most programs under /usr are the user's to run and end).
-enum class SystemFolders { MacOs, Linux };
-
 // Size of PROC_PIDPATHINFO_MAXSIZE, the buffer proc_pidpath is given.
 inline constexpr std::size_t kPidPathBufferSize = 4096;
 
@@ -81,8 +76,6 @@ class ProcessInfo {
 
   virtual std::int32_t own_pid() = 0;
   virtual std::uint32_t own_uid() = 0;
-
-  virtual SystemFolders system_folders() const { return SystemFolders::MacOs; }
 };
 
 }  // namespace qp::platform

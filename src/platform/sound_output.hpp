@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace qp::platform {
 

@@ -16,6 +16,7 @@ class WifiSettingsService {
   // device fails the power calls.
   virtual std::expected<bool, std::string> power() = 0;
   virtual std::expected<void, std::string> set_power(bool on) = 0;
+  // The names as the system keeps them (bytes, maybe not UTF-8).
   virtual std::expected<std::vector<std::string>, std::string> saved_network_names() = 0;
 };
 

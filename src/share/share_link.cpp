@@ -7,11 +7,6 @@
 
 namespace qp {
 
-SharePickerSlot& share_picker_slot() {
-  static SharePickerSlot slot;
-  return slot;
-}
-
 platform::ViewRect page_rect_in_view(double x, double y, double width, double height,
                                      double view_height) {
   return platform::ViewRect{x, view_height - y - height, width, height};
@@ -36,38 +31,39 @@ void show_share_picker(platform::SharingFramework& sharing, SharePickerSlot& slo
 std::expected<void, std::string> share_link(shell::App& app, shell::Window& window,
                                             const platform::Ports& ports, std::string url, double x,
                                             double y, double width, double height,
-                                            SharePickerSlot& slot) {
+                                            std::shared_ptr<SharePickerSlot> slot) {
   if (!ports.sharing.picker_available()) return std::unexpected(std::string(kNoSharePickerText));
   auto native = window.native_window_handle();
   if (!native) return std::unexpected("no native window: " + native.error().message);
   if (*native == nullptr) return std::unexpected(std::string("no native window"));
   ShareRequest request{std::move(url), *native, x, y, width, height};
   auto posted = app.run_on_main_thread(
-      [&sharing = ports.sharing, &slot, request = std::move(request)]() mutable {
-        show_share_picker(sharing, slot, std::move(request));
+      [&sharing = ports.sharing, slot = std::move(slot), request = std::move(request)]() mutable {
+        show_share_picker(sharing, *slot, std::move(request));
       });
   if (!posted) return std::unexpected("could not reach the main thread: " + posted.error().message);
   return {};
 }
 
-void share_link_command(shell::CommandCall& call, const platform::Ports& ports) {
-  constexpr std::string_view kCommand = "share_link";
-  auto window = shell::caller_window(call);
+void share_link_command(shell::CommandCall& call, const platform::Ports& ports,
+                        std::shared_ptr<SharePickerSlot> slot) {
+  const shell::CallArgs args(call);
+  auto window = args.caller_window();
   if (!window) return call.resolver.reject(nlohmann::json(window.error()));
-  auto url = shell::arg_string(call, kCommand, "url");
+  auto url = args.text("url");
   if (!url) return call.resolver.reject(nlohmann::json(url.error()));
   constexpr std::array<std::string_view, 4> kRectKeys = {"x", "y", "width", "height"};
   std::array<double, 4> rect{};
   for (std::size_t i = 0; i < kRectKeys.size(); ++i) {
-    auto value = shell::arg_f64(call, kCommand, kRectKeys[i]);
+    auto value = args.f64(kRectKeys[i]);
     if (!value) return call.resolver.reject(nlohmann::json(value.error()));
     rect[i] = *value;
   }
-  shell::AppHandle app = shell::arg_app_handle(call);
+  shell::AppHandle app = args.app();
   if (!app)
     return call.resolver.reject(nlohmann::json("could not reach the main thread: no application"));
-  auto shared =
-      share_link(*app, **window, ports, std::move(*url), rect[0], rect[1], rect[2], rect[3]);
+  auto shared = share_link(*app, **window, ports, std::move(*url), rect[0], rect[1], rect[2],
+                           rect[3], std::move(slot));
   if (shared) {
     call.resolver.resolve("null");
   } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -33,9 +34,6 @@ class SharePickerSlot {
   platform::Retained<platform::SharingPickerObject> picker_;
 };
 
-// The program's slot (SHARE_PICKER_SLOT); released when the program ends.
-SharePickerSlot& share_picker_slot();
-
 // The work handed to the main thread.
 struct ShareRequest {
   std::string url;
@@ -59,14 +57,15 @@ void show_share_picker(platform::SharingFramework& sharing, SharePickerSlot& slo
 // The failure on a system without a share picker; the page then copies the link.
 inline constexpr std::string_view kNoSharePickerText = "no share picker on this system";
 
-// Finds the native window and posts the picker to the main thread; a failure
-// is the text the call is rejected with.
+// Finds the native window and posts the picker to the main thread, which
+// keeps it in `slot`; a failure is the text the call is rejected with.
 std::expected<void, std::string> share_link(shell::App& app, shell::Window& window,
                                             const platform::Ports& ports, std::string url, double x,
                                             double y, double width, double height,
-                                            SharePickerSlot& slot = share_picker_slot());
+                                            std::shared_ptr<SharePickerSlot> slot);
 
 // Reads the calling window, "url", "x", "y", "width", "height", and answers.
-void share_link_command(shell::CommandCall& call, const platform::Ports& ports);
+void share_link_command(shell::CommandCall& call, const platform::Ports& ports,
+                        std::shared_ptr<SharePickerSlot> slot);
 
 }  // namespace qp

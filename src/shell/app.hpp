@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,9 @@ class App {
   virtual ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) = 0;
   // Places the icon in the tray; it stays registered for the rest of the run.
   virtual ShellResult<void> build_tray_icon(TraySpec spec) = 0;
+  // Puts UTF-8 text on the desktop's clipboard. The shell offers it until
+  // another program takes the clipboard; nothing is ever read back from it.
+  virtual ShellResult<void> set_clipboard_text(std::string text) = 0;
 };
 
 using AppHandle = std::shared_ptr<App>;

@@ -90,6 +90,15 @@ std::string raw_payload_reason(std::string_view command, std::string_view key) {
          " but the call carried raw bytes";
 }
 
+std::string missing_key_text(std::string_view command, std::string_view key) {
+  return argument_error_text(command, key, missing_key_reason(command, key));
+}
+
+std::string wrong_kind_text(std::string_view command, std::string_view key,
+                            std::string_view expected) {
+  return argument_error_text(command, key, "expected " + std::string(expected));
+}
+
 AppHandle arg_app_handle(const CommandCall& call) {
   return call.webview ? call.webview->app : nullptr;
 }
@@ -192,6 +201,40 @@ ArgRead<std::size_t> arg_variant(const CommandCall& call, std::string_view comma
   }
   return std::unexpected(
       argument_error_text(command, key, "unknown variant `" + text + "`, expected " + expected()));
+}
+
+ArgRead<const nlohmann::json*> CallArgs::object() const {
+  const auto* json = std::get_if<nlohmann::json>(&call_.payload);
+  if (json == nullptr || !json->is_object()) {
+    return std::unexpected("invalid args for command " + command() + ": expected a JSON object");
+  }
+  return json;
+}
+
+ArgRead<const nlohmann::json*> CallArgs::present(std::string_view key) const {
+  auto args = object();
+  if (!args) return args;
+  const auto it = (*args)->find(key);
+  if (it == (*args)->end() || it->is_null()) {
+    return std::unexpected(missing_key_text(command(), key));
+  }
+  return &*it;
+}
+
+ArgRead<std::string> CallArgs::present_text(std::string_view key) const {
+  auto value = present(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!(*value)->is_string()) return std::unexpected(wrong_kind_text(command(), key, "a string"));
+  return (*value)->get<std::string>();
+}
+
+ArgRead<std::uint64_t> CallArgs::resource_id(std::string_view key) const {
+  auto value = present(key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!(*value)->is_number_unsigned()) {
+    return std::unexpected(wrong_kind_text(command(), key, "a resource id"));
+  }
+  return (*value)->get<std::uint64_t>();
 }
 
 }  // namespace qp::shell

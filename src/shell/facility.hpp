@@ -1,6 +1,7 @@
 // A facility of the shell: a module of "plugin:<module>|<command>" commands.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -28,5 +29,21 @@ class Facility {
   // The facility's exit work; runs before the event loop returns.
   virtual void on_exit() {}
 };
+
+// One row of a facility's command table: the command's name and what runs it.
+template <class Run>
+struct CommandRoute {
+  std::string_view command;
+  Run run;
+};
+
+// What runs `command`, or nullptr when the table has no row for it.
+template <class Run, std::size_t N>
+const Run* route_of(const CommandRoute<Run> (&routes)[N], std::string_view command) {
+  for (const auto& route : routes) {
+    if (route.command == command) return &route.run;
+  }
+  return nullptr;
+}
 
 }  // namespace qp::shell

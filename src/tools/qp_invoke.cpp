@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
 
   qp::shell::fake::RecordingResolver answer;
   auto call = qp::shell::fake::make_call(app, "panel", name, std::move(payload), answer);
-  const bool taken = qp::handle_invoke(qp::platform::system_ports(), call);
+  const qp::AppState state;
+  const bool taken = qp::handle_invoke(qp::platform::system_ports(), state, call);
   int status = 0;
   if (!taken) {
     std::cout << "refused: unknown command " << name << "; see qp-invoke --help\n";

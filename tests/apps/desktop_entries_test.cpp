@@ -91,7 +91,8 @@ TEST_F(EntryFolders, MatchesByWindowClassThenFileIdThenProgram) {
   for (const Case& c : std::initializer_list<Case>{
            {"big", "BigWin", "/usr/bin/other", "org.example.Big.desktop"},
            {"BigWin", "X", "/usr/bin/other", "org.example.Big.desktop"},
-           {"bigwin", "Bigwin", "/usr/bin/big", "org.example.Big.desktop"},  // by program
+           // Its program's entry names another class: not this window's.
+           {"bigwin", "Bigwin", "/usr/bin/big", ""},
            {"SMALL", "Z", "/x/y", "small.desktop"},
            {"", "", "/opt/s/smallprog", "small.desktop"},
            {"a", "b", "/home/me/toolbin", "vendor-tool.desktop"},
@@ -102,6 +103,57 @@ TEST_F(EntryFolders, MatchesByWindowClassThenFileIdThenProgram) {
     auto entry = all.match({c.instance, c.wm_class, c.executable});
     const std::string got = entry ? entry->id : "";
     EXPECT_EQ(got, c.id) << c.instance << " " << c.wm_class << " " << c.executable;
+  }
+}
+
+// The windows of one listing together: an entry is the windows' of one class.
+TEST_F(EntryFolders, EachEntryNamesTheWindowsOfOneClass) {
+  write("system/applications/edit.desktop", "Edit", "StartupWMClass=EditWin\nExec=editor\n");
+  write("system/applications/term.desktop", "Term", "Exec=termbin\n");
+  write("system/applications/org.example.Paint.desktop", "Paint", "Exec=paint\n");
+  write("system/applications/viewer.desktop", "Viewer", "Exec=viewbin\n");
+  auto all = entries();
+  using Window = qp::platform::linux_stand_in::WindowProgram;
+  struct Case {
+    const char* what;
+    std::vector<Window> windows;
+    std::vector<std::string> ids;  // "" for none
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"another class of the program an entry names a class for",
+            {{"e", "EditWin", "/opt/editor"}, {"e", "Prefs", "/opt/editor"}},
+            {"edit.desktop", ""}},
+           {"another class of the program whose entry a window's class is",
+            {{"term", "Term", "/x/termbin"}, {"term", "Other", "/x/termbin"}},
+            {"term.desktop", ""}},
+           {"the same, the other window first",
+            {{"term", "Other", "/x/termbin"}, {"term", "Term", "/x/termbin"}},
+            {"", "term.desktop"}},
+           {"by program alone", {{"paint", "Paint", "/p/paint"}}, {"org.example.Paint.desktop"}},
+           {"two classes by the same program: neither",
+            {{"paint", "Paint", "/p/paint"}, {"paint", "Palette", "/p/paint"}},
+            {"", ""}},
+           {"one class twice by the same program: both",
+            {{"paint", "Paint", "/p/paint"}, {"paint", "Paint", "/p/paint"}},
+            {"org.example.Paint.desktop", "org.example.Paint.desktop"}},
+           {"a class that is an entry's before the program's entry",
+            {{"v", "Viewer", "/x/paint"}},
+            {"viewer.desktop"}},
+           {"the class, not the instance, of two classes",
+            {{"EditWin", "Y", "/x/a"}, {"x", "EditWin", "/x/b"}},
+            {"", "edit.desktop"}},
+           {"two classes by their instance alike: neither",
+            {{"EditWin", "A", "/x/a"}, {"EditWin", "B", "/x/b"}},
+            {"", ""}},
+           {"a class nobody claims, its program's entry naming another",
+            {{"e", "Editwin", "/opt/editor"}},
+            {""}},
+       }) {
+    auto matched = all.match(c.windows);
+    ASSERT_EQ(matched.size(), c.windows.size()) << c.what;
+    std::vector<std::string> ids;
+    for (const auto& entry : matched) ids.push_back(entry ? entry->id : "");
+    EXPECT_EQ(ids, c.ids) << c.what;
   }
 }
 

@@ -211,8 +211,7 @@ TEST_F(MadeProcesses, AProcessUnderASystemPathIsRefused) {
   // the dynamic loader running a copy of sleep. Detached like the others; the
   // test's own clean-up ends it.
   const fs::path system_sleep = fs::canonical("/lib64/ld-linux-x86-64.so.2");
-  ASSERT_TRUE(qp::is_system_path(system_sleep.string(), qp::platform::SystemFolders::Linux))
-      << system_sleep;
+  ASSERT_TRUE(qp::is_system_path(system_sleep.string())) << system_sleep;
   pid_t sleeper = start_detached(system_sleep, {napper_.string(), "60"});
   for (int i = 0; i < 300 && !runs(sleeper, system_sleep); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -41,6 +41,9 @@ class ForceQuit : public ::testing::Test {
     p.add(702).parent(1).user(0).started(1'700'000'010, 20).exe("/Users/me/bin/rootly");
     p.add(703).parent(1).user(kUser).started(1'700'000'010, 20).exe("/usr/libexec/helperd");
     p.add(704).parent(1).user(kUser).started(1'700'000'010, 20);  // no readable path
+    p.add(800).parent(1).user(kUser).exe("/Applications/Foo.app/Contents/MacOS/Foo");
+    p.add(801).parent(1).user(kUser).exe("/Applications/Bar.app/Contents/MacOS/Bar");
+    p.add(810).parent(1).user(kUser).exe("/Applications/NoId.app/Contents/MacOS/NoId");
     t_.workspace.apps = {app(800, "Foo", "com.example.foo", "/Applications/Foo.app"),
                          app(801, "Bar", "com.example.bar", "/Applications/Bar.app")};
     t_.workspace.apps[1]->terminate_accepted = false;
@@ -154,6 +157,72 @@ TEST_F(ForceQuit, StaleApplicationTargetsAnswerNullAndTerminateNothing) {
   t_.workspace.apps.push_back(unnamed);
   EXPECT_EQ(outcome(810, AppKind::App, "com.example.foo", 0), nullptr);
   EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+TEST_F(ForceQuit, TheSessionsOwnProcessesAreRefusedOnEitherRoad) {
+  t_.workspace.session_pids = {700, 800};
+  EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart),
+            platform_error("that process is not allowed to be force quit"));
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0),
+            platform_error("that app is not allowed to be force quit"));
+  EXPECT_EQ(outcome(700, AppKind::App, "com.example.foo", 0),
+            platform_error("that app is not allowed to be force quit"));
+  EXPECT_TRUE(t_.processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+TEST_F(ForceQuit, WithoutTheSessionsProcessesKnownNothingIsEnded) {
+  t_.workspace.session_failure = "the X server did not answer within 2 s";
+  for (const auto kind : {AppKind::Process, AppKind::App}) {
+    EXPECT_EQ(outcome(kind == AppKind::App ? 800 : 700, kind, "com.example.foo", kServerStart),
+              platform_error("the X server did not answer within 2 s"));
+  }
+  EXPECT_TRUE(t_.processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+TEST_F(ForceQuit, AnApplicationLookupThatFailsSaysSoAndEndsNothing) {
+  t_.workspace.service_failure = "the X server did not answer within 2 s";
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0),
+            platform_error("the X server did not answer within 2 s"));
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
+// An application's process meets a process's rules: the user's own, and
+// under a system path only as a regular application's.
+TEST_F(ForceQuit, ApplicationsOfOtherUsersOrOutsideTheRegularOnesAreRefused) {
+  const auto refused = platform_error("that process is not allowed to be force quit");
+  auto add = [&](std::int32_t pid, std::uint32_t user, const std::string& path,
+                 std::int64_t policy) {
+    auto spec = app(pid, "A" + std::to_string(pid), "com.example.a" + std::to_string(pid),
+                    "/Applications/A.app");
+    spec.activation_policy = policy;
+    t_.workspace.apps.push_back(spec);
+    t_.processes.add(pid).parent(1).user(user).exe(path);
+  };
+  constexpr std::int64_t kRegular = qp::platform::kActivationPolicyRegular;
+  add(820, kUser + 1, "/Applications/A.app/Contents/MacOS/A", kRegular);
+  add(821, kUser, "/usr/libexec/paneld", 1);
+  add(822, kUser, "/System/Applications/Calc.app/Contents/MacOS/Calc", kRegular);
+  add(823, kUser, "/usr/bin/editor", kRegular);
+  t_.workspace.apps.push_back(app(824, "NoRecord", "com.example.a824", "/Applications/N.app"));
+  EXPECT_EQ(outcome(820, AppKind::App, "com.example.a820", 0), refused);
+  EXPECT_EQ(outcome(821, AppKind::App, "com.example.a821", 0), refused);
+  EXPECT_EQ(outcome(822, AppKind::App, "com.example.a822", 0), nullptr);
+  EXPECT_EQ(outcome(823, AppKind::App, "com.example.a823", 0), nullptr);
+  EXPECT_EQ(outcome(824, AppKind::App, "com.example.a824", 0), nullptr) << "its process ended";
+  EXPECT_EQ(t_.workspace.terminated_pids(), (std::vector<std::int32_t>{822, 823}));
+}
+
+// Whether the target is the program, one of its ancestors or descendants
+// takes the two chains of parents, not a reading of every process.
+TEST_F(ForceQuit, TheRelativesCheckReadsTheTwoChainsOnly) {
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    t_.processes.add(5000 + i).parent(1).user(kUser).started(1'700'000'010, 20).exe("/x/y");
+  }
+  t_.processes.record_calls = 0;
+  EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart + 1), nullptr);
+  EXPECT_LE(t_.processes.record_calls, 8);
 }
 
 TEST_F(ForceQuit, RefusedTerminationNamesTheBundleIdentifier) {

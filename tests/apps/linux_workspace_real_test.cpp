@@ -26,10 +26,13 @@
 #include "doubles/fake_wifi.hpp"
 #include "doubles/forwarding_processes.hpp"
 #include "platform/linux/linux_workspace.hpp"
+#include "platform/linux/session_sockets.hpp"
 #include "platform/linux/stand_ins.hpp"
 
 // Last: Xlib defines macros (None, Status) that clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -56,18 +59,68 @@ bool eventually(const std::function<bool()>& condition) {
   return true;
 }
 
-// This machine's processes, but only those whose executable lies in the
-// test's folder are listed: the list is not crowded out by the machine's own.
-class ProcessesOfFolder final : public qp::doubles::ForwardingProcesses {
+// Starts a program in a session of its own whose parent has already exited,
+// so that it is no descendant of the test: the relatives rule cannot be what
+// keeps it from being ended. `keep` stays open in it (-1: none); its output
+// goes to `out` (-1: nowhere). Its pid, or -1.
+pid_t spawn_detached(const std::vector<std::string>& argv, int keep = -1, int out = -1) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    const pid_t program = fork();
+    if (program == 0) {
+      close(ends[0]);
+      close(ends[1]);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      dup2(out >= 0 ? out : quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keep) close(fd);
+      }
+      std::vector<char*> args;
+      for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    (void)!write(ends[1], &program, sizeof program);
+    _exit(0);
+  }
+  close(ends[1]);
+  pid_t program = -1;
+  if (read(ends[0], &program, sizeof program) != static_cast<ssize_t>(sizeof program)) program = -1;
+  close(ends[0]);
+  waitpid(middle, nullptr, 0);
+  return program;
+}
+
+std::string line_from(int fd) {
+  std::string line;
+  char c;
+  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// The process is running (not ended, not a zombie) and started at `started`.
+bool still_runs(pid_t pid, std::uint64_t started) {
+  auto info = real_processes().bsd_info(pid);
+  return info && qp::start_time_us(*info) == started;
+}
+
+// This machine's processes, but only those that `listed` lets through are
+// listed: the list is not crowded out by the machine's own.
+class ListedProcesses final : public qp::doubles::ForwardingProcesses {
  public:
-  explicit ProcessesOfFolder(fs::path folder)
-      : ForwardingProcesses(real_processes()), folder_(std::move(folder)) {}
+  explicit ListedProcesses(std::function<bool(pid_t)> listed)
+      : ForwardingProcesses(real_processes()), listed_(std::move(listed)) {}
   int list_all_pids(std::span<std::int32_t> buffer) override {
-    std::vector<std::int32_t> all(4096);
+    std::vector<std::int32_t> all(65536);
     const int count = real_.list_all_pids(all);
     std::vector<std::int32_t> mine;
     for (int i = 0; i < count && i < static_cast<int>(all.size()); ++i) {
-      if (exe_of(all[i]).starts_with(folder_.string() + "/")) mine.push_back(all[i]);
+      if (listed_(all[i])) mine.push_back(all[i]);
     }
     if (buffer.empty()) return static_cast<int>(mine.size());
     const std::size_t n = std::min(buffer.size(), mine.size());
@@ -76,39 +129,51 @@ class ProcessesOfFolder final : public qp::doubles::ForwardingProcesses {
   }
 
  private:
-  fs::path folder_;
+  std::function<bool(pid_t)> listed_;
 };
 
+bool lies_in(pid_t pid, const fs::path& folder) {
+  return exe_of(pid).starts_with(folder.string() + "/");
+}
+
+// The desktop session: the X server, the window manager and the session's
+// message bus, each run from a copy outside the system's folders, so that
+// only their being the session's own keeps them from being listed or ended.
 class VirtualDesktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    session_folder_ =
+        fs::temp_directory_path() / ("qp-desktop-session-" + std::to_string(getpid()));
+    fs::create_directories(session_folder_);
+    for (const char* program : {"Xvfb", "openbox", "dbus-daemon"}) {
+      fs::copy_file(fs::path("/usr/bin") / program, session_folder_ / program,
+                    fs::copy_options::overwrite_existing);
+    }
+
     int display_pipe[2];
     ASSERT_EQ(pipe(display_pipe), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(display_pipe[0]);
-      const std::string fd = std::to_string(display_pipe[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "640x480x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    xvfb_ = spawn_detached(
+        {(session_folder_ / "Xvfb").string(), "-displayfd", std::to_string(display_pipe[1]),
+         "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+        display_pipe[1]);
     close(display_pipe[1]);
-    std::string number;
-    char c;
-    while (read(display_pipe[0], &c, 1) == 1 && c != '\n') number += c;
+    const std::string number = line_from(display_pipe[0]);
     close(display_pipe[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb chose no display";
     display_name_ = ":" + number;
     setenv("DISPLAY", display_name_.c_str(), 1);
 
-    openbox_ = fork();
-    if (openbox_ == 0) {
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      dup2(quiet, STDOUT_FILENO);
-      dup2(quiet, STDERR_FILENO);
-      execlp("openbox", "openbox", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    int bus_pipe[2];
+    ASSERT_EQ(pipe(bus_pipe), 0);
+    dbus_ = spawn_detached({(session_folder_ / "dbus-daemon").string(), "--session", "--nofork",
+                            "--print-address=" + std::to_string(bus_pipe[1])},
+                           bus_pipe[1]);
+    close(bus_pipe[1]);
+    bus_address_ = line_from(bus_pipe[0]);
+    close(bus_pipe[0]);
+    ASSERT_FALSE(bus_address_.empty()) << "the message bus gave no address";
+
+    openbox_ = spawn_detached({(session_folder_ / "openbox").string()});
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     // Openbox writes the client list once it manages windows: a window mapped
@@ -156,25 +221,27 @@ class VirtualDesktop : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    for (pid_t pid : {openbox_, xvfb_}) {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    for (pid_t pid : {openbox_, dbus_, xvfb_}) {
+      if (pid > 0 && lies_in(pid, session_folder_)) ::kill(pid, SIGTERM);
+    }
+    for (pid_t pid : {openbox_, dbus_, xvfb_}) {
+      if (pid > 0) eventually([&] { return gone_or_zombie(pid); });
     }
     unsetenv("DISPLAY");
+    fs::remove_all(session_folder_);
   }
 
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("qp-desktop-apps-" + std::to_string(getpid()));
     fs::create_directories(folder_ / "data/applications");
+    fs::permissions(folder_, fs::perms::all ^ fs::perms::group_write ^ fs::perms::others_write);
     helper_ = folder_ / "helper";
     fs::copy_file("/bin/sleep", helper_, fs::copy_options::overwrite_existing);
   }
 
   void TearDown() override {
     for (pid_t pid : made_) {
-      if (exe_of(pid).starts_with(folder_.string() + "/")) ::kill(pid, SIGKILL);
+      if (lies_in(pid, folder_)) ::kill(pid, SIGKILL);
     }
     fs::remove_all(folder_);
   }
@@ -185,38 +252,24 @@ class VirtualDesktop : public ::testing::Test {
   }
 
   // A copy of the test client named `program`, started detached (its parent
-  // exits, so it is no descendant of this test). Its pid and its helper's.
+  // exits, so it is no descendant of this test), behind `prefix` (a program
+  // that runs it as another user, say). Its pid and its helper's.
   struct Started {
     pid_t pid = -1;
     pid_t helper = 0;
   };
-  Started start_client(const std::string& program, std::vector<std::string> args) {
+  Started start_client(const std::string& program, std::vector<std::string> args,
+                       std::vector<std::string> prefix = {}) {
     const fs::path copy = folder_ / program;
     fs::copy_file(QP_X11_TEST_CLIENT, copy, fs::copy_options::overwrite_existing);
     int out[2];
     EXPECT_EQ(pipe(out), 0);
-    pid_t middle = fork();
-    if (middle == 0) {
-      setsid();
-      pid_t client = fork();
-      if (client == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(copy.c_str(), argv.data());
-        _exit(127);
-      }
-      (void)!write(out[1], &client, sizeof client);
-      _exit(0);
-    }
-    close(out[1]);
+    std::vector<std::string> argv = std::move(prefix);
+    argv.push_back(copy.string());
+    argv.insert(argv.end(), args.begin(), args.end());
     Started started;
-    EXPECT_EQ(read(out[0], &started.pid, sizeof started.pid),
-              static_cast<ssize_t>(sizeof started.pid));
-    waitpid(middle, nullptr, 0);
+    started.pid = spawn_detached(argv, -1, out[1]);
+    close(out[1]);
     made_.push_back(started.pid);
     // "ready <helper pid>" once the window is mapped.
     FILE* lines = fdopen(out[0], "r");
@@ -228,10 +281,23 @@ class VirtualDesktop : public ::testing::Test {
     return started;
   }
 
-  qp::platform::linux_stand_in::LinuxWorkspace workspace() {
+  // A copy of sleep in the test's folder, detached, behind `prefix`.
+  pid_t start_napper(std::vector<std::string> prefix = {}) {
+    prefix.push_back(helper_.string());
+    prefix.push_back("60");
+    const pid_t napper = spawn_detached(prefix);
+    made_.push_back(napper);
+    EXPECT_TRUE(eventually([&] { return lies_in(napper, folder_); }));
+    return napper;
+  }
+
+  qp::platform::linux_stand_in::LinuxWorkspace workspace(
+      std::vector<std::string> sound_sockets = {}) {
     return qp::platform::linux_stand_in::LinuxWorkspace(
         processes_,
-        qp::platform::linux_stand_in::DesktopEntries({folder_ / "data/applications"}, ""));
+        qp::platform::linux_stand_in::DesktopEntries({folder_ / "data/applications"}, ""),
+        {qp::platform::linux_stand_in::bus_address_sockets(bus_address_),
+         std::move(sound_sockets)});
   }
 
   static qp::platform::Ports ports_of(qp::platform::WorkspaceFramework& workspace,
@@ -252,7 +318,7 @@ class VirtualDesktop : public ::testing::Test {
   static std::vector<qp::RunningApp> listed(qp::platform::WorkspaceFramework& workspace,
                                             qp::platform::ProcessInfo& processes) {
     auto apps = qp::list_apps(ports_of(workspace, processes));
-    EXPECT_TRUE(apps.has_value());
+    EXPECT_TRUE(apps.has_value()) << (apps ? "" : qp::command_error_to_json(apps.error()).dump());
     return apps ? *apps : std::vector<qp::RunningApp>{};
   }
 
@@ -261,17 +327,50 @@ class VirtualDesktop : public ::testing::Test {
     return found == apps.end() ? nullptr : &*found;
   }
 
+  // The display's client list holds a window of the class.
+  static bool managed(const std::string& wm_class) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1 << 16, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      const auto* windows = reinterpret_cast<const Window*>(data);
+      for (unsigned long i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display, windows[i], &hint) != 0) {
+          found = hint.res_class != nullptr && wm_class == hint.res_class;
+          XFree(hint.res_name);
+          XFree(hint.res_class);
+        }
+      }
+      XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
+  }
+
+  static inline fs::path session_folder_;
   static inline pid_t xvfb_ = -1;
   static inline pid_t openbox_ = -1;
+  static inline pid_t dbus_ = -1;
   static inline std::string display_name_;
+  static inline std::string bus_address_;
   static inline qp::doubles::FakeWifi wifi_;
   static inline qp::doubles::FakeLocation location_;
   static inline qp::doubles::FakeSharing sharing_;
   fs::path folder_;
   fs::path helper_;
   std::vector<pid_t> made_;
-  ProcessesOfFolder processes_{fs::temp_directory_path() /
-                               ("qp-desktop-apps-" + std::to_string(getpid()))};
+  ListedProcesses processes_{[folder = fs::temp_directory_path() /
+                                       ("qp-desktop-apps-" + std::to_string(getpid()))](pid_t pid) {
+    return lies_in(pid, folder);
+  }};
 };
 
 TEST_F(VirtualDesktop, WindowedProgramsAreApplicationsNamedByTheirDesktopEntries) {
@@ -355,6 +454,178 @@ TEST_F(VirtualDesktop, ForceQuitEndsTheApplicationOfTheWindowOnly) {
   EXPECT_FALSE(gone_or_zombie(beta.pid));
   // Gone already: nothing to do, still a success.
   EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop", 0));
+}
+
+std::string error_text(const std::expected<void, qp::CommandError>& outcome) {
+  return outcome ? "null" : qp::command_error_to_json(outcome.error()).dump();
+}
+
+const std::string kProcessRefused =
+    R"({"kind":"platform","message":"that process is not allowed to be force quit"})";
+const std::string kAppRefused =
+    R"({"kind":"platform","message":"that app is not allowed to be force quit"})";
+
+// The X server, the window manager, the session's message bus, a sound
+// server and a dock's owner: refused on either road with their exact start
+// times, left running, and never listed.
+TEST_F(VirtualDesktop, TheSessionsOwnProcessesAreRefusedAndKeepRunning) {
+  desktop_entry("sound.desktop", "Name=Sound\nStartupWMClass=Sound\n");
+  desktop_entry("dock.desktop", "Name=Dock\nStartupWMClass=Dock\n");
+  const std::string sound_socket = (folder_ / "sound-server").string();
+  auto sound = start_client("sound-bin", {"sound", "Sound", "--listen", sound_socket});
+  auto dock = start_client("dock-bin", {"dock", "Dock", "--dock"});
+  const pid_t napper = start_napper();
+  auto workspace_ = workspace({sound_socket});
+  ListedProcesses session_and_test(
+      [&](pid_t pid) { return lies_in(pid, session_folder_) || lies_in(pid, folder_); });
+  const auto ports = ports_of(workspace_, session_and_test);
+  ASSERT_TRUE(eventually([&] {
+    auto pids = workspace_.session_processes();
+    return pids && std::ranges::find(*pids, dock.pid) != pids->end();
+  })) << "the dock is never managed";
+
+  struct Target {
+    const char* what;
+    pid_t pid;
+    const char* bundle_id;
+  };
+  for (const Target& t : std::initializer_list<Target>{{"X server", xvfb_, "xvfb.desktop"},
+                                                       {"window manager", openbox_, "ob.desktop"},
+                                                       {"message bus", dbus_, "bus.desktop"},
+                                                       {"sound server", sound.pid, "sound.desktop"},
+                                                       {"dock", dock.pid, "dock.desktop"}}) {
+    auto info = real_processes().bsd_info(t.pid);
+    ASSERT_TRUE(info) << t.what;
+    const std::uint64_t started = qp::start_time_us(*info);
+    EXPECT_EQ(error_text(qp::force_quit(ports, t.pid, qp::AppKind::Process, "", started)),
+              kProcessRefused)
+        << t.what;
+    EXPECT_EQ(error_text(qp::force_quit(ports, t.pid, qp::AppKind::App, t.bundle_id, started)),
+              kAppRefused)
+        << t.what;
+    EXPECT_TRUE(still_runs(t.pid, started)) << t.what;
+  }
+  const auto apps = listed(workspace_, session_and_test);
+  for (pid_t pid : {xvfb_, openbox_, dbus_, sound.pid, dock.pid}) {
+    EXPECT_EQ(entry_of(apps, pid), nullptr) << exe_of(pid);
+  }
+  EXPECT_NE(entry_of(apps, napper), nullptr) << "the list shows the test's plain processes";
+}
+
+// _NET_WM_PID is what the window says of itself: a window naming another
+// process makes that process no application, and force quit on the
+// application road ends nothing.
+TEST_F(VirtualDesktop, AWindowNamingAnotherProcessGetsThatProcessNothing) {
+  desktop_entry("liar.desktop", "Name=Liar\nStartupWMClass=Liar\n");
+  const pid_t napper = start_napper();
+  auto liar = start_client("liar-bin", {"liar", "Liar", "--claim-pid", std::to_string(napper)});
+  auto wm_liar =
+      start_client("wm-liar-bin", {"liar", "Liar", "--claim-pid", std::to_string(openbox_)});
+  auto workspace_ = workspace();
+  ASSERT_TRUE(eventually([] { return managed("Liar"); }));
+
+  const auto apps = listed(workspace_, processes_);
+  for (pid_t pid : {napper, liar.pid, wm_liar.pid}) {
+    const qp::RunningApp* entry = entry_of(apps, pid);
+    ASSERT_NE(entry, nullptr) << exe_of(pid);
+    EXPECT_EQ(entry->kind, qp::AppKind::Process) << exe_of(pid);
+  }
+  const auto ports = ports_of(workspace_, processes_);
+  for (pid_t pid : {napper, openbox_}) {
+    auto info = real_processes().bsd_info(pid);
+    ASSERT_TRUE(info);
+    const std::uint64_t started = qp::start_time_us(*info);
+    auto outcome = qp::force_quit(ports, pid, qp::AppKind::App, "liar.desktop", started);
+    EXPECT_TRUE(still_runs(pid, started)) << exe_of(pid) << " " << error_text(outcome);
+  }
+  EXPECT_EQ(error_text(qp::force_quit(ports, openbox_, qp::AppKind::App, "liar.desktop", 0)),
+            kAppRefused);
+}
+
+// Where the test may run programs as another user: a window naming that
+// user's process, and that user's own window, end nothing of theirs.
+TEST_F(VirtualDesktop, ProcessesOfAnotherUserAreRefusedOnTheApplicationRoad) {
+  if (geteuid() != 0) GTEST_SKIP() << "running programs as another user takes root";
+  const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=nobody",
+                                              "--regid=nogroup", "--clear-groups", "--"};
+  desktop_entry("liar.desktop", "Name=Liar\nStartupWMClass=Liar\n");
+  desktop_entry("theirs.desktop", "Name=Theirs\nStartupWMClass=Theirs\n");
+  const pid_t their_napper = start_napper(as_nobody);
+  auto liar =
+      start_client("liar-bin", {"liar", "Liar", "--claim-pid", std::to_string(their_napper)});
+  auto theirs = start_client("theirs-bin", {"theirs", "Theirs"}, as_nobody);
+  auto workspace_ = workspace();
+  ASSERT_TRUE(eventually([] { return managed("Liar") && managed("Theirs"); }));
+  auto their_info = real_processes().bsd_info(theirs.pid);
+  ASSERT_TRUE(their_info);
+  ASSERT_NE(their_info->uid, real_processes().own_uid()) << "runs as the test's user";
+
+  // Their own window is an application, of another user; the window naming
+  // their process makes neither process one.
+  auto applications = workspace_.applications();
+  ASSERT_TRUE(applications);
+  auto is_application = [&](pid_t pid) {
+    return std::ranges::any_of(*applications, [&](const auto& application) {
+      return application->process_identifier() == pid;
+    });
+  };
+  EXPECT_TRUE(is_application(theirs.pid));
+  EXPECT_FALSE(is_application(their_napper));
+  EXPECT_FALSE(is_application(liar.pid));
+
+  const auto ports = ports_of(workspace_, processes_);
+  const std::uint64_t napper_started = qp::start_time_us(*real_processes().bsd_info(their_napper));
+  const std::uint64_t theirs_started = qp::start_time_us(*their_info);
+  auto outcome = qp::force_quit(ports, their_napper, qp::AppKind::App, "liar.desktop", 0);
+  EXPECT_TRUE(still_runs(their_napper, napper_started)) << error_text(outcome);
+  EXPECT_EQ(error_text(qp::force_quit(ports, theirs.pid, qp::AppKind::App, "theirs.desktop", 0)),
+            kProcessRefused);
+  EXPECT_TRUE(still_runs(theirs.pid, theirs_started));
+}
+
+// A process under /usr/ is listed only as an application's (a windowed
+// program there with its entry) or counted with one (a helper it started).
+TEST_F(VirtualDesktop, NoProcessUnderUsrIsListedThatIsNoApplications) {
+  desktop_entry("message.desktop", "Name=Message\nStartupWMClass=Xmessage\n");
+  desktop_entry("org.example.Alpha.desktop", "Name=Alpha Test\nStartupWMClass=AlphaWin\n");
+  const pid_t message = spawn_detached({"/usr/bin/xmessage", "-geometry", "100x50", "hello"});
+  made_.push_back(message);
+  const pid_t system_sleeper = spawn_detached({"/bin/sleep", "60"});
+  made_.push_back(system_sleeper);
+  auto alpha = start_client("alpha-bin", {"alpha", "AlphaWin", "--helper", "/bin/sleep"});
+  const pid_t napper = start_napper();
+  ASSERT_GT(alpha.helper, 0);
+  ASSERT_TRUE(eventually([&] { return exe_of(system_sleeper).starts_with("/usr/"); }))
+      << exe_of(system_sleeper);
+  ASSERT_TRUE(exe_of(alpha.helper).starts_with("/usr/")) << exe_of(alpha.helper);
+  ASSERT_TRUE(eventually([] { return managed("Xmessage"); }));
+
+  const std::vector<pid_t> started = {message, system_sleeper, alpha.pid, alpha.helper, napper};
+  ListedProcesses started_here(
+      [&](pid_t pid) { return std::ranges::find(started, pid) != started.end(); });
+  auto workspace_ = workspace();
+  std::vector<qp::RunningApp> apps;
+  ASSERT_TRUE(eventually([&] {
+    apps = listed(workspace_, started_here);
+    return entry_of(apps, message) != nullptr && entry_of(apps, alpha.pid) != nullptr;
+  }));
+  for (const auto& entry : apps) {
+    if (entry.path.starts_with("/usr/") && !entry.path.starts_with("/usr/local/")) {
+      EXPECT_EQ(entry.kind, qp::AppKind::App) << entry.path << " " << entry.pid;
+    }
+  }
+  EXPECT_EQ(entry_of(apps, message)->name, "Message");
+  EXPECT_EQ(entry_of(apps, message)->path, "/usr/bin/xmessage");
+  EXPECT_EQ(entry_of(apps, system_sleeper), nullptr);
+  EXPECT_EQ(entry_of(apps, alpha.helper), nullptr);
+  ASSERT_NE(entry_of(apps, napper), nullptr) << "the list shows the test's plain processes";
+  EXPECT_GT(entry_of(apps, alpha.pid)->bytes, *real_processes().phys_footprint(alpha.pid))
+      << "the helper counts with its application";
+  auto info = real_processes().bsd_info(system_sleeper);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(error_text(qp::force_quit(ports_of(workspace_, started_here), system_sleeper,
+                                      qp::AppKind::Process, "", qp::start_time_us(*info))),
+            kProcessRefused);
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ TEST(SystemPath, SystemFoldersButNotTheUsersLocalOne) {
   for (const auto& c : std::vector<Case>{{"/System/Library/CoreServices/Finder", true},
                                          {"/usr/libexec/thing", true},
                                          {"/usr/bin/ssh", true},
+                                         // Linux's system programs: all of /usr but its local part.
+                                         {"/usr/bin/openbox", true},
+                                         {"/usr/bin/Xvfb", true},
+                                         {"/usr/bin/dbus-daemon", true},
+                                         {"/usr/lib/systemd/systemd", true},
+                                         {"/usr/lib/firefox-esr/firefox-esr", true},
+                                         {"/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2", true},
+                                         {"/usr/sbin/cupsd", true},
+                                         {"/opt/app/bin/app", false},
+                                         {"/home/me/bin/server", false},
+                                         {"/usr/local/lib/systemd/x", false},
                                          {"/bin/sleep", true},
                                          {"/sbin/launchd", true},
                                          {"/Library/Apple/usr/bin/x", true},
@@ -93,12 +104,44 @@ TEST(ListAllPids, DropsZeroAndNegativePidsAndKeepsOrder) {
   EXPECT_TRUE(qp::list_all_pids(none).empty());
 }
 
-TEST(ParentMapBuilding, LeavesOutIncompleteRecords) {
+// The chains read as they climb answer as those of a map of every complete
+// record, and read the records of the two chains only.
+TEST(RelatedProcess, ReadAsTheChainsClimbLikeAMapOfEveryProcess) {
   qp::doubles::FakeProcesses processes;
-  processes.add(10).parent(1);
-  processes.add(11).parent(10).incomplete();
-  processes.add(12).parent(10);
-  EXPECT_EQ(qp::build_parent_map(processes), (ParentMap{{10, 1}, {12, 10}}));
+  // 300 terminal -> 400 shell -> 500 program -> 600 child -> 700 grandchild;
+  // 650 is a child whose record is incomplete, 660 its child; 410 a sibling
+  // of the program, 800 unrelated, 900 and 901 a cycle.
+  for (auto [pid, parent] :
+       std::initializer_list<std::pair<std::int32_t, std::int32_t>>{{300, 1},
+                                                                    {400, 300},
+                                                                    {500, 400},
+                                                                    {600, 500},
+                                                                    {700, 600},
+                                                                    {660, 650},
+                                                                    {410, 400},
+                                                                    {800, 1},
+                                                                    {900, 901},
+                                                                    {901, 900}}) {
+    processes.add(pid).parent(parent);
+  }
+  processes.add(650).parent(500).incomplete();
+  for (int i = 0; i < 1000; ++i) processes.add(2000 + i).parent(1);
+  ParentMap parents;
+  for (const auto& [pid, spec] : processes.table) {
+    if (spec.record_complete) parents[pid] = spec.ppid;
+  }
+  for (std::int32_t pid : {500, 400, 300, 600, 700, 650, 660, 410, 800, 900, 2500, 1, 0}) {
+    EXPECT_EQ(qp::is_related_process(pid, 500, processes),
+              qp::is_related_process(pid, 500, parents))
+        << pid;
+    EXPECT_EQ(qp::ancestor_chain(processes, pid), qp::ancestor_chain(parents, pid)) << pid;
+  }
+  EXPECT_FALSE(qp::is_related_process(660, 500, processes)) << "its chain ends at 650";
+  EXPECT_TRUE(qp::is_related_process(700, 500, processes));
+
+  processes.record_calls = 0;
+  ASSERT_FALSE(qp::is_related_process(2500, 500, processes));
+  EXPECT_LE(processes.record_calls, 5) << "the program's chain and the pid's, nothing else";
 }
 
 TEST(ProcessPath, NothingWithoutALengthOrWithoutATerminatingNul) {
@@ -135,28 +178,3 @@ TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
 }
 
 }  // namespace
-
-TEST(SystemPath, LinuxServiceAndLibraryFoldersOnly) {
-  struct Case {
-    const char* path;
-    bool system;
-  };
-  for (const Case& c :
-       std::initializer_list<Case>{{"/usr/lib/systemd/systemd", true},
-                                   {"/lib/systemd/systemd-journald", true},
-                                   {"/usr/libexec/at-spi-bus-launcher", true},
-                                   {"/usr/sbin/cupsd", true},
-                                   {"/sbin/agetty", true},
-                                   {"/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2", true},
-                                   {"/lib/aarch64-linux-gnu/libexec/x", true},
-                                   {"/usr/bin/xterm", false},
-                                   {"/bin/sleep", false},
-                                   {"/usr/lib/firefox-esr/firefox-esr", false},
-                                   {"/usr/lib/x86_64-linux-gnu", false},
-                                   {"/usr/local/lib/systemd/x", false},
-                                   {"/opt/app/bin/app", false},
-                                   {"/System/Library/x", false},
-                                   {"/home/me/bin/server", false}}) {
-    EXPECT_EQ(qp::is_system_path(c.path, qp::platform::SystemFolders::Linux), c.system) << c.path;
-  }
-}

@@ -329,6 +329,11 @@ TEST_F(RunningApps, MissingWorkspacePiecesAreErrors) {
        {{"kind", "platform"}, {"message", "no shared workspace"}}},
       {[](auto& w) { w.has_application_array = false; },
        {{"kind", "platform"}, {"message", "no running applications"}}},
+      {[](auto& w) { w.service_failure = "the X server did not answer within 2 s"; },
+       {{"kind", "platform"}, {"message", "the X server did not answer within 2 s"}}},
+      // Without the session's processes known, none can be told from the others.
+      {[](auto& w) { w.session_failure = "the X server did not answer within 2 s"; },
+       {{"kind", "platform"}, {"message", "the X server did not answer within 2 s"}}},
   };
   for (const auto& c : cases) {
     qp::doubles::TestPorts t;
@@ -361,7 +366,6 @@ TEST(RunningAppJson, KeysInOrder) {
 // started, each counted with the nearest application above it.
 TEST_F(RunningApps, StartedProcessesFoldIntoTheNearestApplicationAbove) {
   t_.workspace.helpers_descend = true;
-  t_.processes.folders = qp::platform::SystemFolders::Linux;
   t_.workspace.apps = {app(100, "Term", "term.desktop", "/usr/bin/term"),
                        app(200, "Editor", "editor.desktop", "/opt/editor/editor")};
   t_.processes.add(100).user(kUser).exe("/usr/bin/term").memory(10);
@@ -371,8 +375,10 @@ TEST_F(RunningApps, StartedProcessesFoldIntoTheNearestApplicationAbove) {
   t_.processes.add(201).parent(200).user(kUser).exe("/opt/editor/editor").memory(5);
   t_.processes.add(202).parent(201).user(kUser).exe("/usr/libexec/helper").memory(1);
   t_.processes.add(203).parent(200).user(kUser + 1).exe("/opt/editor/editor").memory(100);
+  // The system's programs started by no application are nobody's to end.
   t_.processes.add(600).parent(1).user(kUser).exe("/usr/bin/pipewire").memory(4);
   t_.processes.add(601).parent(1).user(kUser).exe("/usr/libexec/dconf-service").memory(4);
+  t_.processes.add(602).parent(1).user(kUser).exe("/home/me/bin/server").memory(2);
 
   auto apps = list();
   ASSERT_EQ(apps.size(), 3u);
@@ -380,8 +386,30 @@ TEST_F(RunningApps, StartedProcessesFoldIntoTheNearestApplicationAbove) {
   EXPECT_EQ(apps[0].bytes, 46u);
   EXPECT_EQ(apps[1].name, "Term");
   EXPECT_EQ(apps[1].bytes, 15u);
-  EXPECT_EQ(apps[2].name, "pipewire");
+  EXPECT_EQ(apps[2].name, "server");
   EXPECT_EQ(apps[2].kind, AppKind::Process);
+}
+
+// The window manager, the message bus and the like: not listed, whatever their
+// folder, and never counted with the application that started them.
+TEST_F(RunningApps, TheSessionsOwnProcessesTakeNoPart) {
+  t_.workspace.helpers_descend = true;
+  t_.workspace.apps = {app(100, "Shell", "shell.desktop", "/home/me/bin/shell"),
+                       app(200, "Editor", "editor.desktop", "/opt/editor/editor")};
+  t_.workspace.session_pids = {100, 150, 210};
+  t_.processes.add(100).parent(1).user(kUser).exe("/home/me/bin/shell").memory(50);
+  t_.processes.add(150).parent(1).user(kUser).exe("/home/me/bin/wm").memory(99);
+  t_.processes.add(200).parent(1).user(kUser).exe("/opt/editor/editor").memory(10);
+  t_.processes.add(210).parent(200).user(kUser).exe("/home/me/bin/bus").memory(30);
+  t_.processes.add(220).parent(200).user(kUser).exe("/opt/editor/helper").memory(5);
+  t_.processes.add(230).parent(100).user(kUser).exe("/home/me/bin/tool").memory(7);
+
+  auto apps = list();
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0].name, "Editor");
+  EXPECT_EQ(apps[0].bytes, 15u);
+  EXPECT_EQ(apps[1].name, "tool");
+  EXPECT_EQ(apps[1].kind, AppKind::Process);
 }
 
 TEST_F(RunningApps, WithBundlesStartedProcessesStayProcesses) {

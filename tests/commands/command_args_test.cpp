@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "commands/app_kind_arg.hpp"
 #include "shell/double/fake_app.hpp"
 
@@ -164,6 +166,62 @@ TEST(ArgumentErrors, KeysAreExactAndCaseSensitive) {
   EXPECT_FALSE(arg_u8(call, "cmd", "value").has_value());
   auto non_object = call_with(json::parse("[5]"));
   EXPECT_FALSE(arg_u8(non_object, "cmd", "value").has_value());
+}
+
+TEST(CallArgs, ReadUnderTheCallsOwnName) {
+  auto call = call_with(json::parse(R"({"value": 256, "ok": true})"), "set_brightness");
+  const CallArgs args(call);
+  EXPECT_EQ(args.u8("value").error(), arg_u8(call, "set_brightness", "value").error());
+  EXPECT_TRUE(
+      args.u8("value").error().starts_with("invalid args `value` for command "
+                                           "`set_brightness`: "));
+  EXPECT_EQ(args.boolean("ok"), true);
+}
+
+struct FacilityReadCase {
+  const char* name;
+  std::string payload;  // JSON, or raw bytes when not JSON
+  std::function<ArgRead<std::string>(const CallArgs&)> read;
+  std::string refusal;  // empty: accepted
+};
+
+// The facilities' dialect: null counts as absent, a wrong kind names only
+// what was expected, and a payload that is no object is refused as a whole.
+TEST(CallArgs, TheFacilitiesTexts) {
+  const std::string prefix = "invalid args `key` for command `plugin:store|get`: ";
+  const auto present_text = [](const CallArgs& a) { return a.present_text("key"); };
+  const auto id = [](const CallArgs& a) -> ArgRead<std::string> {
+    auto read = a.resource_id("key");
+    if (!read) return std::unexpected(read.error());
+    return std::to_string(*read);
+  };
+  const FacilityReadCase cases[] = {
+      {"a text", R"({"key": "k"})", present_text, ""},
+      {"a null text", R"({"key": null})", present_text,
+       prefix + "command plugin:store|get missing required key key"},
+      {"a missing text", R"({})", present_text,
+       prefix + "command plugin:store|get missing required key key"},
+      {"a number for a text", R"({"key": 5})", present_text, prefix + "expected a string"},
+      {"a list for the arguments", R"([1])", present_text,
+       "invalid args for command plugin:store|get: expected a JSON object"},
+      {"raw bytes", "\x01", present_text,
+       "invalid args for command plugin:store|get: expected a JSON object"},
+      {"an id", R"({"key": 18446744073709551615})", id, ""},
+      {"a negative id", R"({"key": -1})", id, prefix + "expected a resource id"},
+      {"a fractional id", R"({"key": 1.5})", id, prefix + "expected a resource id"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = json::parse(c.payload, nullptr, false);
+    auto call = call_with(parsed.is_discarded() ? Payload(RawPayload{{1}}) : Payload(parsed),
+                          "plugin:store|get");
+    const auto read = c.read(CallArgs(call));
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(read.has_value()) << c.name << ": " << read.error();
+    } else {
+      ASSERT_FALSE(read.has_value()) << c.name;
+      EXPECT_EQ(read.error(), c.refusal) << c.name;
+    }
+  }
 }
 
 TEST(CallerWindow, TheWindowBearingTheWebviewsLabel) {

@@ -1,5 +1,5 @@
 // Display texts and the JSON form of every kind of CommandError.
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace qp::doubles {
 

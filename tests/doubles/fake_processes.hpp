@@ -75,7 +75,6 @@ class FakeProcesses final : public platform::ProcessInfo {
  public:
   std::int32_t self_pid = 500;
   std::uint32_t self_uid = 501;
-  platform::SystemFolders folders = platform::SystemFolders::MacOs;
   // In listing order.
   std::vector<std::pair<std::int32_t, ProcessSpec>> table;
   // errno that kill answers for a pid (0 or absent: the signal is delivered
@@ -87,8 +86,6 @@ class FakeProcesses final : public platform::ProcessInfo {
   bool reads_like_proc = false;
   int footprint_calls = 0;
   int record_calls = 0;
-
-  platform::SystemFolders system_folders() const override { return folders; }
 
   ProcessSpec& add(std::int32_t pid, ProcessSpec spec = {}) {
     table.emplace_back(pid, std::move(spec));

@@ -60,6 +60,9 @@ class FakeWifi final : public platform::WifiFramework {
   // Runs at the start of every scan, on the scanning thread (a test can hold
   // the scan there).
   std::function<void()> before_scan;
+  // What the client and the interface say of a system service that did not
+  // answer (the readings still answer as set above).
+  std::optional<std::string> system_failure;
 
   // ---- observation ----
   int live_objects() const { return counter_->live(); }
@@ -107,6 +110,7 @@ class FakeWifi final : public platform::WifiFramework {
     }
     bool power_on() override { return wifi_.power; }
     std::int64_t rssi_value() override { return wifi_.rssi; }
+    std::optional<std::string> system_failure() const override { return wifi_.system_failure; }
     bool set_power(bool on, platform::Retained<platform::ErrorObject>& error) override {
       std::lock_guard lock(wifi_.mutex_);
       wifi_.power_requests_.push_back(on);
@@ -157,6 +161,7 @@ class FakeWifi final : public platform::WifiFramework {
       if (!wifi_.has_interface) return nullptr;
       return std::make_unique<Interface>(counter(), wifi_);
     }
+    std::optional<std::string> system_failure() const override { return wifi_.system_failure; }
 
    private:
     FakeWifi& wifi_;

@@ -43,8 +43,18 @@ class FakeWorkspace final : public platform::WorkspaceFramework {
   bool helpers_descend = false;  // the processes an application started are its helpers
   // Elements of runningApplications; nothing stands for a nil element.
   std::vector<std::optional<AppSpec>> apps;
+  // The session's own processes, or the message of a failure to tell them.
+  std::vector<std::int32_t> session_pids;
+  std::optional<std::string> session_failure;
+  // Set: what the service behind runningApplications and the pid lookup says
+  // when it does not answer.
+  std::optional<std::string> service_failure;
 
   bool helpers_are_descendants() const override { return helpers_descend; }
+  std::expected<std::vector<std::int32_t>, std::string> session_processes() override {
+    if (session_failure) return std::unexpected(*session_failure);
+    return session_pids;
+  }
 
   std::vector<std::int32_t> terminated_pids() const {
     std::lock_guard lock(mutex_);
@@ -96,10 +106,10 @@ class FakeWorkspace final : public platform::WorkspaceFramework {
    public:
     Workspace(LiveCounter counter, FakeWorkspace& workspace)
         : Counted(std::move(counter)), workspace_(workspace) {}
-    std::optional<std::vector<platform::Retained<platform::RunningApplicationObject>>>
-    running_applications() override {
-      if (!workspace_.has_application_array) return std::nullopt;
-      std::vector<platform::Retained<platform::RunningApplicationObject>> list;
+    std::expected<platform::RunningApplications, std::string> running_applications() override {
+      if (workspace_.service_failure) return std::unexpected(*workspace_.service_failure);
+      if (!workspace_.has_application_array) return std::unexpected("no running applications");
+      platform::RunningApplications list;
       for (const auto& spec : workspace_.apps) {
         if (spec) {
           list.push_back(std::make_unique<Application>(counter(), workspace_, *spec));
@@ -129,18 +139,19 @@ class FakeWorkspace final : public platform::WorkspaceFramework {
   class ApplicationClass final : public platform::RunningApplicationClass {
    public:
     explicit ApplicationClass(FakeWorkspace& workspace) : workspace_(workspace) {}
-    platform::Retained<platform::RunningApplicationObject> running_application_with_pid(
-        std::int32_t pid) override {
+    std::expected<platform::Retained<platform::RunningApplicationObject>, std::string>
+    running_application_with_pid(std::int32_t pid) override {
       {
         std::lock_guard lock(workspace_.mutex_);
         workspace_.lookups_.push_back(pid);
       }
+      if (workspace_.service_failure) return std::unexpected(*workspace_.service_failure);
       for (const auto& spec : workspace_.apps) {
         if (spec && spec->pid == pid) {
           return std::make_unique<Application>(workspace_.counter_, workspace_, *spec);
         }
       }
-      return nullptr;
+      return platform::Retained<platform::RunningApplicationObject>{};
     }
 
    private:

@@ -26,7 +26,6 @@ class ForwardingProcesses : public platform::ProcessInfo {
   int kill(std::int32_t pid, int signal) override { return real_.kill(pid, signal); }
   std::int32_t own_pid() override { return real_.own_pid(); }
   std::uint32_t own_uid() override { return real_.own_uid(); }
-  platform::SystemFolders system_folders() const override { return real_.system_folders(); }
 
  protected:
   platform::ProcessInfo& real_;

@@ -4,7 +4,7 @@ store file a test prepares and reads."""
 import json
 from pathlib import Path
 
-from qp_e2e import Quibblepad
+from qp_e2e import Quibblepad, Rect, darkest_grey, wait_until
 
 IDENTIFIER = "fun.quibblepad.app"
 
@@ -20,6 +20,25 @@ STAGE = 268
 PANEL_WIDTH = 380
 DOUBLE_PANEL_WIDTH = 760
 ROWS = ["volume", "mute", "brightness", "wifi", "network", "memory"]
+
+
+RADIO_ROW = 24  # one row of Radio buttons' list
+
+
+def radio_list_row_y(panel: Rect) -> int:
+    """The middle row of Radio buttons' list, which is centred on the stage."""
+    return round(panel.y + ROOT_TOP + GAME_HEADER + STAGE / 2 + 12)
+
+
+def wait_for_radio_list(panel: Rect, timeout: float = 20) -> int:
+    """Waits until Radio buttons' list is drawn on the stage and returns the
+    middle row's height on the screen. The stage is shown as soon as the game
+    is dealt, and the game's own view only once its code has loaded: a click
+    before that lands on an empty stage."""
+    row_y = radio_list_row_y(panel)
+    wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, timeout,
+               "the radio list to be drawn on the stage")
+    return row_y
 
 
 def row_centre_y(panel_y: int, setting: str) -> float:

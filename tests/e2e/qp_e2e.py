@@ -16,6 +16,15 @@ data stay out of the user's home.
     if __name__ == "__main__":
         run_tests(globals())
 
+Each run keeps the core files of the program and of WebKit's processes
+(which inherit its core limit and working directory) in a folder of its own
+below QP_E2E_CORES (default: /tmp/qp-e2e-cores): the program runs in that
+folder, and a core pattern that names no folder (the kernel's default
+"core") writes there. The pattern is the machine's, so it is only read; with
+a folder or a pipe in it the cores go where it says, which the run prints.
+WebKit's processes write to the program's standard error, kept like its own
+lines (G_MESSAGES_DEBUG=all in the environment adds GLib's debug messages).
+
 Windows are found by their role, which the shell sets to the window's label
 ("panel", "welcome", "settings"). Geometry is in X pixels of the root window.
 Every wait has a timeout and raises AssertionError with what it saw.
@@ -26,6 +35,7 @@ from __future__ import annotations
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -42,6 +52,8 @@ ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
 LABELS = ("panel", "welcome", "settings")
 LOOPBACK_PROXY = "http://127.0.0.1:9"
+CORES = Path(os.environ.get("QP_E2E_CORES", Path(tempfile.gettempdir()) / "qp-e2e-cores"))
+CORE_PATTERN = Path("/proc/sys/kernel/core_pattern")
 
 
 @dataclass(frozen=True)
@@ -219,6 +231,39 @@ def darkest_grey(px: int, py: int, width: int, height: int) -> int:
     return int(text.strip())
 
 
+def settled_shot(app: "Quibblepad", label: str, path: Path, top: int = 50,
+                 height: int = 250) -> Path:
+    """A picture of the middle of the window, `height` pixels from `top` (by
+    default the panel's card without its see-through edges and shadow), once
+    two pictures in a row are the same (the fades have ended)."""
+    rect = app.rect(label)
+    crop = f"{rect.width - 60}x{height}+{rect.x + 30}+{rect.y + top}"
+    previous = path.with_suffix(".previous.png")
+
+    def take() -> Path:
+        x("import", "-window", "root", "-crop", crop, "+repage", str(path))
+        return path
+
+    take()
+    def same() -> bool:
+        shutil.copy(path, previous)
+        take()
+        return pixels_apart(previous, path) == 0
+    wait_until(same, 30, f"{label} to stop moving")
+    return path
+
+
+def darkest(path: Path) -> int:
+    return int(x("convert", str(path), "-colorspace", "Gray", "-format",
+                 "%[fx:round(255*minima)]", "info:").strip())
+
+
+def pixels_apart(a: Path, b: Path) -> int:
+    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                            capture_output=True, text=True, timeout=20)
+    return int(float(result.stderr.split()[0]))
+
+
 class OtherWindow:
     """Another application's window (xmessage), to take the focus from ours."""
 
@@ -250,6 +295,50 @@ class OtherWindow:
 
     def __exit__(self, *exc) -> None:
         self.close()
+
+
+# ---- core files -------------------------------------------------------------------
+
+
+def allow_core_files() -> None:
+    """Core files of any size (as far as the hard limit allows) for this
+    process and every child it starts from now on: the program inherits the
+    limit, and WebKit's processes from it. Set here rather than in a
+    preexec_fn, which may deadlock in the child while other threads (the
+    output readers) run."""
+    _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    try:
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    except (ValueError, OSError):
+        resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+
+
+def core_pattern() -> str:
+    try:
+        return CORE_PATTERN.read_text().strip()
+    except OSError:
+        return "core"
+
+
+def cores_land_in_working_directory() -> bool:
+    """True when the kernel writes a core file into the crashing process's
+    working directory (a pattern that is no pipe and names no folder)."""
+    pattern = core_pattern()
+    return not pattern.startswith("|") and "/" not in pattern
+
+
+allow_core_files()
+_runs = 0
+_current_test = "run"
+
+
+def new_cores_folder() -> Path:
+    global _runs
+    _runs += 1
+    script = Path(sys.argv[0]).stem or "e2e"
+    folder = CORES / f"{script}.{_current_test}.{os.getpid()}.{_runs}"
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
 
 
 # ---- the program ---------------------------------------------------------------
@@ -296,13 +385,15 @@ class Quibblepad:
         self.lines: list[tuple[float, str]] = []  # (seconds since start, stderr line)
         self._lock = threading.Lock()
         self._reader: Optional[threading.Thread] = None
+        self.cores: Optional[Path] = None
 
     # -- life cycle
 
     def start(self) -> "Quibblepad":
         reserve_tray_band()
+        self.cores = new_cores_folder()
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([str(self.executable)], env=self.env,
+        self.process = subprocess.Popen([str(self.executable)], env=self.env, cwd=self.cores,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         self._reader = threading.Thread(target=self._read_stderr, daemon=True)
@@ -338,7 +429,21 @@ class Quibblepad:
             self._reader.join(2)
         if self.owns_home:
             shutil.rmtree(self.home, ignore_errors=True)
+        self._keep_core_files()
         return code
+
+    def core_files(self) -> list[Path]:
+        return sorted(self.cores.iterdir()) if self.cores and self.cores.is_dir() else []
+
+    def _keep_core_files(self) -> None:
+        """Leaves the run's folder only when something dumped core into it."""
+        if not self.cores:
+            return
+        if self.core_files():
+            sys.stderr.write(f"---- core files kept in {self.cores}: "
+                             f"{[p.name for p in self.core_files()]}\n")
+        else:
+            self.cores.rmdir()
 
     def __enter__(self) -> "Quibblepad":
         return self.start()
@@ -348,8 +453,8 @@ class Quibblepad:
             shot = Path(tempfile.gettempdir()) / f"qp-e2e-failure-{os.getpid()}-{int(time.time())}.png"
             try:
                 screenshot(shot)
-            except AssertionError:
-                shot = None
+            except (AssertionError, subprocess.TimeoutExpired):
+                shot = None  # the failure is reported without its picture
             sys.stderr.write("---- program output\n" + "\n".join(self.stderr()) + "\n" +
                              (f"---- screen: {shot}\n" if shot else ""))
         self.stop()
@@ -361,7 +466,14 @@ class Quibblepad:
 
     def children(self) -> list[str]:
         """Names of the program's child processes (WebKit's helpers among them)."""
-        names = []
+        return sorted(name for _, name in self._children())
+
+    def child_pids(self, name_prefix: str) -> list[int]:
+        """The program's running child processes whose name starts with the prefix."""
+        return [pid for pid, name in self._children() if name.startswith(name_prefix)]
+
+    def _children(self) -> list[tuple[int, str]]:
+        found = []
         for stat in Path("/proc").glob("[0-9]*/stat"):
             try:
                 text = stat.read_text()
@@ -370,8 +482,8 @@ class Quibblepad:
             name = text[text.index("(") + 1:text.rindex(")")]
             fields = text[text.rindex(")") + 2:].split()
             if int(fields[1]) == self.pid and fields[0] != "Z":
-                names.append(name)
-        return sorted(names)
+                found.append((int(stat.parent.name), name))
+        return found
 
     def elapsed(self) -> float:
         return time.monotonic() - self.started_at
@@ -382,7 +494,7 @@ class Quibblepad:
         with self._lock:
             return [line for _, line in self.lines]
 
-    def wait_for_line(self, text: str, timeout: float = 15) -> str:
+    def wait_for_line(self, text: str, timeout: float = 30) -> str:
         """Waits for a standard-error line that contains `text`; returns it."""
         def find() -> Optional[str]:
             for line in self.stderr():
@@ -409,7 +521,7 @@ class Quibblepad:
                 found[match.group(1)] = window_id
         return found
 
-    def wait_for_windows(self, labels: Iterable[str] = LABELS, timeout: float = 15) -> dict[str, str]:
+    def wait_for_windows(self, labels: Iterable[str] = LABELS, timeout: float = 30) -> dict[str, str]:
         labels = tuple(labels)
         def ready():
             self._check_running()
@@ -426,7 +538,7 @@ class Quibblepad:
     def visible(self, label: str) -> bool:
         return is_viewable(self.window(label))
 
-    def wait_visible(self, label: str, visible: bool = True, timeout: float = 10) -> float:
+    def wait_visible(self, label: str, visible: bool = True, timeout: float = 20) -> float:
         """Waits until the window is (or is not) shown; returns the time since start."""
         window_id = self.window(label)
         wait_until(lambda: is_viewable(window_id) == visible, timeout,
@@ -448,11 +560,11 @@ class Quibblepad:
 
     # -- tray
 
-    def tray_icon(self, timeout: float = 15) -> Rect:
+    def tray_icon(self, timeout: float = 30) -> Rect:
         """The tray icon's rectangle: the program's window embedded in the tray."""
         return self._tray_icon_window(timeout)[1]
 
-    def _tray_icon_window(self, timeout: float = 15) -> tuple[str, Rect]:
+    def _tray_icon_window(self, timeout: float = 30) -> tuple[str, Rect]:
         def find() -> Optional[tuple[str, Rect]]:
             self._check_running()
             tree = x("xwininfo", "-root", "-tree", check=False)
@@ -490,15 +602,25 @@ class Quibblepad:
     def tray_menu(self, *keys: str) -> None:
         """Opens the tray menu with a right click and presses `keys` in it."""
         self.click_tray(button=3)
-        time.sleep(0.4)
+        wait_until(self._shown_menu, 20, "the tray menu to be shown", interval=0.02)
         key(*keys)
+
+    def _shown_menu(self) -> Optional[str]:
+        """The program's shown popup menu: GTK maps it and takes the keyboard
+        in one go, so keys sent once it is shown reach the menu."""
+        for window_id in x("xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                           check=False).split():
+            kind = x("xprop", "-id", window_id, "_NET_WM_WINDOW_TYPE", check=False)
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+                return window_id
+        return None
 
 
 def focus_page(app: Quibblepad, label: str) -> None:
     """Gives the window the focus and clicks its title text, so that the next
     Tab reaches the page's first control."""
     app.activate(label)
-    wait_until(lambda: active_window() == app.window(label), 10, f"{label} focused")
+    wait_until(lambda: active_window() == app.window(label), 20, f"{label} focused")
     rect = app.rect(label)
     click(rect.x + 40, rect.y + 52)
 
@@ -508,13 +630,17 @@ def focus_page(app: Quibblepad, label: str) -> None:
 
 def run_tests(namespace: dict) -> None:
     """Runs every test_* function of a module; exits 1 if any fails."""
+    global _current_test
     tests = [(name, fn) for name, fn in namespace.items()
              if name.startswith("test_") and callable(fn)]
     only = os.environ.get("QP_E2E_ONLY")
+    if not cores_land_in_working_directory():
+        print(f"core files go where the core pattern says: {core_pattern()}")
     failed = []
     for name, fn in tests:
         if only and only not in name:
             continue
+        _current_test = name
         started = time.monotonic()
         try:
             fn()

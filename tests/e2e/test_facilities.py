@@ -8,11 +8,11 @@ import os
 import shutil
 import signal
 import tempfile
-import time
 from pathlib import Path
 
 from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
-from panel_layout import GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE
+from panel_layout import (GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE,
+                          wait_for_radio_list)
 
 
 def completed(store) -> int:
@@ -41,24 +41,17 @@ def finish_one_volume_game(app: Quibblepad, before: int, data_home: Path) -> dic
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10, "the panel to fit its rows")
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30, "the panel to fit its rows")
     panel = app.rect("panel")
     click(panel.center_x, panel.y + ROOT_TOP + LIST_TOP + ROW / 2)
     wait_until(lambda: app.rect("panel").height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
-               10, "the game on the stage")
+               30, "the game on the stage")
     def saved():
         store = read_store(data_home)
         return store if completed(store) == before + 1 else None
-    # The radio list settles its opening scroll first; a click during it may miss.
-    for _ in range(3):
-        time.sleep(0.6)
-        click(panel.center_x, panel.y + ROOT_TOP + GAME_HEADER + STAGE / 2 + 12)
-        try:
-            return wait_until(saved, 4, "the finished game in the store file")
-        except AssertionError:
-            if completed(read_store(data_home)) > before:
-                raise
-    return wait_until(saved, 4, f"the finished game in the store file: {read_store(data_home)}")
+    row_y = wait_for_radio_list(panel)
+    click(panel.center_x, row_y)
+    return wait_until(saved, 20, "the finished game in the store file")
 
 
 def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():

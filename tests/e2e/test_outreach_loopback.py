@@ -13,7 +13,8 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
-from qp_e2e import ROOT, Quibblepad, focus_page, key, run_tests, wait_until, x
+from qp_e2e import (ROOT, Quibblepad, focus_page, key, pixels_apart, run_tests, settled_shot,
+                    wait_until, x)
 
 LOOPBACK_BUILD = ROOT / "build-loopback" / "src" / "quibblepad"
 PORT = 47443
@@ -92,7 +93,7 @@ def test_the_sign_up_and_a_statistics_event_reach_the_service_as_sent():
                 # The settings page counts its promotion card's view at start.
                 wait_until(lambda: any(r[2].find(b'"surface":"app_settings"') > 0
                                        for r in received.of("/ingest/i/v0/e/")),
-                           20, "the settings card's view at the server")
+                           60, "the settings card's view at the server")
                 (path, content_type, body), = [
                     r for r in received.of("/ingest/i/v0/e/") if b'"app_settings"' in r[2]]
                 assert content_type == "application/json", content_type
@@ -100,10 +101,18 @@ def test_the_sign_up_and_a_statistics_event_reach_the_service_as_sent():
 
                 app.wait_visible("welcome")
                 focus_page(app, "welcome")
-                key("Tab", "Tab", "Return")  # past "Open Quibblepad": "sign up for new releases"
+                key("Tab", "Tab")  # past "Open Quibblepad": "sign up for new releases"
+                # The form replaces the button: type once it is drawn, not into the button.
+                lower = app.rect("welcome").height // 2
+                shot = folder / "signup.png"
+                button = settled_shot(app, "welcome", folder / "button.png", top=lower, height=lower - 20)
+                key("Return")
+                wait_until(lambda: pixels_apart(button, settled_shot(app, "welcome", shot, top=lower,
+                                                                      height=lower - 20)) > 0,
+                           60, "the sign-up form")
                 x("xdotool", "type", "--delay", "40", "  Me@Example.com ")
                 key("Return")
-                wait_until(lambda: received.of("/api/subscribe"), 20, "the sign-up at the server")
+                wait_until(lambda: received.of("/api/subscribe"), 60, "the sign-up at the server")
                 assert received.of("/api/subscribe") == [
                     ("/api/subscribe", "application/json",
                      b'{"email":"me@example.com","source":"quibblepad-app"}')], received.requests

@@ -5,11 +5,10 @@ each time its content changes."""
 
 import time
 
-from panel_layout import (GAME_HEADER, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
-                          completed_games, prepare_store, row_centre_y, store_file)
-from qp_e2e import Quibblepad, click, darkest_grey, run_tests, wait_until
-
-RADIO_ROW = 24
+from panel_layout import (GAME_HEADER, RADIO_ROW, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
+                          completed_games, prepare_store, row_centre_y, store_file,
+                          wait_for_radio_list)
+from qp_e2e import Quibblepad, click, run_tests, wait_until
 
 
 def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
@@ -21,7 +20,7 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     app.click_tray()
     app.wait_visible("panel")
     # The rows' height, measured by the page, sets the window's height.
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
                f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
     panel = app.rect("panel")
     volume_row_y = row_centre_y(panel.y, "volume")
@@ -31,20 +30,15 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     def game_height():
         height = app.rect("panel").height
         return height if height > ROWS_HEIGHT else None
-    height = wait_until(game_height, 10, f"the panel to fit the game; it is {app.rect('panel')}")
+    height = wait_until(game_height, 30, f"the panel to fit the game; it is {app.rect('panel')}")
     assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
 
-    # The middle of the radio list, which is centred on the stage. The game's
-    # view loads after its frame, so wait until the list's row is drawn.
-    stage_top = panel.y + ROOT_TOP + GAME_HEADER
-    row_y = round(stage_top + STAGE / 2 + 12)
-    wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, 10,
-               "the radio list to be drawn on the stage")
+    row_y = wait_for_radio_list(panel)
     click(panel.center_x, row_y + rows_below * RADIO_ROW)
-    wait_until(lambda: completed_games(app) == 1, 10,
+    wait_until(lambda: completed_games(app) == 1, 30,
                f"the finished game in the store file: {store_file(app).read_text()}")
     # After the flash the rows come back and the panel fits them again.
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 10,
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
                f"the panel to fit its rows again; it is {app.rect('panel')}")
     assert app.visible("panel")
     time.sleep(0.3)

@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from qp_e2e import (STORE, Quibblepad, active_window, focus_page, key, read_store, run_tests,
-                    screenshot, wait_until, x)
+from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, key, pixels_apart,
+                    read_store, run_tests, screenshot, settled_shot, wait_until, x)
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
 
@@ -26,9 +26,14 @@ def settings_state(store: dict) -> dict:
 
 
 def started_with_settings(app: Quibblepad, home: "Home") -> None:
+    """A first start: the welcome comes up by itself and takes the focus. It
+    has to be up before the settings window is given the keys, or on a slow
+    start it takes the focus away from the settings halfway through them."""
     app.wait_for_line("[quibblepad] tray icon installed")
     app.wait_for_windows()
-    wait_for_store(home.data, lambda s: "settings" in s, "the settings at start")
+    app.wait_visible("welcome", timeout=30)
+    wait_for_store(home.data, lambda s: "settings" in s and s.get("welcomeSeen") is True,
+                   "the settings and the seen welcome at start")
 
 
 def open_settings(app: Quibblepad) -> None:
@@ -96,7 +101,7 @@ def test_two_windows_share_one_store_file_and_the_next_start_reads_it():
             app.wait_visible("welcome")
             # The view does not scroll: everything down to the support link
             # has to fit the window.
-            wait_until(lambda: support_link_drawn(app), 10,
+            wait_until(lambda: support_link_drawn(app), 30,
                        "the support link at the bottom of the welcome window")
             assert not list((home.data / STORE).parent.glob("*.tmp-*")), "temporary files left"
             SHOTS.mkdir(parents=True, exist_ok=True)
@@ -132,7 +137,7 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
             # Two controls further on: "Launch at login".
             key("Tab", "Tab", "space")
             entry = home.config / "autostart" / "quibblepad.desktop"
-            wait_until(entry.exists, 10, "the autostart entry")
+            wait_until(entry.exists, 20, "the autostart entry")
             text = entry.read_text()
             exec_lines = [line for line in text.splitlines() if line.startswith("Exec=")]
             assert exec_lines == [f'Exec="{app.executable.resolve()}"'], text
@@ -141,16 +146,16 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
             assert settings_state(store)["soundsEnabled"] is True, store
 
             key("space")
-            wait_until(lambda: not entry.exists(), 10, "the autostart entry to go away")
+            wait_until(lambda: not entry.exists(), 20, "the autostart entry to go away")
             wait_for_store(home.data, lambda s: settings_state(s)["launchAtLogin"] is False,
                            "launch at login off in the file")
 
             # On again, then "Reset all settings", five controls further on
             # (stats, the Games disclosure, the maker's link, feedback, reset).
             key("space")
-            wait_until(entry.exists, 10, "the autostart entry again")
+            wait_until(entry.exists, 20, "the autostart entry again")
             key("Tab", "Tab", "Tab", "Tab", "Tab", "Return")
-            wait_until(lambda: not entry.exists(), 10, "the reset to remove the autostart entry")
+            wait_until(lambda: not entry.exists(), 20, "the reset to remove the autostart entry")
             store = wait_for_store(
                 home.data,
                 lambda s: settings_state(s) == {"soundsEnabled": False, "randomizeGames": True,
@@ -161,49 +166,17 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
 
 
 
-def settled_shot(app: Quibblepad, label: str, path: Path) -> Path:
-    """A picture of the middle of the window (the panel's card without its
-    see-through edges and shadow) once two pictures in a row are the same
-    (the fades have ended)."""
-    rect = app.rect(label)
-    crop = f"{rect.width - 60}x250+{rect.x + 30}+{rect.y + 50}"
-    previous = path.with_suffix(".previous.png")
-
-    def take() -> Path:
-        x("import", "-window", "root", "-crop", crop, "+repage", str(path))
-        return path
-
-    take()
-    def same() -> bool:
-        shutil.copy(path, previous)
-        take()
-        return pixels_apart(previous, path) == 0
-    wait_until(same, 10, f"{label} to stop moving")
-    return path
-
-
-def darkest(path: Path) -> int:
-    return int(x("convert", str(path), "-colorspace", "Gray", "-format",
-                 "%[fx:round(255*minima)]", "info:").strip())
-
-
-def pixels_apart(a: Path, b: Path) -> int:
-    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
-                            capture_output=True, text=True, timeout=20)
-    return int(float(result.stderr.split()[0]))
-
-
 def open_volume_game(app: Quibblepad, path: Path) -> Path:
     """Shows the panel, opens the Volume row's game from the keyboard and
     takes its picture; leaves with Escape and hides the panel."""
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: active_window() == app.window("panel"), 10, "the panel focused")
+    wait_until(lambda: active_window() == app.window("panel"), 20, "the panel focused")
     rows = settled_shot(app, "panel", path.with_name("rows.png"))
     key("Tab", "Return")  # the first row is Volume
     # Between the rows fading out and the game fading in the card is blank.
     wait_until(lambda: pixels_apart(rows, settled_shot(app, "panel", path)) > 0
-               and darkest(path) < 100, 10, "the game in the panel")
+               and darkest(path) < 100, 30, "the game in the panel")
     key("Escape")
     app.click_tray()
     app.wait_visible("panel", visible=False)

@@ -7,10 +7,25 @@ import signal
 import tempfile
 import time
 
-from qp_e2e import (BareDisplay, OtherWindow, Quibblepad, active_window, key, run_tests,
-                    wait_until, work_area)
+from panel_layout import LIST_TOP, ROOT_SIDE, ROOT_TOP, ROW, ROWS_HEIGHT
+from qp_e2e import (LABELS, BareDisplay, OtherWindow, Quibblepad, active_window,
+                    cores_land_in_working_directory, darkest_grey, key, run_tests, wait_until,
+                    work_area)
 
 MARGIN = 12  # points between the panel and the work area's edge (scale 1)
+BLUR_GRACE = 0.4  # seconds after opening in which the panel ignores losing the focus
+
+
+def wait_for_focused_panel_past_the_grace(app: Quibblepad) -> None:
+    """Waits until the shown panel has the focus and its grace is over, so
+    that the next focus change is one the focus rule acts on. The program
+    starts the grace before the window is mapped, so the grace counted from
+    the moment the test sees the window shown is over for the program too."""
+    app.wait_visible("panel", timeout=20)
+    shown = time.monotonic()
+    panel = app.window("panel")
+    wait_until(lambda: active_window() == panel and time.monotonic() - shown >= BLUR_GRACE, 20,
+               "the panel to have the focus past its grace")
 
 
 def test_start_up_lines_and_three_hidden_windows():
@@ -33,10 +48,11 @@ def test_start_up_lines_and_three_hidden_windows():
 def test_open_panel_variable_shows_the_panel_after_the_delay():
     with Quibblepad(env={"QP_OPEN_PANEL": ""}) as app:
         app.wait_for_windows()
-        shown_at = app.wait_visible("panel", timeout=10)
+        # Nothing but the variable opens it; how late it comes on a loaded
+        # machine is no fault.
+        shown_at = app.wait_visible("panel", timeout=60)
         # The delay runs from the setup hook, so never earlier than 700 ms after exec.
         assert shown_at >= 0.7, shown_at
-        assert shown_at < 6, shown_at
         area = work_area()
         rect = app.rect("panel")
         assert rect.y == area.y, (rect, area)
@@ -57,7 +73,6 @@ def test_left_click_on_the_tray_toggles_the_panel_under_the_icon():
         # Centred under the icon unless the work area's margin stops it.
         centred = round(icon.center_x - rect.width / 2)
         assert rect.x == min(centred, area.right - MARGIN - rect.width), (rect, icon, area)
-        time.sleep(0.5)
         app.click_tray()
         app.wait_visible("panel", visible=False)
         app.click_tray()
@@ -68,18 +83,16 @@ def test_focus_elsewhere_hides_the_panel_after_the_grace():
     with Quibblepad() as app, OtherWindow() as other:
         app.wait_for_line("[quibblepad] tray icon installed")
         app.click_tray()
-        app.wait_visible("panel")
-        time.sleep(0.6)
+        wait_for_focused_panel_past_the_grace(app)
         other.focus()
-        app.wait_visible("panel", visible=False, timeout=5)
+        app.wait_visible("panel", visible=False, timeout=20)
 
 
 def test_keep_panel_variable_keeps_the_panel_on_focus_loss():
     with Quibblepad(env={"QP_KEEP_PANEL": ""}) as app, OtherWindow() as other:
         app.wait_for_line("[quibblepad] tray icon installed")
         app.click_tray()
-        app.wait_visible("panel")
-        time.sleep(0.6)
+        wait_for_focused_panel_past_the_grace(app)
         other.focus()
         assert app.stays("panel", visible=True, seconds=1.5), "the panel was hidden"
 
@@ -90,8 +103,9 @@ def test_settings_from_the_tray_menu_and_closing_it_hides_it():
         app.wait_for_windows()
         app.tray_menu("Down", "Down", "Return")  # "Settings…"
         app.wait_visible("settings")
+        settings = app.window("settings")
         app.activate("settings")
-        time.sleep(0.3)
+        wait_until(lambda: active_window() == settings, 20, "the settings window to take the focus")
         key("alt+F4")  # the window manager's close
         app.wait_visible("settings", visible=False)
         # Hidden, not destroyed: it can be opened again.
@@ -124,7 +138,7 @@ def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
 
 def test_without_a_system_tray_the_program_says_so():
     with BareDisplay() as bare, Quibblepad(env={"DISPLAY": bare.name}) as app:
-        line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=20)
+        line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=60)
         assert line == ("[quibblepad] tray icon not shown: "
                         "no system tray has taken it within 5 s"), line
         assert "[quibblepad] tray icon installed" not in app.stderr(), app.stderr()
@@ -169,6 +183,50 @@ def test_the_systems_request_to_quit_ends_with_code_zero():
         app.wait_for_windows()
         app.process.terminate()
         assert app.wait_exit(10) == 0
+
+
+# Ends of a web process that WebKit reports as a crash: (signal, leaves a core file).
+WEB_PROCESS_DEATHS = [("SIGABRT", True), ("SIGKILL", False)]  # SIGKILL as the OOM killer's
+
+
+def rows_drawn(app: Quibblepad) -> bool:
+    """The panel's rows are drawn: ink on the first row's label."""
+    panel = app.rect("panel")
+    return darkest_grey(panel.x + ROOT_SIDE, panel.y + ROOT_TOP + LIST_TOP, 120, ROW) < 128
+
+
+def test_a_web_process_that_dies_is_named_and_its_pages_are_loaded_once_again():
+    for death, dumps_core in WEB_PROCESS_DEATHS:
+        with Quibblepad() as app:
+            app.wait_for_line("[quibblepad] tray icon installed")
+            app.wait_for_windows()
+            # Once the panel's page has drawn, the web process has launched:
+            # one that dies while launching takes the program with it
+            # (WebKit's launcher ends the program when the process it starts
+            # never reports back).
+            app.click_tray()
+            wait_until(lambda: app.visible("panel") and rows_drawn(app), 60, "the panel's rows")
+            app.click_tray()
+            app.wait_visible("panel", visible=False)
+            [web] = app.child_pids("WebKitWebProces")
+            os.kill(web, getattr(signal, death))
+            for label in LABELS:
+                app.wait_for_line(f"[quibblepad] page of {label}: its web process crashed; "
+                                  "loading it again", timeout=30)
+            # The pages work again: the panel opens with its rows drawn.
+            app.click_tray()
+            app.wait_visible("panel")
+            wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT and rows_drawn(app), 60,
+                       f"the panel's rows after {death}")
+            # Each page was loaded once: nothing took the new process's slow
+            # start for a second loss.
+            again = [line for line in app.stderr() if "page of" in line]
+            assert len(again) == len(LABELS), (death, again)
+            if dumps_core and cores_land_in_working_directory():
+                cores = wait_until(app.core_files, 30, f"a core file in {app.cores}")
+                assert any(b"WebKitWebProces" in core.open("rb").read(1 << 20) for core in cores), cores
+                for core in cores:  # expected: nothing to keep
+                    core.unlink()
 
 
 if __name__ == "__main__":

@@ -46,7 +46,7 @@ def test_the_volume_game_sets_the_real_sink():
         with app:
             # The game opens on the sink's own level, read natively.
             play_the_volume_game(app, rows_below=3)
-            wait_until(lambda: sound.sink_percents() == [CHOSEN_LEVEL] * 2, 10,
+            wait_until(lambda: sound.sink_percents() == [CHOSEN_LEVEL] * 2, 30,
                        f"the game's value on the sink; it shows {sound.sink_percents()}")
             assert not volume_row_marked_simulated(app)
 

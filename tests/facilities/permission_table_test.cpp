@@ -19,8 +19,8 @@ TEST(PermissionTable, HoldsTheResolvedCommandsPerModule) {
   const auto table = config::default_permission_table();
   const std::set<std::string> distinct(table.allowed_commands.begin(),
                                        table.allowed_commands.end());
-  EXPECT_EQ(table.allowed_commands.size(), 125u);
-  EXPECT_EQ(distinct.size(), 125u);
+  EXPECT_EQ(table.allowed_commands.size(), 126u);
+  EXPECT_EQ(distinct.size(), 126u);
 
   std::map<std::string, int> per_module;
   for (const auto& command : table.allowed_commands) {
@@ -30,9 +30,9 @@ TEST(PermissionTable, HoldsTheResolvedCommandsPerModule) {
     ++per_module[command.substr(7, bar - 7)];
   }
   const std::map<std::string, int> expected = {
-      {"app", 8},       {"event", 4},  {"image", 5},      {"menu", 22},    {"path", 8},
-      {"resources", 1}, {"tray", 12},  {"webview", 4},    {"window", 34},  {"store", 14},
-      {"http", 5},      {"opener", 2}, {"positioner", 3}, {"autostart", 3}};
+      {"app", 8},       {"event", 4},  {"image", 5},      {"menu", 22},     {"path", 8},
+      {"resources", 1}, {"tray", 12},  {"webview", 4},    {"window", 34},   {"store", 14},
+      {"http", 5},      {"opener", 2}, {"positioner", 3}, {"autostart", 3}, {"clipboard", 1}};
   EXPECT_EQ(per_module, expected);
 
   for (const char* command :
@@ -83,7 +83,7 @@ struct RouterFixture : ::testing::Test {
       call.resolver.resolve("50");
       return true;
     });
-    for (const char* module : {"store", "event", "window", "http"}) {
+    for (const char* module : {"store", "event", "window", "http", "clipboard"}) {
       router->add_facility(std::make_unique<RecordingFacility>(module, seen));
     }
   }
@@ -114,6 +114,7 @@ TEST_F(RouterFixture, ChecksWindowCommandAndOrigin) {
       {"welcome", "plugin:event|emit", true, "handled"},
       {"settings", "plugin:window|start_dragging", true, "handled"},
       {"welcome", "plugin:http|fetch", true, "handled"},
+      {"welcome", "plugin:clipboard|write_text", true, "handled"},
       // another window label: refused before any module runs
       {"other", "plugin:store|get", true, not_allowed_text("plugin:store|get", "other")},
       {"Panel", "plugin:store|get", true, not_allowed_text("plugin:store|get", "Panel")},
@@ -126,6 +127,11 @@ TEST_F(RouterFixture, ChecksWindowCommandAndOrigin) {
       {"panel", "plugin:store|get ", true, not_allowed_text("plugin:store|get ", "panel")},
       {"panel", "plugin:window|set_position", true,
        not_allowed_text("plugin:window|set_position", "panel")},
+      // the clipboard is written, never read
+      {"welcome", "plugin:clipboard|read_text", true,
+       not_allowed_text("plugin:clipboard|read_text", "welcome")},
+      {"panel", "plugin:clipboard|clear", true,
+       not_allowed_text("plugin:clipboard|clear", "panel")},
       // allowed, but no module of this shell answers it
       {"panel", "plugin:menu|new", true, unsupported_text("plugin:menu|new")},
       {"welcome", "plugin:tray|set_title", true, unsupported_text("plugin:tray|set_title")},

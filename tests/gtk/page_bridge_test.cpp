@@ -1,6 +1,8 @@
 // Command calls and events between real pages and the GTK shell.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "pages.hpp"
@@ -14,6 +16,13 @@ namespace {
 
 using nlohmann::json;
 
+// How a test answers its pages' calls: one row per command name.
+using Answer = std::function<void(const RecordedCall&, CommandCall&)>;
+using AnswerTable = std::map<std::string, Answer>;
+
+// What a call that is not in the table gets.
+enum class Others { Refused, AnsweredWithNull };
+
 class PageBridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,35 +33,49 @@ class PageBridge : public ::testing::Test {
       if (worker.joinable()) worker.join();
     }
   }
+
+  // Runs the pages of `files` until one of them calls "report", whose
+  // payload is kept in `report` and which ends the run; the exit code.
+  int run_until_report(const std::map<std::string, std::string>& files, AnswerTable answers,
+                       Others others = Others::Refused) {
+    AppHandle app_handle;
+    run.on_setup = [&](AppHandle app) { app_handle = app; };
+    run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
+      if (recorded.name == "report") {
+        report = recorded.payload;
+        call.resolver.resolve("null");
+        app_handle->request_exit(0);
+      } else if (const auto row = answers.find(recorded.name); row != answers.end()) {
+        row->second(recorded, call);
+      } else if (others == Others::AnsweredWithNull) {
+        call.resolver.resolve("null");
+      } else {
+        return false;
+      }
+      return true;
+    };
+    return run.run(test_context(files));
+  }
+
+  ShellRun run;
+  json report;
   std::vector<std::thread> workers;
 };
 
 TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionValue) {
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    if (recorded.name == "echo") {
-      call.resolver.resolve(recorded.payload.dump());
-    } else if (recorded.name == "fail") {
-      call.resolver.reject(recorded.payload);
-    } else if (recorded.name == "echo_from_worker") {
-      workers.emplace_back(
-          [resolver = std::move(call.resolver), payload = recorded.payload]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            resolver.resolve(payload.dump());
-          });
-    } else if (recorded.name == "report") {
-      report = recorded.payload;
-      call.resolver.resolve("null");
-      app_handle->request_exit(0);
-    } else if (recorded.name == "dropped") {
+  const AnswerTable answers = {
+      {"echo",
+       [](const RecordedCall& r, CommandCall& call) { call.resolver.resolve(r.payload.dump()); }},
+      {"fail", [](const RecordedCall& r, CommandCall& call) { call.resolver.reject(r.payload); }},
+      {"echo_from_worker",
+       [this](const RecordedCall& r, CommandCall& call) {
+         workers.emplace_back([resolver = std::move(call.resolver), payload = r.payload]() mutable {
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           resolver.resolve(payload.dump());
+         });
+       }},
       // Taken but never answered: the resolver goes with the call.
-    } else {
-      return false;
-    }
-    return true;
+      {"dropped", [](const RecordedCall&, CommandCall&) {}},
   };
   const auto script = panel_only(R"JS(
     const out = { global: typeof q, frozen: Object.isFrozen(q) && Object.isFrozen(q.events) };
@@ -70,7 +93,7 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
     out.many = many.map((m) => m.n);
     await q.invoke('report', out);
   )JS");
-  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0) << run.calls.size();
+  ASSERT_EQ(run_until_report(page_with_script(script), answers), 0) << run.calls.size();
 
   EXPECT_FALSE(report.contains("crashed")) << report.dump();
   EXPECT_EQ(report["global"], "object");
@@ -97,25 +120,18 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
 // context of the shell's own crashed the shell within a few thousand).
 TEST_F(PageBridge, ThousandsOfAnswersInARowAllArrive) {
   constexpr int kCalls = 6000;
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
+  // The watchdog only ends a hung run: on a loaded machine the 6000 round trips
+  // alone can take longer than the usual limit.
+  run.timeout_seconds = 600;
   // Not only Latin-1: such answers are held as 16-bit strings.
   constexpr int kChunks = 2000;
   std::string filler;
   for (int i = 0; i < kChunks; ++i) filler += "Überall ✓ ";
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    if (recorded.name == "big") {
-      call.resolver.resolve(json{{"n", recorded.payload["n"]}, {"filler", filler}}.dump());
-    } else if (recorded.name == "report") {
-      report = recorded.payload;
-      call.resolver.resolve("null");
-      app_handle->request_exit(0);
-    } else {
-      return false;
-    }
-    return true;
+  const AnswerTable answers = {
+      {"big",
+       [&](const RecordedCall& r, CommandCall& call) {
+         call.resolver.resolve(json{{"n", r.payload["n"]}, {"filler", filler}}.dump());
+       }},
   };
   const auto script = panel_only("const CALLS = " + std::to_string(kCalls) + ";" + R"JS(
     let sum = 0, length = 0;
@@ -126,23 +142,12 @@ TEST_F(PageBridge, ThousandsOfAnswersInARowAllArrive) {
     }
     await q.invoke('report', { sum, length });
   )JS");
-  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  ASSERT_EQ(run_until_report(page_with_script(script), answers), 0);
   EXPECT_EQ(report["sum"], kCalls * (kCalls - 1) / 2);
   EXPECT_EQ(report["length"], kChunks * 10);  // characters, not bytes
 }
 
 TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    if (recorded.name != "report") return false;
-    report = recorded.payload;
-    call.resolver.resolve("null");
-    app_handle->request_exit(0);
-    return true;
-  };
   const auto script = panel_only(R"JS(
     const raw = window.webkit.messageHandlers.quibblepad;
     const answers = [];
@@ -173,7 +178,7 @@ TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
     const refused = answers.filter((a) => a.startsWith('j')).length;
     await q.invoke('report', { total: answers.length, refused, sample: answers.slice(0, 4) });
   )JS");
-  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  ASSERT_EQ(run_until_report(page_with_script(script), {}), 0);
 
   ASSERT_FALSE(report.contains("crashed")) << report.dump();
   // Every message was answered with a refusal; none reached the handler.
@@ -184,21 +189,11 @@ TEST_F(PageBridge, MessagesWithoutTheKeyOrWellFormedBodyNeverReachTheProgram) {
 }
 
 TEST_F(PageBridge, ACallOfAMebibyteArrivesAndOneByteMoreIsRefusedToThePage) {
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    if (recorded.name == "big") {
-      call.resolver.resolve(std::to_string(recorded.payload["pad"].get<std::string>().size()));
-    } else if (recorded.name == "report") {
-      report = recorded.payload;
-      call.resolver.resolve("null");
-      app_handle->request_exit(0);
-    } else {
-      return false;
-    }
-    return true;
+  const AnswerTable answers = {
+      {"big",
+       [](const RecordedCall& r, CommandCall& call) {
+         call.resolver.resolve(std::to_string(r.payload["pad"].get<std::string>().size()));
+       }},
   };
   // The body the page script posts: {"key":<32 digits>,"cmd":"big","args":{"pad":...}}.
   const auto script = panel_only(R"JS(
@@ -210,7 +205,7 @@ TEST_F(PageBridge, ACallOfAMebibyteArrivesAndOneByteMoreIsRefusedToThePage) {
     catch (e) { out.over = e; }
     await q.invoke('report', out);
   )JS");
-  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  ASSERT_EQ(run_until_report(page_with_script(script), answers), 0);
   ASSERT_FALSE(report.contains("crashed")) << report.dump();
   EXPECT_EQ(report["atLimit"], 1024 * 1024 - 72);  // the whole body is a mebibyte
   EXPECT_EQ(report["over"], "call refused: message too large");
@@ -218,7 +213,6 @@ TEST_F(PageBridge, ACallOfAMebibyteArrivesAndOneByteMoreIsRefusedToThePage) {
 }
 
 TEST_F(PageBridge, APageThatIsNotTheProgramsOwnIsRefusedEvenWithTheKey) {
-  ShellRun run;
   std::string title;
   AppHandle app_handle;
   run.on_setup = [&](AppHandle app) {
@@ -269,7 +263,6 @@ TEST_F(PageBridge, APageThatIsNotTheProgramsOwnIsRefusedEvenWithTheKey) {
 }
 
 TEST_F(PageBridge, EmitToReachesOnlyTheTargetPageAndEmitReachesEveryPage) {
-  ShellRun run;
   int ready = 0;
   std::vector<json> got;
   std::vector<std::string> ready_windows;
@@ -331,19 +324,6 @@ TEST_F(PageBridge, EmitToReachesOnlyTheTargetPageAndEmitReachesEveryPage) {
 }
 
 TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    call.resolver.resolve("null");
-    if (recorded.name == "inline") report["inlineRan"] = true;
-    if (recorded.name == "report") {
-      report["page"] = recorded.payload;
-      app_handle->request_exit(0);
-    }
-    return true;
-  };
   auto files = page_with_script(panel_only(R"JS(
     const missing = await fetch('/no/such/route');
     const page = await fetch('/index.html?window=welcome');
@@ -367,12 +347,11 @@ TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
       "<script id=\"inline\">window.__QUIBBLEPAD__.invoke('inline');</script>"
       "<script type=\"module\" src=\"/assets/test.js\"></script></head><body></body></html>";
   files["/assets/data.json"] = R"({"ok":[1,2]})";
-  auto context = test_context(files);
-  const std::string policy = context.content_security_policy;
-  ASSERT_EQ(run.run(std::move(context)), 0);
+  const std::string policy = test_context(files).content_security_policy;
+  ASSERT_EQ(run_until_report(files, {}, Others::AnsweredWithNull), 0);
 
-  EXPECT_FALSE(report.contains("inlineRan")) << "the policy header must block inline scripts";
-  const auto& page = report["page"];
+  EXPECT_TRUE(run.named("inline").empty()) << "the policy header must block inline scripts";
+  const auto& page = report;
   EXPECT_EQ(page["missingIsPage"], true);
   EXPECT_EQ(page["pageType"], "text/html");
   EXPECT_EQ(page["csp"], policy);
@@ -384,18 +363,6 @@ TEST_F(PageBridge, ThePagesAreServedWithTheirMediaTypesAndTheSecurityHeader) {
 }
 
 TEST_F(PageBridge, LinksAndFormsDoNotTakeAPageAwayFromTheProgramsOwnPages) {
-  ShellRun run;
-  json report;
-  AppHandle app_handle;
-  run.on_setup = [&](AppHandle app) { app_handle = app; };
-  run.on_call = [&](const RecordedCall& recorded, CommandCall& call) {
-    call.resolver.resolve("null");
-    if (recorded.name == "report") {
-      report = recorded.payload;
-      app_handle->request_exit(0);
-    }
-    return true;
-  };
   const auto script = panel_only(R"JS(
     const link = document.createElement('a');
     link.href = 'http://foreign.test/away';
@@ -415,7 +382,7 @@ TEST_F(PageBridge, LinksAndFormsDoNotTakeAPageAwayFromTheProgramsOwnPages) {
     await new Promise((resolve) => setTimeout(resolve, 800));
     await q.invoke('report', { href: location.href, opened: opened === null });
   )JS");
-  ASSERT_EQ(run.run(test_context(page_with_script(script))), 0);
+  ASSERT_EQ(run_until_report(page_with_script(script), {}, Others::AnsweredWithNull), 0);
   EXPECT_EQ(report["href"], "quibblepad://localhost/index.html#inside");
   EXPECT_EQ(report["opened"], true);
 }

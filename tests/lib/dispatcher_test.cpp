@@ -11,8 +11,8 @@
 
 #include "commands/display_services_brightness.hpp"
 #include "commands/fake_program.hpp"
-#include "doubles/fake_display.hpp"
 #include "commands/osascript_sound_output.hpp"
+#include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
@@ -54,7 +54,7 @@ class Dispatcher : public ::testing::Test {
   bool send(const std::string& name, shell::Payload payload, RecordingResolver& answer,
             const std::string& from = "panel") {
     auto call = shell::fake::make_call(app, from, name, std::move(payload), answer);
-    return handle_invoke(ports, call);
+    return handle_invoke(ports, state, call);
   }
   // A call that must be taken and answered (waiting for background tasks).
   RecordingResolver answered(const std::string& name, shell::Payload payload = json::object()) {
@@ -65,6 +65,7 @@ class Dispatcher : public ::testing::Test {
   }
 
   std::shared_ptr<FakeApp> app = FakeApp::create();
+  AppState state;
   FakeProgram osascript;
   FakeProgram networksetup;
   FakeEntryPoints brightness;
@@ -317,7 +318,7 @@ TEST_F(Dispatcher, ShareLinkFailuresArePlainTexts) {
   RecordingResolver not_a_webview_window;
   auto call = shell::fake::make_call(app, "welcome", "share_link", payload, not_a_webview_window);
   call.webview->label = "embedded";
-  ASSERT_TRUE(handle_invoke(ports, call));
+  ASSERT_TRUE(handle_invoke(ports, state, call));
   EXPECT_EQ(not_a_webview_window.json(), json(std::string(shell::kNotWebviewWindowText)));
 }
 
@@ -376,10 +377,10 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
   auto webview = std::make_shared<shell::Webview>(shell::Webview{"panel", "panel", app});
   for (int i = 0; i < 2; ++i) {
     shell::CommandCall scan{webview, "scan_networks", json::object(), resolver()};
-    EXPECT_TRUE(handle_invoke(ports, scan));
+    EXPECT_TRUE(handle_invoke(ports, state, scan));
   }
   shell::CommandCall join{webview, "join_network", json{{"ssid", "Nowhere"}}, resolver()};
-  EXPECT_TRUE(handle_invoke(ports, join));
+  EXPECT_TRUE(handle_invoke(ports, state, join));
   {
     std::lock_guard lock(note->mutex);
     EXPECT_TRUE(note->threads.empty()) << "answered before the scans were let through";
@@ -403,7 +404,7 @@ TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
   const testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
   auto answer = RecordingResolver();
   auto call = shell::fake::make_call(app, "panel", "capabilities", json::object(), answer);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), call));
+  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, call));
   EXPECT_EQ(answer.text(), R"({"volume":"simulated","mute":"simulated","brightness":"simulated",)"
                            R"("wifi":"simulated","network":"simulated","memory":"native"})");
 }
@@ -411,12 +412,12 @@ TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
 TEST_F(Dispatcher, BadBrightnessArgumentIsReportedEvenWhenBrightnessIsUnavailable) {
   RecordingResolver refused;
   auto bad = shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 300}}, refused);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), bad));
+  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, bad));
   expect_argument_error(refused, "value", "set_brightness");
   RecordingResolver unavailable;
   auto good =
       shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 30}}, unavailable);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), good));
+  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, good));
   expect_command_error(unavailable, "platform");
   EXPECT_EQ(unavailable.json()["message"], "this system has no backlight device");
 }

@@ -1,6 +1,6 @@
 // Shared set-up for the tests of the program's shell logic: a settable wall
-// clock, environment switches that are restored afterwards, and a fresh
-// process-wide panel state for every test.
+// clock, environment switches that are restored afterwards, and a fresh panel
+// state reading that clock for every test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "lib/panel.hpp"
-#include "lib/panel_fit.hpp"
+#include "lib/panel_state.hpp"
 #include "shell/double/fake_app.hpp"
 #include "support/scoped_env.hpp"
 
@@ -30,46 +29,27 @@ inline void PrintTo(const PhysicalSize& s, std::ostream* os) {
 
 namespace qp::testing {
 
-// A wall clock that stands still until a test moves it.
+inline constexpr std::int64_t kT0 = 1'765'800'000'000;  // some afternoon, in ms
+
+// A wall clock that stands still until a test moves it; it starts at kT0.
 class FakeClock {
  public:
-  static void set_ms(std::int64_t ms) { now_ms_.store(ms); }
-  static std::chrono::system_clock::time_point now() {
+  void set_ms(std::int64_t ms) { now_ms_.store(ms); }
+  std::chrono::system_clock::time_point now() const {
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::milliseconds(now_ms_.load())));
   }
 
  private:
-  static inline std::atomic<std::int64_t> now_ms_{0};
+  std::atomic<std::int64_t> now_ms_{kT0};
 };
 
-inline constexpr std::int64_t kT0 = 1'765'800'000'000;  // some afternoon, in ms
-
-// Every test starts with the real process-wide state as after start-up, no
-// switches set, and the fake clock at kT0.
+// Every test starts with the panel state as after start-up, no switches set,
+// and the fake clock at kT0.
 class ShellLogicTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_clock_ = set_wall_clock(&FakeClock::now);
-    FakeClock::set_ms(kT0);
-    PANEL_OPENED_AT_MS.store(0);
-    std::lock_guard lock(PANEL_FIT.mutex);
-    PANEL_FIT.state = PanelFit{};
-  }
-  void TearDown() override {
-    set_wall_clock(previous_clock_);
-    app_->shutdown_runtime();
-  }
-
-  PanelFit fit_state() {
-    std::lock_guard lock(PANEL_FIT.mutex);
-    return PANEL_FIT.state;
-  }
-  void set_fit_state(PanelFit state) {
-    std::lock_guard lock(PANEL_FIT.mutex);
-    PANEL_FIT.state = state;
-  }
+  void TearDown() override { app_->shutdown_runtime(); }
 
   // A 2.0 screen of 3024 x 1964 pixels whose work area starts under a
   // 74-pixel menu bar, and the panel at 380 x 620 points on it, hidden.
@@ -81,13 +61,14 @@ class ShellLogicTest : public ::testing::Test {
   }
 
   const shell::MonitorInfo retina_{{0, 74}, {3024, 1890}, 2.0};
+  FakeClock clock_;
+  // Shared, as the program's handlers share it.
+  std::shared_ptr<PanelState> state_ =
+      std::make_shared<PanelState>([this] { return clock_.now(); });
   std::shared_ptr<shell::fake::FakeApp> app_ = shell::fake::FakeApp::create();
   ScopedEnv no_open_{"QP_OPEN_PANEL", nullptr};
   ScopedEnv no_keep_{"QP_KEEP_PANEL", nullptr};
   ScopedEnv no_anchor_{"QP_DEBUG_ANCHOR", nullptr};
-
- private:
-  WallClock previous_clock_ = nullptr;
 };
 
 }  // namespace qp::testing

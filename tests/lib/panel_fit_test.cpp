@@ -124,11 +124,11 @@ TEST_F(PanelFitTest, OneCall) {
     panel->set_monitor(c.monitor);
     panel->set_outer_size({c.panel_width, 1240});
     panel->set_outer_position(c.panel_position);
-    set_fit_state(c.fit_before);
-    qp::fit_panel(app, c.width, 640);
+    state_->set_fit(c.fit_before);
+    qp::fit_panel(app, *state_, c.width, 640);
     EXPECT_EQ(panel->position(), c.expected_position) << c.name;
     EXPECT_EQ(panel->last_logical_size(), (LogicalSize{c.width, 640})) << c.name;
-    const auto fit = fit_state();
+    const auto fit = state_->fit();
     EXPECT_EQ(fit.expanded, c.expected_fit.expanded) << c.name;
     EXPECT_EQ(fit.saved_x, c.expected_fit.saved_x) << c.name;
   }
@@ -137,7 +137,7 @@ TEST_F(PanelFitTest, OneCall) {
 TEST_F(PanelFitTest, SameWidthSetsOnlyTheSize) {
   auto panel = add_panel();
   panel->set_outer_position({2000, 74});
-  qp::fit_panel(app_, 380, 512);
+  qp::fit_panel(app_, *state_, 380, 512);
   EXPECT_EQ(panel->actions(), std::vector<std::string>{"set_size 380,512"});
   EXPECT_EQ(panel->size(), (PhysicalSize{760, 1024}));
 }
@@ -145,14 +145,14 @@ TEST_F(PanelFitTest, SameWidthSetsOnlyTheSize) {
 TEST_F(PanelFitTest, WorkedExampleGrowsThenReturns) {
   auto panel = add_panel();
   panel->set_outer_position({2240, 74});
-  qp::fit_panel(app_, 760, 620);
+  qp::fit_panel(app_, *state_, 760, 620);
   EXPECT_EQ(panel->position(), (PhysicalPosition{1480, 74}));
   EXPECT_EQ(panel->size(), (PhysicalSize{1520, 1240}));
   // Re-placed elsewhere in between, the shrink still goes back.
   panel->set_outer_position({700, 74});
-  qp::fit_panel(app_, 380, 620);
+  qp::fit_panel(app_, *state_, 380, 620);
   EXPECT_EQ(panel->position(), (PhysicalPosition{2240, 74}));
-  EXPECT_FALSE(fit_state().expanded);
+  EXPECT_FALSE(state_->fit().expanded);
   EXPECT_EQ(panel->actions(),
             (std::vector<std::string>{"set_size 760,620", "set_position 1480,74",
                                       "set_size 380,620", "set_position 2240,74"}));
@@ -161,14 +161,14 @@ TEST_F(PanelFitTest, WorkedExampleGrowsThenReturns) {
 TEST_F(PanelFitTest, TwoGrowthsThenOneShrinkReturnToTheFirstPlace) {
   auto panel = add_panel();
   panel->set_outer_position({2240, 74});
-  qp::fit_panel(app_, 500, 620);  // 1000 px: centred 2240 + 380 - 500 = 2120 > hi 2000
+  qp::fit_panel(app_, *state_, 500, 620);  // 1000 px: centred 2240 + 380 - 500 = 2120 > hi 2000
   EXPECT_EQ(panel->position(), (PhysicalPosition{2000, 74}));
-  qp::fit_panel(app_, 760, 620);  // 1520 px: centred 2000 + 500 - 760 = 1740 > hi 1480
+  qp::fit_panel(app_, *state_, 760, 620);  // 1520 px: centred 2000 + 500 - 760 = 1740 > hi 1480
   EXPECT_EQ(panel->position(), (PhysicalPosition{1480, 74}));
-  qp::fit_panel(app_, 380, 620);
+  qp::fit_panel(app_, *state_, 380, 620);
   EXPECT_EQ(panel->position(), (PhysicalPosition{2240, 74}));
   // A second shrink without a growth before it keeps the centre.
-  qp::fit_panel(app_, 300, 620);  // 600 px: 2240 + 380 - 300
+  qp::fit_panel(app_, *state_, 300, 620);  // 600 px: 2240 + 380 - 300
   EXPECT_EQ(panel->position(), (PhysicalPosition{2320, 74}));
 }
 
@@ -181,12 +181,12 @@ TEST_F(PanelFitTest, WithoutGeometryOnlyTheSizeIsSet) {
     panel->set_outer_size({760, 1240});
     panel->set_outer_position({2240, 74});
     panel->fail(operation);
-    set_fit_state({true, 55});
-    qp::fit_panel(app, 760, 620);
+    state_->set_fit({true, 55});
+    qp::fit_panel(app, *state_, 760, 620);
     EXPECT_EQ(panel->actions(), std::vector<std::string>{"set_size 760,620"}) << operation;
     EXPECT_EQ(panel->position(), (PhysicalPosition{2240, 74})) << operation;
-    EXPECT_TRUE(fit_state().expanded) << operation;
-    EXPECT_EQ(fit_state().saved_x, 55) << operation;
+    EXPECT_TRUE(state_->fit().expanded) << operation;
+    EXPECT_EQ(state_->fit().saved_x, 55) << operation;
   }
 }
 
@@ -194,15 +194,15 @@ TEST_F(PanelFitTest, AFailingResizeStillMovesThePanel) {
   auto panel = add_panel();
   panel->set_outer_position({2240, 74});
   panel->fail("set_size");
-  qp::fit_panel(app_, 760, 620);
+  qp::fit_panel(app_, *state_, 760, 620);
   EXPECT_EQ(panel->position(), (PhysicalPosition{1480, 74}));
 }
 
 TEST_F(PanelFitTest, WithoutAPanelNothingHappens) {
   app_->add_window("welcome");
-  qp::fit_panel(app_, 760, 620);
+  qp::fit_panel(app_, *state_, 760, 620);
   EXPECT_TRUE(app_->log().empty());
-  EXPECT_FALSE(fit_state().expanded);
+  EXPECT_FALSE(state_->fit().expanded);
 }
 
 }  // namespace

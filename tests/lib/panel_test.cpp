@@ -12,7 +12,6 @@ using qp::shell::MonitorInfo;
 using qp::shell::PhysicalPosition;
 using qp::shell::PhysicalSize;
 using qp::shell::TrayRect;
-using qp::testing::FakeClock;
 using qp::testing::kT0;
 using qp::testing::ScopedEnv;
 
@@ -82,7 +81,7 @@ TEST_F(PanelTest, PlacesThePanelUnderTheTrayInsideTheWorkArea) {
     panel->set_outer_size(c.panel_size);
     panel->set_outer_position(c.panel_position);
     if (c.tray) app->tray_rect_state().store(*c.tray);
-    qp::show_panel(app);
+    qp::show_panel(app, *state_);
     EXPECT_EQ(panel->position(), c.expected) << c.name;
     EXPECT_TRUE(panel->visible()) << c.name;
   }
@@ -109,7 +108,7 @@ TEST_F(PanelTest, MarginAndBandFollowTheScaleFactor) {
       panel->set_monitor(monitor);
       panel->set_outer_size({1000, 1000});
       panel->set_outer_position({0, 30 + c.band + below});
-      qp::show_panel(app);
+      qp::show_panel(app, *state_);
       const std::int32_t expected_x = below == 0 ? c.margin : 4000 - 1000 - c.margin;
       EXPECT_EQ(panel->position(), (PhysicalPosition{expected_x, 30})) << c.scale;
     }
@@ -119,7 +118,7 @@ TEST_F(PanelTest, MarginAndBandFollowTheScaleFactor) {
 TEST_F(PanelTest, ShowingAnchorsClampsShowsFocusesAndEmitsInThatOrder) {
   auto panel = add_panel();
   app_->tray_rect_state().store({2400, 0, 60, 48});
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(panel->actions(),
             (std::vector<std::string>{"set_position 2050,0", "set_position 2050,74", "show",
                                       "set_focus"}));
@@ -130,7 +129,7 @@ TEST_F(PanelTest, ShowingAnchorsClampsShowsFocusesAndEmitsInThatOrder) {
   EXPECT_EQ(app_->emitted()[0].target, "panel");
   EXPECT_TRUE(app_->emitted()[0].payload.is_null());
   EXPECT_TRUE(panel->focused());
-  EXPECT_EQ(qp::PANEL_OPENED_AT_MS.load(), static_cast<std::uint64_t>(kT0));
+  EXPECT_EQ(state_->opened_at_ms(), static_cast<std::uint64_t>(kT0));
 }
 
 TEST_F(PanelTest, WithoutAMonitorThePanelIsShownWhereItIs) {
@@ -138,7 +137,7 @@ TEST_F(PanelTest, WithoutAMonitorThePanelIsShownWhereItIs) {
   panel->set_outer_size({760, 1240});
   panel->set_outer_position({7, 9});
   app_->tray_rect_state().store({2400, 0, 60, 48});
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(panel->position(), (PhysicalPosition{7, 9}));
   EXPECT_EQ(panel->actions(), (std::vector<std::string>{"show", "set_focus"}));
   EXPECT_EQ(app_->emitted().size(), 1u);
@@ -149,7 +148,7 @@ TEST_F(PanelTest, FailedReadsSkipTheClampButNotTheShowing) {
     auto panel = add_panel();
     panel->fail("outer_position");
     app_->tray_rect_state().store({2400, 0, 60, 48});
-    qp::show_panel(app_);
+    qp::show_panel(app_, *state_);
     EXPECT_EQ(panel->position(), (PhysicalPosition{2050, 0}));  // anchored, not clamped
     EXPECT_TRUE(panel->visible());
   }
@@ -160,7 +159,7 @@ TEST_F(PanelTest, FailedReadsSkipTheClampButNotTheShowing) {
     panel->fail("outer_size");
     panel->set_outer_position({7, 9});
     app->tray_rect_state().store({2400, 0, 60, 48});
-    qp::show_panel(app);
+    qp::show_panel(app, *state_);
     EXPECT_EQ(panel->position(), (PhysicalPosition{7, 9}));
     EXPECT_TRUE(panel->visible());
     EXPECT_EQ(app->emitted().size(), 1u);
@@ -173,7 +172,7 @@ TEST_F(PanelTest, FailingWindowOperationsAndEmitAreIgnored) {
   panel->fail("show");
   app_->fail("emit_to");
   app_->tray_rect_state().store({2400, 0, 60, 48});
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(panel->actions(), (std::vector<std::string>{"set_position 2050,0", "set_position 24,74",
                                                         "show", "set_focus"}));
   EXPECT_TRUE(panel->focused());
@@ -182,35 +181,35 @@ TEST_F(PanelTest, FailingWindowOperationsAndEmitAreIgnored) {
 
 TEST_F(PanelTest, WithoutAPanelNothingHappens) {
   app_->add_window("settings");
-  qp::show_panel(app_);
-  qp::toggle_panel(app_);
+  qp::show_panel(app_, *state_);
+  qp::toggle_panel(app_, *state_);
   EXPECT_TRUE(app_->log().empty());
-  EXPECT_EQ(qp::PANEL_OPENED_AT_MS.load(), 0u);
+  EXPECT_EQ(state_->opened_at_ms(), 0u);
 }
 
 TEST_F(PanelTest, ShowingTwiceEmitsTwice) {
   auto panel = add_panel();
-  qp::show_panel(app_);
-  FakeClock::set_ms(kT0 + 50);
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
+  clock_.set_ms(kT0 + 50);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(app_->emitted().size(), 2u);
-  EXPECT_EQ(qp::PANEL_OPENED_AT_MS.load(), static_cast<std::uint64_t>(kT0 + 50));
+  EXPECT_EQ(state_->opened_at_ms(), static_cast<std::uint64_t>(kT0 + 50));
 }
 
 TEST_F(PanelTest, ToggleHidesAVisiblePanelAndEmitsNothing) {
   auto panel = add_panel();
   panel->set_visible(true);
   panel->set_outer_position({111, 74});
-  qp::toggle_panel(app_);
+  qp::toggle_panel(app_, *state_);
   EXPECT_FALSE(panel->visible());
   EXPECT_EQ(panel->actions(), std::vector<std::string>{"hide"});
   EXPECT_TRUE(app_->emitted().empty());
-  EXPECT_EQ(qp::PANEL_OPENED_AT_MS.load(), 0u);
+  EXPECT_EQ(state_->opened_at_ms(), 0u);
 }
 
 TEST_F(PanelTest, ToggleShowsAHiddenPanelOrOneWhoseVisibilityIsUnknown) {
   auto panel = add_panel();
-  qp::toggle_panel(app_);
+  qp::toggle_panel(app_, *state_);
   EXPECT_TRUE(panel->visible());
   EXPECT_EQ(app_->emitted().size(), 1u);
 
@@ -218,7 +217,7 @@ TEST_F(PanelTest, ToggleShowsAHiddenPanelOrOneWhoseVisibilityIsUnknown) {
   auto unknown = app->add_window("panel");
   unknown->set_visible(true);
   unknown->fail("is_visible");
-  qp::toggle_panel(app);
+  qp::toggle_panel(app, *state_);
   EXPECT_EQ(unknown->actions(), (std::vector<std::string>{"show", "set_focus"}));
   EXPECT_EQ(app->emitted().size(), 1u);
 }
@@ -227,12 +226,12 @@ TEST_F(PanelTest, DebugAnchorWritesOneLineAboutThePlacement) {
   auto panel = add_panel();
   app_->tray_rect_state().store({2400, 0, 60, 48});
   ::testing::internal::CaptureStderr();
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   ScopedEnv anchor("QP_DEBUG_ANCHOR", "");
   ::testing::internal::CaptureStderr();
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[quibblepad] anchor: scale=2 work_area=PhysicalPosition { x: 0, y: 74 }/"
             "PhysicalSize { width: 3024, height: 1890 } size=PhysicalSize { width: 760, height: "
@@ -243,7 +242,7 @@ TEST_F(PanelTest, DebugAnchorWritesNothingWhenThereIsNoClamp) {
   ScopedEnv anchor("QP_DEBUG_ANCHOR", "1");
   auto panel = app_->add_window("panel");
   ::testing::internal::CaptureStderr();
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(panel->visible());
 }
@@ -280,30 +279,32 @@ TEST_F(PanelTest, FocusLossHidesThePanelAfterTheGraceUnlessKept) {
     ScopedEnv keep("QP_KEEP_PANEL", c.keep_panel);
     auto app = qp::shell::fake::FakeApp::create();
     auto panel = app->add_window("panel");
-    FakeClock::set_ms(kT0);
-    qp::show_panel(app);
-    FakeClock::set_ms(kT0 + c.lost_after_ms);
-    qp::handle_window_event(*panel, {.kind = qp::shell::WindowEvent::Kind::Focused,
-                                     .focused = false,
-                                     .close_request = nullptr});
+    clock_.set_ms(kT0);
+    qp::show_panel(app, *state_);
+    clock_.set_ms(kT0 + c.lost_after_ms);
+    qp::handle_window_event(*state_, *panel,
+                            {.kind = qp::shell::WindowEvent::Kind::Focused,
+                             .focused = false,
+                             .close_request = nullptr});
     EXPECT_EQ(panel->visible(), c.stays_visible) << c.name;
   }
 }
 
 TEST_F(PanelTest, AfterTheClockIsSetBackThePanelStaysUntilTheGracePassesTheStoredTime) {
   auto panel = add_panel();
-  qp::show_panel(app_);
+  qp::show_panel(app_, *state_);
   const auto lose_focus = [&] {
-    qp::handle_window_event(*panel, {.kind = qp::shell::WindowEvent::Kind::Focused,
-                                     .focused = false,
-                                     .close_request = nullptr});
+    qp::handle_window_event(*state_, *panel,
+                            {.kind = qp::shell::WindowEvent::Kind::Focused,
+                             .focused = false,
+                             .close_request = nullptr});
   };
   for (const std::int64_t at : {kT0 - 86'400'000, kT0 - 1, kT0 + 399}) {
-    FakeClock::set_ms(at);
+    clock_.set_ms(at);
     lose_focus();
     EXPECT_TRUE(panel->visible()) << at - kT0;
   }
-  FakeClock::set_ms(kT0 + 400);
+  clock_.set_ms(kT0 + 400);
   lose_focus();
   EXPECT_FALSE(panel->visible());
 }
@@ -311,7 +312,7 @@ TEST_F(PanelTest, AfterTheClockIsSetBackThePanelStaysUntilTheGracePassesTheStore
 TEST_F(PanelTest, FocusLossBeforeAnyShowingHides) {
   auto panel = add_panel();
   panel->set_visible(true);
-  qp::on_panel_focus_lost(*panel);
+  qp::on_panel_focus_lost(*panel, *state_);
   EXPECT_FALSE(panel->visible());
 }
 
@@ -325,7 +326,7 @@ TEST(UnixMs, CountsWholeMillisecondsAndClampsBeforeTheEpoch) {
   EXPECT_EQ(qp::unix_ms(at(std::chrono::nanoseconds(-1))), 0u);
   EXPECT_EQ(qp::unix_ms(at(std::chrono::hours(-24))), 0u);
   // The real clock reads after the epoch.
-  EXPECT_GT(qp::unix_now_ms(), 1'600'000'000'000u);
+  EXPECT_GT(qp::PanelState().now_ms(), 1'600'000'000'000u);
 }
 
 }  // namespace

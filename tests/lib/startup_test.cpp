@@ -39,8 +39,8 @@ TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
   qp::register_app(builder);
   EXPECT_EQ(builder.registrations(),
             (std::vector<std::string>{"facility opener", "facility positioner", "facility store",
-                                      "facility http", "facility autostart", "on_window_event",
-                                      "on_invoke", "on_setup"}));
+                                      "facility http", "facility autostart", "facility clipboard",
+                                      "on_window_event", "on_invoke", "on_setup"}));
 }
 
 TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
@@ -73,7 +73,7 @@ TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
 TEST_F(StartupTest, SetupRunsItsStepsInOrder) {
   auto panel = add_panel();
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
   EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
                                                    "panel.set_visible_on_all_workspaces true",
@@ -88,7 +88,7 @@ TEST_F(StartupTest, SetupGoesOnPastEveryFailure) {
   app_->fail("set_activation_policy");
   app_->fail("build_tray_icon");
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[quibblepad] tray icon failed: build_tray_icon failed\n");
   EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
@@ -98,7 +98,7 @@ TEST_F(StartupTest, SetupGoesOnPastEveryFailure) {
 
 TEST_F(StartupTest, SetupWithoutAPanelSkipsItsStep) {
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
                                                    "build_tray_icon"}));
@@ -110,7 +110,7 @@ TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
   panel->set_outer_position({3000, 600});  // no tray event yet: placed from here
   const auto started = Clock::now();
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(panel->visible());
   ASSERT_TRUE(eventually([&] { return panel->visible(); }));
@@ -124,15 +124,16 @@ TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
   auto panel = add_panel();
   const auto started = Clock::now();
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
-  qp::handle_tray_event(app_, {.kind = qp::shell::TrayEvent::Kind::Click,
-                               .id = "main",
-                               .pointer = {},
-                               .rect_position = qp::shell::PhysicalPosition{2400, 0},
-                               .rect_size = qp::shell::PhysicalSize{60, 48},
-                               .button = qp::shell::TrayEvent::Button::Left,
-                               .state = qp::shell::TrayEvent::ButtonState::Up});
+  qp::handle_tray_event(app_, *state_,
+                        {.kind = qp::shell::TrayEvent::Kind::Click,
+                         .id = "main",
+                         .pointer = {},
+                         .rect_position = qp::shell::PhysicalPosition{2400, 0},
+                         .rect_size = qp::shell::PhysicalSize{60, 48},
+                         .button = qp::shell::TrayEvent::Button::Left,
+                         .state = qp::shell::TrayEvent::ButtonState::Up});
   EXPECT_TRUE(panel->visible());
   ASSERT_TRUE(eventually([&] { return !panel->visible(); }));
   EXPECT_GE(Clock::now() - started, kOpenPanelWait);
@@ -142,7 +143,7 @@ TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {
   ScopedEnv open("QP_OPEN_PANEL", "");
   auto panel = add_panel();
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
   app_->shutdown_runtime();
   std::this_thread::sleep_for(qp::kOpenPanelDelay + std::chrono::milliseconds(300));
@@ -153,7 +154,7 @@ TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {
 TEST_F(StartupTest, WithoutTheSwitchThePanelStaysHidden) {
   auto panel = add_panel();
   ::testing::internal::CaptureStderr();
-  qp::setup_app(app_);
+  qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
   std::this_thread::sleep_for(qp::kOpenPanelDelay + std::chrono::milliseconds(300));
   EXPECT_FALSE(panel->visible());
@@ -219,7 +220,7 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
       },
       ::testing::ExitedWithCode(7),
       "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
-      "facility http;facility autostart;on_window_event;on_invoke;on_setup;"
+      "facility http;facility autostart;facility clipboard;on_window_event;on_invoke;on_setup;"
       "claim_instance fun.quibblepad.app;build;run; windows=3");
 }
 

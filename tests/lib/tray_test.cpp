@@ -37,7 +37,7 @@ TEST_F(TrayTest, MenuHasItsThreeItemsAndASeparatorInOrder) {
 
 TEST_F(TrayTest, InstallingRegistersTheIconAndSaysSo) {
   ::testing::internal::CaptureStderr();
-  const auto result = qp::install_tray(app_);
+  const auto result = qp::install_tray(app_, state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
   ASSERT_TRUE(result.has_value());
   const auto tray = app_->tray();
@@ -55,7 +55,7 @@ TEST_F(TrayTest, InstallingRegistersTheIconAndSaysSo) {
 TEST_F(TrayTest, TheInstalledLineWaitsUntilATrayShowsTheIcon) {
   app_->set_tray_embeds(false);
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(qp::install_tray(app_).has_value());
+  ASSERT_TRUE(qp::install_tray(app_, state_).has_value());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   const auto tray = app_->tray();
   ASSERT_TRUE(tray && tray->on_embedding);
@@ -87,7 +87,7 @@ TEST_F(TrayTest, TheCompiledInIconIsA36PixelRgbaPng) {
 TEST_F(TrayTest, TheRegisteredHandlersReachTheProgram) {
   auto panel = add_panel();
   ::testing::internal::CaptureStderr();
-  qp::install_tray(app_);
+  qp::install_tray(app_, state_);
   ::testing::internal::GetCapturedStderr();
   const auto tray = *app_->tray();
   tray.on_tray_event({.kind = TrayEvent::Kind::Click,
@@ -105,7 +105,7 @@ TEST_F(TrayTest, TheRegisteredHandlersReachTheProgram) {
 TEST_F(TrayTest, HandlersDoNotKeepTheApplicationAlive) {
   auto app = qp::shell::fake::FakeApp::create();
   ::testing::internal::CaptureStderr();
-  qp::install_tray(app);
+  qp::install_tray(app, state_);
   ::testing::internal::GetCapturedStderr();
   const auto tray = *app->tray();
   const std::weak_ptr<qp::shell::fake::FakeApp> weak = app;
@@ -118,7 +118,7 @@ TEST_F(TrayTest, FailuresAreReportedOnceAndStopTheInstallation) {
   {
     app_->fail("decode_png");
     ::testing::internal::CaptureStderr();
-    const auto result = qp::install_tray(app_);
+    const auto result = qp::install_tray(app_, state_);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[quibblepad] tray icon failed: decode_png failed\n");
     EXPECT_FALSE(result.has_value());
@@ -128,7 +128,7 @@ TEST_F(TrayTest, FailuresAreReportedOnceAndStopTheInstallation) {
     auto app = qp::shell::fake::FakeApp::create();
     app->fail("build_tray_icon");
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(qp::install_tray(app).has_value());
+    EXPECT_FALSE(qp::install_tray(app, state_).has_value());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[quibblepad] tray icon failed: build_tray_icon failed\n");
     EXPECT_FALSE(app->tray().has_value());
@@ -162,13 +162,14 @@ TEST_F(TrayTest, EventsStoreTheRectangleAndOnlyALeftReleaseToggles) {
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
     auto panel = app->add_window("panel");
-    qp::handle_tray_event(app, {.kind = c.kind,
-                                .id = "main",
-                                .pointer = {2420, 10},
-                                .rect_position = PhysicalPosition{2400, -3},
-                                .rect_size = PhysicalSize{60, 48},
-                                .button = c.button,
-                                .state = c.state});
+    qp::handle_tray_event(app, *state_,
+                          {.kind = c.kind,
+                           .id = "main",
+                           .pointer = {2420, 10},
+                           .rect_position = PhysicalPosition{2400, -3},
+                           .rect_size = PhysicalSize{60, 48},
+                           .button = c.button,
+                           .state = c.state});
     const auto stored = app->tray_rect_state().load();
     EXPECT_EQ(stored.has_value(), c.stores) << c.name;
     if (stored) {
@@ -179,13 +180,14 @@ TEST_F(TrayTest, EventsStoreTheRectangleAndOnlyALeftReleaseToggles) {
 }
 
 TEST_F(TrayTest, LogicalRectanglesAreStoredUnscaled) {
-  qp::handle_tray_event(app_, {.kind = TrayEvent::Kind::Move,
-                               .id = "main",
-                               .pointer = {},
-                               .rect_position = LogicalPosition{1200.5, 0.25},
-                               .rect_size = LogicalSize{22.5, 12},
-                               .button = TrayEvent::Button::Left,
-                               .state = TrayEvent::ButtonState::Up});
+  qp::handle_tray_event(app_, *state_,
+                        {.kind = TrayEvent::Kind::Move,
+                         .id = "main",
+                         .pointer = {},
+                         .rect_position = LogicalPosition{1200.5, 0.25},
+                         .rect_size = LogicalSize{22.5, 12},
+                         .button = TrayEvent::Button::Left,
+                         .state = TrayEvent::ButtonState::Up});
   EXPECT_EQ(app_->tray_rect_state().load(), (TrayRect{1200.5, 0.25, 22.5, 12}));
 }
 
@@ -201,29 +203,30 @@ TrayEvent left_click(TrayEvent::ButtonState state, std::int32_t x) {
 
 TEST_F(TrayTest, AClickTogglesOnceAndPlacesThePanelUnderTheLatestRectangle) {
   auto panel = add_panel();
-  qp::handle_tray_event(app_, left_click(TrayEvent::ButtonState::Down, 1000));
+  qp::handle_tray_event(app_, *state_, left_click(TrayEvent::ButtonState::Down, 1000));
   EXPECT_FALSE(panel->visible());
-  qp::handle_tray_event(app_, left_click(TrayEvent::ButtonState::Up, 2400));
+  qp::handle_tray_event(app_, *state_, left_click(TrayEvent::ButtonState::Up, 2400));
   EXPECT_TRUE(panel->visible());
   EXPECT_EQ(panel->position(), (PhysicalPosition{2050, 74}));
   EXPECT_EQ(app_->emitted().size(), 1u);
   // The next click hides it.
-  qp::handle_tray_event(app_, left_click(TrayEvent::ButtonState::Down, 2400));
-  qp::handle_tray_event(app_, left_click(TrayEvent::ButtonState::Up, 2400));
+  qp::handle_tray_event(app_, *state_, left_click(TrayEvent::ButtonState::Down, 2400));
+  qp::handle_tray_event(app_, *state_, left_click(TrayEvent::ButtonState::Up, 2400));
   EXPECT_FALSE(panel->visible());
   EXPECT_EQ(app_->emitted().size(), 1u);
 }
 
 TEST_F(TrayTest, APointerMoveLetsTheMenuPlaceThePanelUnderTheIcon) {
   auto panel = add_panel();
-  qp::handle_tray_event(app_, {.kind = TrayEvent::Kind::Move,
-                               .id = "main",
-                               .pointer = {},
-                               .rect_position = PhysicalPosition{2400, 0},
-                               .rect_size = PhysicalSize{60, 48},
-                               .button = TrayEvent::Button::Left,
-                               .state = TrayEvent::ButtonState::Up});
-  qp::handle_menu_event(app_, {"panel"});
+  qp::handle_tray_event(app_, *state_,
+                        {.kind = TrayEvent::Kind::Move,
+                         .id = "main",
+                         .pointer = {},
+                         .rect_position = PhysicalPosition{2400, 0},
+                         .rect_size = PhysicalSize{60, 48},
+                         .button = TrayEvent::Button::Left,
+                         .state = TrayEvent::ButtonState::Up});
+  qp::handle_menu_event(app_, *state_, {"panel"});
   EXPECT_EQ(panel->position(), (PhysicalPosition{2050, 74}));
 }
 
@@ -232,13 +235,13 @@ TEST_F(TrayTest, MenuItemsActByTheirExactId) {
   auto settings = app_->add_window("settings");
   settings->set_minimized(true);
 
-  qp::handle_menu_event(app_, {"panel"});
+  qp::handle_menu_event(app_, *state_, {"panel"});
   EXPECT_TRUE(panel->visible());
-  qp::handle_menu_event(app_, {"panel"});  // visible already: shown again, not toggled
+  qp::handle_menu_event(app_, *state_, {"panel"});  // visible already: shown again, not toggled
   EXPECT_TRUE(panel->visible());
   EXPECT_EQ(app_->emitted().size(), 2u);
 
-  qp::handle_menu_event(app_, {"settings"});
+  qp::handle_menu_event(app_, *state_, {"settings"});
   EXPECT_TRUE(settings->visible());
   EXPECT_FALSE(settings->minimized());
   EXPECT_TRUE(settings->focused());
@@ -246,11 +249,11 @@ TEST_F(TrayTest, MenuItemsActByTheirExactId) {
 
   app_->clear_log();
   for (const char* id : {"Quit", "quit ", "", "open", "Panel", "SETTINGS", "main"}) {
-    qp::handle_menu_event(app_, {id});
+    qp::handle_menu_event(app_, *state_, {id});
   }
   EXPECT_TRUE(app_->log().empty());
 
-  qp::handle_menu_event(app_, {"quit"});
+  qp::handle_menu_event(app_, *state_, {"quit"});
   EXPECT_EQ(app_->exit_requests(), std::vector<int>{0});
 }
 

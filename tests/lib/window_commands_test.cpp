@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lib_test_support.hpp"
 
 namespace {
@@ -14,7 +16,7 @@ class WindowCommandsTest : public qp::testing::ShellLogicTest {};
 
 struct CommandCase {
   const char* name;
-  void (*command)(const qp::shell::AppHandle&);
+  std::function<void(const qp::shell::AppHandle&)> command;
   const char* label;
   std::vector<std::string> steps;
   bool visible_after;
@@ -32,7 +34,12 @@ TEST_F(WindowCommandsTest, EachCommandCarriesOutItsStepsInOrder) {
       {"show_welcome", &qp::show_welcome, "welcome", {"show", "set_focus"}, true, true},
       {"close_welcome", &qp::close_welcome, "welcome", {"hide"}, false, true},
       {"hide_panel", &qp::hide_panel, "panel", {"hide"}, false, true},
-      {"open_panel", &qp::open_panel, "panel", {"show", "set_focus"}, true, true},
+      {"open_panel",
+       [this](const qp::shell::AppHandle& app) { qp::open_panel(app, *state_); },
+       "panel",
+       {"show", "set_focus"},
+       true,
+       true},
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
@@ -55,8 +62,10 @@ TEST_F(WindowCommandsTest, EachCommandCarriesOutItsStepsInOrder) {
 }
 
 TEST_F(WindowCommandsTest, WithTheirWindowMissingTheCommandsDoNothing) {
-  for (auto* command : {&qp::open_panel, &qp::hide_panel, &qp::open_settings, &qp::show_welcome,
-                        &qp::close_welcome}) {
+  const std::function<void(const qp::shell::AppHandle&)> commands[] = {
+      [this](const qp::shell::AppHandle& app) { qp::open_panel(app, *state_); }, &qp::hide_panel,
+      &qp::open_settings, &qp::show_welcome, &qp::close_welcome};
+  for (const auto& command : commands) {
     auto app = qp::shell::fake::FakeApp::create();
     command(app);
     EXPECT_TRUE(app->log().empty());
@@ -77,9 +86,9 @@ TEST_F(WindowCommandsTest, AFailedStepDoesNotStopTheNext) {
 TEST_F(WindowCommandsTest, OpenPanelOnAVisiblePanelPlacesItAndEmitsAgain) {
   auto panel = add_panel();
   app_->tray_rect_state().store({2400, 0, 60, 48});
-  qp::open_panel(app_);
+  qp::open_panel(app_, *state_);
   panel->set_outer_position({5, 500});
-  qp::open_panel(app_);
+  qp::open_panel(app_, *state_);
   EXPECT_EQ(panel->position(), (qp::shell::PhysicalPosition{2050, 74}));
   EXPECT_EQ(app_->emitted().size(), 2u);
 }
@@ -105,7 +114,7 @@ TEST_F(WindowCommandsTest, ClosingAnyOfTheThreeWindowsHidesItInstead) {
     auto window = app_->add_window(label);
     window->set_visible(true);
     auto request = std::make_shared<CloseRequest>();
-    qp::handle_window_event(*window, close_requested(request));
+    qp::handle_window_event(*state_, *window, close_requested(request));
     EXPECT_TRUE(request->prevented()) << label;
     EXPECT_FALSE(window->visible()) << label;
     EXPECT_EQ(window->actions(), std::vector<std::string>{"hide"}) << label;
@@ -121,7 +130,7 @@ TEST_F(WindowCommandsTest, ClosingAnotherWindowTakesItsCourse) {
     auto window = app_->add_window(label);
     window->set_visible(true);
     auto request = std::make_shared<CloseRequest>();
-    qp::handle_window_event(*window, close_requested(request));
+    qp::handle_window_event(*state_, *window, close_requested(request));
     EXPECT_FALSE(request->prevented()) << label;
     EXPECT_TRUE(window->log().empty()) << label;
   }
@@ -130,7 +139,7 @@ TEST_F(WindowCommandsTest, ClosingAnotherWindowTakesItsCourse) {
 TEST_F(WindowCommandsTest, ACloseRequestWithoutItsRecordStillHides) {
   auto welcome = app_->add_window("welcome");
   welcome->set_visible(true);
-  qp::handle_window_event(*welcome, close_requested(nullptr));
+  qp::handle_window_event(*state_, *welcome, close_requested(nullptr));
   EXPECT_FALSE(welcome->visible());
 }
 
@@ -143,15 +152,16 @@ TEST_F(WindowCommandsTest, OnlyAFocusLossOfThePanelIsActedOn) {
       .kind = WindowEvent::Kind::Focused, .focused = true, .close_request = nullptr};
   const WindowEvent lost{
       .kind = WindowEvent::Kind::Focused, .focused = false, .close_request = nullptr};
-  qp::handle_window_event(*panel, gained);
-  qp::handle_window_event(*settings, lost);
-  qp::handle_window_event(*welcome, lost);
+  qp::handle_window_event(*state_, *panel, gained);
+  qp::handle_window_event(*state_, *settings, lost);
+  qp::handle_window_event(*state_, *welcome, lost);
   for (const auto kind : {WindowEvent::Kind::Moved, WindowEvent::Kind::Resized,
                           WindowEvent::Kind::ScaleFactorChanged, WindowEvent::Kind::Destroyed}) {
-    qp::handle_window_event(*panel, {.kind = kind, .focused = false, .close_request = nullptr});
+    qp::handle_window_event(*state_, *panel,
+                            {.kind = kind, .focused = false, .close_request = nullptr});
   }
   EXPECT_TRUE(app_->log().empty());
-  qp::handle_window_event(*panel, lost);  // never shown: past the grace
+  qp::handle_window_event(*state_, *panel, lost);  // never shown: past the grace
   EXPECT_FALSE(panel->visible());
 }
 

@@ -72,6 +72,26 @@ TEST(WifiInterface, MissingClassClientOrInterface) {
   }
 }
 
+// Readings the system did not answer look like "not joined": they fail the
+// command with what the system said instead, and no interface is "none".
+TEST(CurrentNetwork, ReadingsTheSystemDidNotAnswerFailWithWhatItSaid) {
+  const nlohmann::json unanswered{{"kind", "platform"},
+                                  {"message", "NetworkManager did not answer within 2 s"}};
+  qp::doubles::TestPorts t;
+  t.wifi.power = false;
+  t.wifi.system_failure = "NetworkManager did not answer within 2 s";
+  auto status = qp::network::get_network(t.ports);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(qp::doubles::error_json(status.error()), unanswered);
+  EXPECT_EQ(t.wifi.live_objects(), 0);
+
+  t.wifi.has_interface = false;
+  auto interface = qp::network::wifi_interface(t.ports);
+  ASSERT_FALSE(interface);
+  EXPECT_EQ(qp::doubles::error_json(interface.error()), unanswered);
+  EXPECT_EQ(t.wifi.live_objects(), 0);
+}
+
 TEST(WifiInterface, HandsOutAnOwnedInterfaceAndReleasesTheClient) {
   qp::doubles::TestPorts t;
   {
@@ -94,9 +114,29 @@ TEST(PlatformText, ErrorTexts) {
   EXPECT_EQ(counter->live(), 3) << "only the three errors themselves are alive";
 }
 
+TEST(PlatformText, BytesAreReadAsUtf8OrElseAsLatin1) {
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"Home", "Home"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},                  // UTF-8 stays as it is
+      {"caf\xE9", "caf\xC3\xA9"},                      // Latin-1 é
+      {"\xFF\x80 \xC3", "\xC3\xBF\xC2\x80 \xC3\x83"},  // every byte a character
+      {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},    // not UTF-8 as a whole
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qp::network::text_of_bytes(c.bytes), c.text) << c.bytes;
+    EXPECT_NO_THROW((void)nlohmann::json(qp::network::text_of_bytes(c.bytes)).dump());
+  }
+}
+
 TEST(PlatformText, StringValues) {
   auto counter = std::make_shared<qp::doubles::LiveObjects>();
   EXPECT_EQ(qp::network::ns_string_value(nullptr), std::nullopt);
+  EXPECT_EQ(qp::network::ns_string_value(qp::doubles::make_string(counter, "caf\xE9")),
+            "caf\xC3\xA9");
   EXPECT_EQ(qp::network::ns_string_value(qp::doubles::make_string(counter, "")), std::nullopt);
   EXPECT_EQ(qp::network::ns_string_value(qp::doubles::make_string(counter, "Home")), "Home");
   EXPECT_EQ(counter->live(), 0);

@@ -43,5 +43,22 @@ TEST(QpInvokeOnNetworkManager, TheWifiCommandsActOnTheSystemsNetworkManager) {
             "reject {\"kind\":\"join\",\"message\":\"Elsewhere is out of range\"}\n");
 }
 
+TEST(QpInvokeOnNetworkManager, AStoppedNetworkManagerIsReportedAndLeavesWifiSimulated) {
+  NetworkManagerMock mock;
+  mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 30"});
+  const std::vector<std::string> env{"DBUS_SYSTEM_BUS_ADDRESS=" + mock.address()};
+  auto invoke = [&](const std::string& name) {
+    return testing::run_collecting({QP_INVOKE, name, "{}"}, env, /*quiet=*/true).output;
+  };
+  ASSERT_EQ(invoke("get_wifi"), "resolve true\n");
+  mock.freeze();
+  EXPECT_EQ(invoke("get_wifi"),
+            "reject {\"kind\":\"platform\",\"message\":\"NetworkManager did not answer within 2 "
+            "s\"}\n");
+  const auto capabilities = invoke("capabilities");
+  EXPECT_NE(capabilities.find(R"("wifi":"simulated","network":"simulated")"), std::string::npos)
+      << capabilities;
+}
+
 }  // namespace
 }  // namespace qp

@@ -109,6 +109,10 @@ class NetworkManagerMock {
 
   const std::string& address() const { return address_; }
 
+  // Stops NetworkManager where it stands (SIGSTOP): its name stays on the
+  // bus, and no call to it is answered.
+  void freeze() const { kill(mock_pid_, SIGSTOP); }
+
   // `gdbus call` of `interface.method` on `path`; the arguments in GVariant
   // text. Throws when the call fails, so a broken fixture shows at once.
   std::string call(const std::string& path, const std::string& method,
@@ -188,6 +192,7 @@ class NetworkManagerMock {
   static void stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
+    kill(pid, SIGCONT);  // a frozen one takes the signal once it runs again
     waitpid(pid, nullptr, 0);
   }
 

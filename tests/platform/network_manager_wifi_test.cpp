@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "commands/capabilities.hpp"
 #include "commands/wifi_power.hpp"
 #include "doubles/error_json.hpp"
 #include "doubles/test_ports.hpp"
@@ -14,6 +17,7 @@
 #include "network/wifi_interface.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "platform/network_manager_mock.hpp"
+#include "support/test_daemons.hpp"
 
 namespace qp {
 namespace {
@@ -29,6 +33,13 @@ constexpr std::uint32_t kDeviceDisconnected = 30;
 constexpr std::uint32_t kActiveActivated = 2;
 
 std::string text(const std::string& value) { return "'" + value + "'"; }
+
+// A name NetworkManager holds as the bytes 63 61 66 e9: "caf" and an e with
+// acute accent in Latin-1, which is not UTF-8. It reads as "café".
+constexpr const char* kLatinCafe = "[byte 0x63, 0x61, 0x66, 0xe9]";
+const std::string kCafe = "caf\xC3\xA9";
+
+const std::string kUnanswered = "NetworkManager did not answer within 2 s";
 
 class NetworkManagerWifiTest : public ::testing::Test {
  protected:
@@ -53,10 +64,28 @@ class NetworkManagerWifiTest : public ::testing::Test {
         mock_.mock("AddWiFiConnection", {text(device_), text(name), text(ssid), text("wpa-psk")}));
   }
 
-  void activate(const std::string& connection, const std::string& access_point) {
-    mock_.mock("AddActiveConnection",
-               {"['" + device_ + "']", text(connection), text(access_point), text("current"),
-                "uint32 " + std::to_string(kActiveActivated)});
+  void activate(const std::string& connection, const std::string& access_point,
+                const std::string& name = "current") {
+    mock_.mock("AddActiveConnection", {"['" + device_ + "']", text(connection), text(access_point),
+                                       text(name), "uint32 " + std::to_string(kActiveActivated)});
+  }
+
+  // Sets access point properties, given as GVariant text ("{'Flags': <uint32 1>}").
+  void update_access_point(const std::string& access_point, const std::string& properties) {
+    mock_.call(access_point, std::string(NetworkManagerMock::kMock) + ".UpdateProperties",
+               {"org.freedesktop.NetworkManager.AccessPoint", properties});
+  }
+
+  // A saved Wi-Fi profile whose name is `ssid_bytes` (GVariant text of an ay).
+  std::string add_profile(const std::string& id, const std::string& ssid_bytes, bool hidden) {
+    static int uuids = 0;
+    const std::string uuid = "7d1d3a4e-0f51-4b6e-9d4e-1c2b3a4d5e" + std::to_string(10 + uuids++);
+    return NetworkManagerMock::path_in(mock_.call(
+        "/org/freedesktop/NetworkManager/Settings",
+        "org.freedesktop.NetworkManager.Settings.AddConnection",
+        {"{'connection': {'id': <'" + id + "'>, 'type': <'802-11-wireless'>, 'uuid': <'" + uuid +
+         "'>}, '802-11-wireless': {'ssid': <@ay " + ssid_bytes + ">, 'hidden': <" +
+         (hidden ? "true" : "false") + ">}}"}));
   }
 
   std::string manager_calls(const std::string& method) const {
@@ -139,17 +168,140 @@ TEST_F(NetworkManagerWifiTest, CurrentNetworkIsTheActiveAccessPointsName) {
   EXPECT_EQ((*interface)->rssi_value(), -52);
 }
 
-TEST_F(NetworkManagerWifiTest, AHiddenNetworkIsJoinedWithoutAName) {
+TEST_F(NetworkManagerWifiTest, AHiddenNetworkIsReportedByTheNameNetworkManagerKnows) {
   add_device();
-  const auto ap = add_access_point("secret", "Secret", 70, kSecurityPsk);
-  const auto connection = NetworkManagerMock::path_in(mock_.call(
-      "/org/freedesktop/NetworkManager/Settings",
-      "org.freedesktop.NetworkManager.Settings.AddConnection",
-      {"{'connection': {'id': <'Secret'>, 'type': <'802-11-wireless'>, 'uuid': "
-       "<'7d1d3a4e-0f51-4b6e-9d4e-1c2b3a4d5e6f'>}, '802-11-wireless': {'ssid': <b'Secret'>, "
-       "'hidden': <true>}}"}));
-  activate(connection, ap);
-  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{std::nullopt, true}));
+  const struct {
+    const char* broadcast;  // the access point's Ssid
+    const char* known;      // the joined profile's ssid bytes
+    network::NetworkStatus expected;
+  } cases[] = {
+      {"Secret", "[byte 0x53, 0x65, 0x63, 0x72, 0x65, 0x74]", {"Secret", false}},
+      // the access point broadcasts no name
+      {"", "[byte 0x53, 0x65, 0x63, 0x72, 0x65, 0x74]", {"Secret", false}},
+      {"", "[]", {std::nullopt, true}},  // no name anywhere
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "hidden" + std::to_string(n++);
+    const auto ap = add_access_point(id, c.broadcast, 70, kSecurityPsk);
+    activate(add_profile(id, c.known, /*hidden=*/true), ap, id);
+    EXPECT_EQ(network::get_network(ports_), c.expected) << c.broadcast << " / " << c.known;
+  }
+}
+
+TEST_F(NetworkManagerWifiTest, ANameThatIsNotUtf8IsReadOneWayAndJoinedByWhatTheScanGave) {
+  add_device();
+  const auto ap = add_access_point("cafe", "placeholder", 70, kSecurityPsk);
+  update_access_point(ap, std::string("{'Ssid': <@ay ") + kLatinCafe + ">}");
+  const auto saved = add_profile("cafe", kLatinCafe, /*hidden=*/false);
+  activate(saved, ap);
+
+  const auto status = network::get_network(ports_);
+  ASSERT_TRUE(status.has_value()) << fmt_command_error(status.error());
+  EXPECT_EQ(status->to_json().dump(), "{\"ssid\":\"" + kCafe + "\",\"hidden\":false}");
+
+  const auto scanned = network::scan_networks_blocking(ports_);
+  ASSERT_TRUE(scanned.has_value()) << fmt_command_error(scanned.error());
+  EXPECT_EQ(*scanned, (std::vector<network::WifiNetwork>{{kCafe, true, -58, true}}));
+
+  const auto joined = network::join_network_blocking(ports_, kCafe, std::nullopt);
+  ASSERT_TRUE(joined.has_value()) << fmt_command_error(joined.error());
+  const auto calls = manager_calls("ActivateConnection");
+  EXPECT_NE(calls.find(saved), std::string::npos) << calls;
+}
+
+TEST_F(NetworkManagerWifiTest, ANewProfileForANameThatIsNotUtf8CarriesItsBytes) {
+  add_device();
+  const auto ap = add_access_point("cafe", "placeholder", 70, kSecurityPsk);
+  update_access_point(ap, std::string("{'Ssid': <@ay ") + kLatinCafe + ">}");
+  // The template finds access points by a UTF-8 name; this one keeps the
+  // profile as it is given and activates it on the access point named.
+  mock_.replace_method(
+      NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "AddAndActivateConnection",
+      "a{sa{sv}}oo", "oo",
+      "settings = dict(args[0])\n"
+      "settings['connection'] = dbus.Dictionary({'id': 'made', 'type': '802-11-wireless'},"
+      " signature='sv')\n"
+      "connection = self.SettingsAddConnection(settings)\n"
+      "ret = (connection, self.AddActiveConnection([args[1]], connection, args[2], 'made',"
+      " dbus.UInt32(2)))\n");
+  const auto joined = network::join_network_blocking(ports_, kCafe, "correct horse");
+  ASSERT_TRUE(joined.has_value()) << fmt_command_error(joined.error());
+  const auto calls = manager_calls("AddAndActivateConnection");
+  EXPECT_NE(calls.find(std::string("'ssid': <") + kLatinCafe + ">"), std::string::npos) << calls;
+}
+
+TEST_F(NetworkManagerWifiTest, SecurityComesFromThePrivacyFlagAndTheWpaAndRsnFlags) {
+  add_device();
+  const struct {
+    const char* name;
+    std::uint32_t flags, wpa, rsn;
+    bool secure;
+  } cases[] = {
+      {"Open", 0, 0, 0, false},
+      {"Wep", 1, 0, 0, true},  // privacy without WPA: WEP
+      {"Wpa", 1, 0x100, 0, true},
+      {"Rsn", 1, 0, 0x100, true},
+  };
+  for (const auto& c : cases) {
+    const auto ap = add_access_point(c.name, c.name, 60, kSecurityNone);
+    update_access_point(ap, "{'Flags': <uint32 " + std::to_string(c.flags) +
+                                ">, 'WpaFlags': <uint32 " + std::to_string(c.wpa) +
+                                ">, 'RsnFlags': <uint32 " + std::to_string(c.rsn) + ">}");
+  }
+  const auto scanned = network::scan_networks_blocking(ports_);
+  ASSERT_TRUE(scanned.has_value()) << fmt_command_error(scanned.error());
+  std::map<std::string, bool> secure;
+  for (const auto& found : *scanned) secure[found.ssid] = found.secure;
+  for (const auto& c : cases) EXPECT_EQ(secure.at(c.name), c.secure) << c.name;
+}
+
+TEST_F(NetworkManagerWifiTest, ASilentNetworkManagerIsReportedAsSuchByEveryCommand) {
+  add_device();
+  const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
+  activate(add_saved("home", "Home"), home);
+  ASSERT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+  mock_.freeze();
+
+  const nlohmann::json unanswered{{"kind", "platform"}, {"message", kUnanswered}};
+  const auto power = get_wifi(ports_);
+  ASSERT_FALSE(power.has_value());
+  EXPECT_EQ(doubles::error_json(power.error()), unanswered);
+  const auto switched = set_wifi(ports_, false);
+  ASSERT_FALSE(switched.has_value());
+  EXPECT_EQ(doubles::error_json(switched.error()), unanswered);
+  const auto status = network::get_network(ports_);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(doubles::error_json(status.error()), unanswered);
+  const auto scanned = network::scan_networks_blocking(ports_);
+  ASSERT_FALSE(scanned.has_value());
+  EXPECT_EQ(doubles::error_json(scanned.error()), unanswered);
+
+  const auto capabilities = probe_capabilities(
+      system_probes(ports_, [this] { return network::wifi_interface(ports_).has_value(); }));
+  EXPECT_TRUE(capabilities.wifi_failed);
+  EXPECT_TRUE(capabilities.network_failed);
+}
+
+TEST(NetworkManagerOnASilentBus, TheBusThatDoesNotAnswerIsReported) {
+  const testing::SilentListener bus;
+  NetworkManagerWifi wifi("unix:path=" + bus.path());
+  EXPECT_EQ(wifi.framework().find_client_class(), nullptr);
+  EXPECT_EQ(wifi.settings().power(),
+            std::unexpected(std::string("NetworkManager: the bus did not answer within 2 s")));
+}
+
+TEST_F(NetworkManagerWifiTest, ReadingsOfAnInterfaceThatStopsBeingAnsweredAreNoAnswer) {
+  add_device();
+  const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
+  activate(add_saved("home", "Home"), home);
+  auto interface = network::wifi_interface(ports_);
+  ASSERT_TRUE(interface.has_value());
+  EXPECT_EQ((*interface)->system_failure(), std::nullopt);
+  mock_.freeze();
+  EXPECT_EQ((*interface)->ssid(), nullptr);
+  EXPECT_EQ((*interface)->system_failure(), kUnanswered);
+  EXPECT_EQ((*interface)->rssi_value(), 0);
 }
 
 TEST_F(NetworkManagerWifiTest, AScanWaitsForAFreshOneAndKeepsTheStrongestPerName) {
@@ -218,29 +370,40 @@ TEST_F(NetworkManagerWifiTest, ASavedNetworkIsActivatedWithoutAPassword) {
   EXPECT_EQ(manager_calls("AddAndActivateConnection").find(ap), std::string::npos);
 }
 
-TEST_F(NetworkManagerWifiTest, ARefusedPasswordIsAJoinErrorAndItsProfileIsRemoved) {
+TEST_F(NetworkManagerWifiTest, AFailedJoinSaysWhyAndItsProfileIsRemoved) {
   add_device();
   add_access_point("home", "Home", 60, kSecurityPsk);
-  // As NetworkManager does with a wrong key: the attempt ends deactivated and
-  // the device gives "no secrets" (7) as the reason.
-  mock_.replace_method(
-      NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "AddAndActivateConnection",
-      "a{sa{sv}}oo", "oo",
-      "connection, active = self.add_and_activate_connection(self, args[0], args[1], args[2])\n"
-      "objects[active].Set('org.freedesktop.NetworkManager.Connection.Active', 'State',"
-      " dbus.UInt32(4))\n"
-      "objects[args[1]].Set('org.freedesktop.NetworkManager.Device', 'StateReason',"
-      " (dbus.UInt32(120), dbus.UInt32(7)))\n"
-      "ret = (connection, active)\n");
-  const auto joined = network::join_network_blocking(ports_, "Home", "wrong horse");
-  ASSERT_FALSE(joined.has_value());
-  EXPECT_EQ(
-      doubles::error_json(joined.error()),
-      nlohmann::json::parse(
-          R"j({"kind":"join","message":"could not join Home: the password was not accepted (7)"})j"));
-  EXPECT_EQ(mock_.call("/org/freedesktop/NetworkManager/Settings",
-                       "org.freedesktop.NetworkManager.Settings.ListConnections", {}),
-            "(@ao [],)\n");
+  const struct {
+    std::uint32_t reason;  // the device's state reason after the attempt
+    std::string message;
+  } cases[] = {
+      {7, "could not join Home: the password was not accepted (7)"},  // no secrets
+      {8, "could not join Home: the password was not accepted (8)"},  // supplicant disconnect
+      {53, "could not join Home: the network was not found (53)"},
+      {9, "could not join Home: the connection failed (9)"},
+  };
+  for (const auto& c : cases) {
+    // As NetworkManager does with a wrong key: the attempt ends deactivated and
+    // the device gives the reason.
+    mock_.replace_method(
+        NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "AddAndActivateConnection",
+        "a{sa{sv}}oo", "oo",
+        "connection, active = self.add_and_activate_connection(self, args[0], args[1], args[2])\n"
+        "objects[active].Set('org.freedesktop.NetworkManager.Connection.Active', 'State',"
+        " dbus.UInt32(4))\n"
+        "objects[args[1]].Set('org.freedesktop.NetworkManager.Device', 'StateReason',"
+        " (dbus.UInt32(120), dbus.UInt32(" +
+            std::to_string(c.reason) +
+            ")))\n"
+            "ret = (connection, active)\n");
+    const auto joined = network::join_network_blocking(ports_, "Home", "wrong horse");
+    ASSERT_FALSE(joined.has_value());
+    EXPECT_EQ(doubles::error_json(joined.error()),
+              (nlohmann::json{{"kind", "join"}, {"message", c.message}}));
+    EXPECT_EQ(mock_.call("/org/freedesktop/NetworkManager/Settings",
+                         "org.freedesktop.NetworkManager.Settings.ListConnections", {}),
+              "(@ao [],)\n");
+  }
 }
 
 TEST_F(NetworkManagerWifiTest, ANameNotInRangeIsOutOfRange) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <regex>
 
 #include "commands/capabilities.hpp"
 #include "commands/volume.hpp"
 #include "doubles/test_ports.hpp"
+#include "platform/network_manager_mock.hpp"
 #include "support/test_daemons.hpp"
 
 namespace qp {
@@ -172,8 +174,43 @@ TEST(PulseOutputWithoutServer, ASilentServerTimesOut) {
   PulseSoundOutput output("unix:" + path, std::chrono::milliseconds(200));
   auto volume = get_volume(output);
   ASSERT_FALSE(volume.has_value());
-  EXPECT_EQ(fmt_command_error(volume.error()), "the sound server did not answer in time");
+  EXPECT_EQ(fmt_command_error(volume.error()), "the sound server did not answer within 200 ms");
   close(listener);
+}
+
+// libpulse starts a sound server of its own when it finds none and may
+// (autospawn): the program, run where no server is, never lets it. libpulse
+// never autospawns for root, so a root test runs the program as nobody.
+TEST(PulseOutputWithoutServer, NoSoundServerIsStartedWhereNoneRuns) {
+  const test::TempDir home;
+  const std::string started = testing::in_folder(home, "started");
+  const std::string server = testing::in_folder(home, "start-server");
+  std::ofstream(server) << "#!/bin/sh\ntouch '" << started << "'\n";
+  std::filesystem::permissions(server, std::filesystem::perms(0755));
+  const std::string config = testing::in_folder(home, "client.conf");
+  std::ofstream(config) << "autospawn = yes\n";
+  std::filesystem::permissions(config, std::filesystem::perms(0644));
+
+  std::vector<std::string> argv{"/usr/bin/env",
+                                "-i",
+                                "PATH=/usr/bin:/bin",
+                                "HOME=" + home.path().string(),
+                                "XDG_RUNTIME_DIR=" + home.path().string(),
+                                "PULSE_BINARY=" + server,
+                                "PULSE_CLIENTCONFIG=" + config};
+  if (getuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chown(home.path().c_str(), kNobody, kNobody), 0);
+    for (const char* part :
+         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+      argv.emplace_back(part);
+  }
+  argv.insert(argv.end(), {QP_INVOKE, "get_volume", "{}"});
+  const auto run = testing::run_collecting(argv);
+  EXPECT_TRUE(run.output.starts_with(
+      R"(reject {"kind":"platform","message":"could not reach the sound server)"))
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(started)) << "a sound server was started";
 }
 
 }  // namespace

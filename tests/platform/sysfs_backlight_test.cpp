@@ -180,5 +180,25 @@ TEST_F(LogindBrightness, ARefusalOrAMissingServiceIsAPlatformError) {
       << fmt_command_error(lost.error());
 }
 
+TEST_F(LogindBrightness, ALogindThatDoesNotAnswerIsReportedAsSuch) {
+  tree.add("intel_backlight", "raw\n", "0\n", "255\n");
+  LogindSession session(logind.address(), std::chrono::milliseconds(300));
+  SysfsBacklight backlight(tree.root(), session);
+  ASSERT_TRUE(set_brightness(backlight, 37).has_value());
+  logind.freeze();
+  auto silent = set_brightness(backlight, 50);
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_EQ(command_error_kind(silent.error()), "platform");
+  EXPECT_EQ(fmt_command_error(silent.error()), "logind did not answer within 300 ms");
+
+  const testing::SilentListener silent_bus;
+  LogindSession on_silent_bus("unix:path=" + silent_bus.path(), std::chrono::milliseconds(300));
+  SysfsBacklight unanswered(tree.root(), on_silent_bus);
+  auto lost = set_brightness(unanswered, 50);
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(fmt_command_error(lost.error()),
+            "could not reach the system bus: the bus did not answer within 300 ms");
+}
+
 }  // namespace
 }  // namespace qp

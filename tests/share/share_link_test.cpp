@@ -78,7 +78,7 @@ class Share : public ::testing::Test {
   qp::doubles::TestPorts t_;
   std::shared_ptr<qp::shell::fake::FakeApp> app_ = qp::shell::fake::FakeApp::create();
   NativeBackedWindow window_{"welcome", native_};
-  qp::SharePickerSlot slot_;
+  std::shared_ptr<qp::SharePickerSlot> slot_ = std::make_shared<qp::SharePickerSlot>();
 };
 
 TEST_F(Share, ThePickerOpensBelowTheButtonAndStaysInTheSlot) {
@@ -88,7 +88,7 @@ TEST_F(Share, ThePickerOpensBelowTheButtonAndStaysInTheSlot) {
   EXPECT_EQ(shown.url, "https://quibblepad.example/");
   EXPECT_EQ(shown.rect, (ViewRect{40, 110, 120, 36}));
   EXPECT_EQ(shown.preferred_edge, 1);
-  EXPECT_TRUE(slot_.holds_picker());
+  EXPECT_TRUE(slot_->holds_picker());
   EXPECT_EQ(t_.sharing.live_pickers(), 1);
   EXPECT_EQ(t_.sharing.live_objects(), 0) << "view and URL are released";
   EXPECT_EQ(app_->log(), std::vector<std::string>{"run_on_main_thread"});
@@ -114,7 +114,7 @@ TEST_F(Share, NoContentViewOrNoUrlShowsNothingAndSucceeds) {
   ASSERT_TRUE(share("https://a.example/", 40, 500, 120, 36));
   EXPECT_TRUE(t_.sharing.shown().empty());
   EXPECT_EQ(t_.sharing.pickers_made(), 0);
-  EXPECT_FALSE(slot_.holds_picker());
+  EXPECT_FALSE(slot_->holds_picker());
   EXPECT_EQ(t_.sharing.live_objects(), 0);
 }
 
@@ -148,7 +148,8 @@ TEST(ShareOnThisSystem, TheCommandIsRejectedSoThePageCopiesTheLink) {
   const nlohmann::json payload = {
       {"url", "https://a.example/"}, {"x", 40}, {"y", 500}, {"width", 120}, {"height", 36}};
   auto made = qp::shell::fake::make_call(app, "welcome", "share_link", payload, answer);
-  qp::share_link_command(made, qp::platform::system_ports());
+  qp::share_link_command(made, qp::platform::system_ports(),
+                         std::make_shared<qp::SharePickerSlot>());
   ASSERT_TRUE(answer.answered());
   EXPECT_FALSE(answer.ok());
   EXPECT_EQ(answer.json(), nlohmann::json("no share picker on this system"));
@@ -163,13 +164,14 @@ class ShareCommand : public ::testing::Test {
   qp::shell::fake::RecordingResolver& call(nlohmann::json payload) {
     auto made =
         qp::shell::fake::make_call(app_, "welcome", "share_link", std::move(payload), answer_);
-    qp::share_link_command(made, t_.ports);
+    qp::share_link_command(made, t_.ports, slot_);
     EXPECT_TRUE(answer_.answered());
     return answer_;
   }
 
   qp::doubles::TestPorts t_;
   std::shared_ptr<qp::shell::fake::FakeApp> app_ = qp::shell::fake::FakeApp::create();
+  std::shared_ptr<qp::SharePickerSlot> slot_ = std::make_shared<qp::SharePickerSlot>();
   qp::shell::fake::RecordingResolver answer_;
 };
 
@@ -202,7 +204,7 @@ TEST_F(ShareCommand, ACallerThatIsNoWindowIsRejectedAsText) {
   auto made = qp::shell::fake::make_call(
       app_, "nowhere", "share_link",
       nlohmann::json{{"url", "u"}, {"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}}, answer_);
-  qp::share_link_command(made, t_.ports);
+  qp::share_link_command(made, t_.ports, slot_);
   ASSERT_TRUE(answer_.answered());
   EXPECT_FALSE(answer_.ok());
   EXPECT_TRUE(answer_.json().is_string());

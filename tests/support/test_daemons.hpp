@@ -13,6 +13,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,9 +107,15 @@ class Daemon {
 
   bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
+  // Stops the process where it stands (SIGSTOP) until it is ended.
+  void freeze() const {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a frozen one takes the signal once it runs again
     const pid_t pid = pid_;
     if (!wait_until([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; },
                     std::chrono::seconds(5))) {
@@ -119,6 +127,35 @@ class Daemon {
 
  private:
   pid_t pid_ = -1;
+};
+
+// A Unix socket in a folder of its own that takes connections and never
+// answers them: a service that has stopped answering.
+class SilentListener {
+ public:
+  SilentListener() : path_(in_folder(folder_, "socket")) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (listener_ < 0 || path_.size() >= sizeof address.sun_path) {
+      throw std::runtime_error("no socket");
+    }
+    path_.copy(address.sun_path, path_.size());
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0) {
+      throw std::runtime_error("the silent socket does not listen");
+    }
+  }
+  ~SilentListener() { close(listener_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  test::TempDir folder_;
+  std::string path_;
+  int listener_ = -1;
 };
 
 // PulseAudio with one null sink "qp_test_sink" as the default, reached only
@@ -205,6 +242,8 @@ class TestLogind {
   }
 
   const std::string& address() const { return address_; }
+  // logind stops answering; its name stays on the bus.
+  void freeze() const { mock_->freeze(); }
   // GetCalls of the session object in gdbus's text form.
   std::string session_calls() const {
     return gdbus(kLogind, kSession, "org.freedesktop.DBus.Mock.GetCalls", "").output;

@@ -4,6 +4,8 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { lightLeft } from "../games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
+import { holdFrames } from "./pageClock";
+import { flashShown } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -48,13 +50,17 @@ describe("Eclipse", () => {
     expect(await page.evaluate(() => document.activeElement?.closest(".game-stage") !== null)).toBe(true);
     const sun = await centre(page, ".eclipse-sun");
     const moon = await centre(page, ".eclipse-moon");
+    // The drift runs on the page's time: the hold is played on a clock the
+    // test drives, so that a loaded machine's slow steps do not lengthen it.
+    const clock = await holdFrames(page);
     await page.mouse.move(moon.x, moon.y);
     await page.mouse.down();
-    // Over the sun, 30 px to its left, and held there a while against the drift.
+    // Over the sun, 30 px to its left, and held there 400 ms against the drift.
     await page.mouse.move(sun.x - 30, sun.y, { steps: 12 });
-    await page.waitForTimeout(400);
+    await clock.run(400);
     await snapshot(page, "eclipse-held");
     await page.mouse.up();
+    await clock.release();
     const release = (await page.evaluate(() => (window as unknown as { __release: Release }).__release))!;
     const d = Math.hypot(release.moon.x - release.sun.x, release.moon.y - release.sun.y);
     const light = Math.round(lightLeft(d));
@@ -64,10 +70,7 @@ describe("Eclipse", () => {
     // The moon slides on after release; the readout keeps the value.
     await expect.poll(async () => (await centre(page, ".eclipse-moon")).x).toBeLessThan(release.moon.x - 1);
     expect(await page.locator(".eclipse .readout-big").textContent()).toBe(String(light));
-    const flash = page.locator(".result-flash");
-    await flash.waitFor();
-    expect((await flash.locator(".result-value").textContent())!.trim()).toBe(`${light}%`);
-    expect((await flash.locator(".result-setting").textContent())!.trim()).toBe("Brightness");
+    expect(await flashShown(page)).toEqual({ value: `${light}%`, setting: "Brightness" });
     await expect.poll(() => brightnessValue(page)).toBe(String(light));
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -5,7 +5,9 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, openPage } from "./harness";
+import { closeHarness, openPage, pageTimePasses } from "./harness";
+import { frameMs, holdFrames } from "./pageClock";
+import { flashShown } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -23,7 +25,7 @@ async function openPond(reducedMotion: "reduce" | "no-preference") {
   const { page } = opened;
   await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe("Home");
   await networkRow(page).click();
-  await expect.poll(() => phase(page), { timeout: 5000 }).toBe("fishing");
+  await expect.poll(() => phase(page)).toBe("fishing");
   return opened;
 }
 
@@ -55,19 +57,22 @@ async function pressAt(page: Page) {
 async function holdUntilAsked(page: Page) {
   await pressAt(page);
   await page.mouse.down();
-  await expect.poll(() => phase(page), { timeout: 8000 }).toBe("asking");
+  await expect.poll(() => phase(page)).toBe("asking");
   await page.mouse.up();
 }
 
-// Keeps the hook at an open fish's depth, below every secured fish, until one bites.
+// Keeps the hook at an open fish's depth, below every secured fish, until one
+// bites. The hook is steered on a clock the test drives, a frame a step: on
+// the wall clock a loaded machine's late presses would let it overshoot.
 async function fishOpen(page: Page) {
   await pressAt(page);
+  const clock = await holdFrames(page);
   let down = false;
   let shown = false;
-  const deadline = Date.now() + 20_000;
-  while (Date.now() < deadline) {
+  for (let ran = 0; ; ran += frameMs) {
     const state = await pondState(page);
     if (state.phase !== "fishing") break;
+    expect(ran, "no fish bit in 20 s of the pond's time").toBeLessThan(20_000);
     if (!shown && state.hook.y > 120) {
       shown = true;
       await shot(page, "line-out");
@@ -76,17 +81,16 @@ async function fishOpen(page: Page) {
     const press = state.hook.y < target;
     if (press !== down) await (press ? page.mouse.down() : page.mouse.up());
     down = press;
+    await clock.run(frameMs);
   }
   if (down) await page.mouse.up();
-  await expect.poll(() => phase(page), { timeout: 3000 }).toBe("asking");
+  await clock.runUntil(async () => (await phase(page)) === "asking", 3000);
+  await clock.release();
 }
 
 async function joined(page: Page, ssid: string) {
-  const flash = page.locator(".result-flash");
-  await flash.waitFor({ state: "visible", timeout: 5000 });
-  expect((await flash.locator(".result-value").textContent())!.trim()).toBe(ssid);
-  expect((await flash.locator(".result-setting").textContent())!.trim()).toBe("Network");
-  await expect.poll(() => networkRow(page).locator(".setting-value").textContent(), { timeout: 5000 }).toBe(ssid);
+  expect(await flashShown(page)).toEqual({ value: ssid, setting: "Network" });
+  await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe(ssid);
 }
 
 describe("Go fishing on the demonstration backend", () => {
@@ -111,9 +115,9 @@ describe("Go fishing on the demonstration backend", () => {
     await page.keyboard.type("seven 7");
     await shot(page, "password");
     await page.keyboard.press("Enter");
-    await expect.poll(() => page.locator(".fishing-question").textContent(), { timeout: 3000 }).toBe("It got away.");
+    await expect.poll(() => page.locator(".fishing-question").textContent()).toBe("It got away.");
     await shot(page, "escaped");
-    await expect.poll(() => phase(page), { timeout: 3000 }).toBe("fishing");
+    await expect.poll(() => phase(page)).toBe("fishing");
     expect(await page.locator(".fishing-card").count()).toBe(0);
 
     await holdUntilAsked(page);
@@ -159,9 +163,10 @@ describe("Go fishing on the demonstration backend", () => {
     });
     await page.getByRole("button", { name: "Join" }).click();
     await page.keyboard.press("Escape");
-    await expect.poll(() => networkRow(page).locator(".setting-value").textContent(), { timeout: 5000 }).toBe(ssid);
-    // The game would have committed 260 ms after the join; give it twice that.
-    await page.waitForTimeout(520);
+    await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe(ssid);
+    // The game would have committed 260 ms after the join; give it twice that
+    // of the page's own time.
+    await pageTimePasses(page, 520);
     expect(await page.evaluate(() => (window as unknown as { __flashSeen: boolean }).__flashSeen)).toBe(false);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();
@@ -171,7 +176,7 @@ describe("Go fishing on the demonstration backend", () => {
     const opened = await openPond("reduce");
     const { page } = opened;
     await page.keyboard.down(" ");
-    await expect.poll(() => phase(page), { timeout: 8000 }).toBe("asking");
+    await expect.poll(() => phase(page)).toBe("asking");
     await page.keyboard.up(" ");
     await page.keyboard.press("Escape");
     await networkRow(page).waitFor();

@@ -96,7 +96,7 @@ describe("Force Quit on the demonstration backend", () => {
       await expect.poll(outcome, { timeout: 20000 }).not.toBeNull();
       if ((await outcome()) === "sheet") break;
       expect(shot, "five launches in a row knocked nothing off").toBeLessThan(5);
-      await expect.poll(() => note.textContent(), { timeout: 5000 }).not.toBe("missed");
+      await expect.poll(() => note.textContent()).not.toBe("missed");
     }
     await sheet.waitFor();
     await snapshot(page, "forcequit-knocked");

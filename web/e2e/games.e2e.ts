@@ -3,8 +3,9 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { closeHarness, openPage } from "./harness";
-import { row, rowValue, readout, flashShown } from "./panelPage";
+import { closeHarness, framesPass, openPage } from "./harness";
+import { holdFrames } from "./pageClock";
+import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -47,11 +48,22 @@ describe("the first games on the demonstration backend", () => {
   it("opens the forced game from its row and nothing from other rows", async () => {
     const opened = await openPage("?game=volume.fill");
     const { page } = opened;
+    // Note every stage the page shows from here on.
+    await page.evaluate(() => {
+      const w = window as unknown as { __stages: string[] };
+      w.__stages = [];
+      new MutationObserver(() => {
+        const game = document.querySelector(".game-stage")?.getAttribute("data-game");
+        if (game && w.__stages.at(-1) !== game) w.__stages.push(game);
+      }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    });
     await row(page, "Brightness").click();
-    await page.waitForTimeout(300);
+    await framesPass(page, 2);
     expect(await page.locator(".game-stage").count()).toBe(0);
+    // The Volume row is still there to click, and its game is the only stage shown.
     await row(page, "Volume").click();
     await expect.poll(() => page.locator(".game-stage").getAttribute("data-game")).toBe("volume.fill");
+    expect(await page.evaluate(() => (window as unknown as { __stages: string[] }).__stages)).toEqual(["volume.fill"]);
     expect(await page.locator(".game-setting").textContent()).toBe("Volume");
     expect(await page.locator(".game-stage").evaluate((e) => e.getBoundingClientRect().height)).toBe(268);
     expect(opened.pageErrors).toEqual([]);
@@ -105,19 +117,24 @@ describe("the first games on the demonstration backend", () => {
     const { page } = opened;
     await row(page, "Volume").click();
     await page.locator("canvas.fill-canvas").waitFor();
-    // From the far left (outside) through the speaker's body (inside).
+    // From the far left (outside) through the speaker's body (inside). The
+    // page's clock stands still while the paint is read back, so that the
+    // settle time does not run out (and the game close) under a slow reading.
     const from = await speakerPoint(page, 4, 50);
     const to = await speakerPoint(page, 50, 50);
+    const clock = await holdFrames(page);
     await paint(page, line(...from, ...to, 16));
     const releasedAt = await page.evaluate(() => performance.now());
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(255);
     expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
+    await clock.release();
     // The readout follows the coverage, which is sampled every fourth frame:
-    // take it once it has stopped moving, as the game does before it commits.
+    // take it once it has stopped moving over two samples, as the game does
+    // before it commits.
     const settledReadout = async () => {
       const before = await readout(page);
-      await page.waitForTimeout(250);
+      await framesPass(page, 8);
       return before > 0 && before === (await readout(page)) ? before : 0;
     };
     await expect.poll(settledReadout).toBeGreaterThan(0);
@@ -205,11 +222,12 @@ describe("the first games on the demonstration backend", () => {
     for (let round = 0; round < 4; round++) {
       await page.locator(".result-flash").waitFor({ state: "detached" });
       const before = await rowValue(page, "Brightness");
+      const seen = await flashCount(page);
       await row(page, "Brightness").click();
       const button = page.getByRole("button", { name: "Change the brightness to an unpredictable value" });
       await button.click();
       expect(await button.isDisabled()).toBe(true);
-      const { value, setting } = await flashShown(page);
+      const { value, setting } = await flashShown(page, seen);
       expect(setting).toBe("Brightness");
       expect(value).toMatch(/^\d+%$/);
       expect(value).not.toBe(`${before}%`);
@@ -302,8 +320,9 @@ describe("the first games inside the shell", () => {
     }
     await paint(page, wide);
     await expect.poll(() => readout(page)).toBeGreaterThan(20);
+    // Two more samples of the coverage, so that the whole paint is counted.
+    await framesPass(page, 8);
     const before = await readout(page);
-    await page.waitForTimeout(150);
     await page.getByRole("button", { name: "start over" }).click();
     await expect.poll(() => readout(page)).toBe(0);
     const sent = async () =>
@@ -363,8 +382,9 @@ describe("the first games inside the shell", () => {
     const rowsHeight = await measure();
     await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: rowsHeight });
     await row(page, "Volume").click();
-    await page.locator(".game-stage").waitFor();
-    await page.waitForTimeout(400);
+    await page.getByRole("radiogroup").waitFor();
+    // The size observer reports at the next frame's layout.
+    await framesPass(page, 2);
     const gameHeight = await measure();
     expect(gameHeight).not.toBe(rowsHeight);
     await expect.poll(async () => (await fits()).at(-1)).toEqual({ width: 380, height: gameHeight });

@@ -5,6 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { handNumber } from "../games/handwriting/handStrokes";
 import type { Stroke } from "../games/handwriting/recognizer";
 import { closeHarness, openPage, snapshot } from "./harness";
+import { flashShown } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -56,10 +57,7 @@ describe("Handwriting", () => {
     await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== "running"));
     await snapshot(page, "handwriting-42");
     await page.getByRole("button", { name: "sure", exact: true }).click();
-    const flash = page.locator(".result-flash");
-    await flash.waitFor();
-    expect((await flash.locator(".result-value").textContent())!.trim()).toBe("42%");
-    expect((await flash.locator(".result-setting").textContent())!.trim()).toBe("Volume");
+    expect(await flashShown(page)).toEqual({ value: "42%", setting: "Volume" });
     await expect.poll(() => volumeValue(page)).toBe("42");
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -26,6 +26,7 @@
 import { writeFileSync } from "node:fs";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { simulatedShell, type ShellConfig, type SimulatedShell } from "../test/shellDouble";
+import { flashRecorderScript } from "./panelPage";
 import { decodePng, pixelAt, type Pixels, type Rgba } from "./png";
 import { serveDist, type PageServer } from "./server";
 import { openWebKitSession, startDriver, type DriverServer, type WebKitPage } from "./webkit";
@@ -192,6 +193,12 @@ export async function closeHarness(): Promise<void> {
   server = undefined;
 }
 
+// Holds back the page server's answers to requests whose path matches (a
+// chunk of the build, say) until the returned function is called.
+export async function holdRequests(path: RegExp): Promise<() => void> {
+  return (await startedServer()).hold(path);
+}
+
 export function pageOrigin(): string {
   if (!server) throw new Error("the harness has not started yet");
   return server.origin;
@@ -227,7 +234,7 @@ async function screenshot(page: Page, png: Buffer): Promise<Screenshot> {
 }
 
 function initScripts(options: OpenPageOptions): string[] {
-  const scripts: string[] = [outsideFenceScript(options.outside ?? {})];
+  const scripts: string[] = [outsideFenceScript(options.outside ?? {}), flashRecorderScript];
   if (options.localStorage) scripts.push(seedScript(options.localStorage));
   if (options.shellDouble) scripts.push(shellInstallScript(options.shellDouble));
   return scripts;
@@ -337,4 +344,36 @@ export async function snapshot(page: Page, name: string): Promise<void> {
   const path = `${folder}/${name}${engine === "webkit" ? "-webkit" : ""}.png`;
   if (engine === "webkit") writeFileSync(path, await (page as unknown as WebKitPage).screenshotPng());
   else await page.screenshot({ path });
+}
+
+// Waits until the page has drawn `count` more frames: a wait on the page's own
+// progress, which a loaded machine slows down along with what it waits for.
+export async function framesPass(page: Page, count: number): Promise<void> {
+  await page.evaluate(
+    (frames) =>
+      new Promise<void>((done) => {
+        let left = frames;
+        const next = () => (--left <= 0 ? done() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      }),
+    count,
+  );
+}
+
+// Waits until `ms` of the page's time has passed on both of its clocks: a
+// frame at least `ms` after now has been drawn, and then a timer set after it
+// has fired. Whatever the page had timed to happen by then (a settle counted
+// in frame time, a timeout set before the wait began) has happened, however
+// slowly the machine ran; this is how a test shows that something did not.
+export async function pageTimePasses(page: Page, ms: number): Promise<void> {
+  await page.evaluate(
+    (wait) =>
+      new Promise<void>((done) => {
+        const start = performance.now();
+        const frame = (time: number) =>
+          time - start >= wait ? setTimeout(done, 0) : requestAnimationFrame(frame);
+        requestAnimationFrame(frame);
+      }),
+    ms,
+  );
 }

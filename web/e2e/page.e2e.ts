@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, computedStyle, openPage } from "./harness";
+import { closeHarness, computedStyle, framesPass, openPage } from "./harness";
 
 afterAll(closeHarness);
 
@@ -45,12 +45,17 @@ describe("view choice", () => {
     },
   );
 
-  it.each(["?window=settings", "?window=welcome", "?window=welcome&window=panel"])(
+  it.each([
+    ["?window=settings", ".settings"],
+    ["?window=welcome", ".welcome"],
+    ["?window=welcome&window=panel", ".welcome"],
+  ])(
     "%s does not show the panel",
-    async (query) => {
+    async (query, view) => {
       const opened = await openPage(query);
-      // Give the page every chance to render what it would.
-      await opened.page.waitForTimeout(600);
+      // The view it shows instead has drawn, and a frame after it.
+      await opened.page.locator(`#root ${view}`).waitFor();
+      await framesPass(opened.page, 2);
       expect(await opened.page.locator(".panel-root").count()).toBe(0);
       expect(opened.pageErrors).toEqual([]);
       await opened.close();
@@ -58,14 +63,31 @@ describe("view choice", () => {
   );
 });
 
+// Notes, when the page first puts anything into #root, whether the shell
+// double had answered the store's read by then.
+const watchRootFilled = `(() => {
+  const observer = new MutationObserver(() => {
+    const root = document.getElementById("root");
+    if (!root || root.childNodes.length === 0) return;
+    observer.disconnect();
+    window.__rootFilled = {
+      storeAnswered: window.__QUIBBLEPAD_TEST_SHELL__.answered.includes("plugin:store|get"),
+    };
+  });
+  observer.observe(document, { childList: true, subtree: true });
+})();`;
+
 describe("before the settings are read", () => {
   it("shows nothing at all until the store answers", async () => {
     const opened = await openPage("", {
       shellDouble: { delays: { "plugin:store|get": 1500 } },
     });
-    await opened.page.waitForTimeout(500);
-    expect(await opened.page.locator("#root").innerHTML()).toBe("");
-    await opened.page.locator("#root .panel-root").waitFor({ timeout: 5000 });
+    await opened.page.addInitScript({ content: watchRootFilled });
+    await opened.page.reload();
+    await opened.page.locator("#root .panel-root").waitFor();
+    expect(await opened.page.evaluate(() => (window as unknown as { __rootFilled: unknown }).__rootFilled)).toEqual({
+      storeAnswered: true,
+    });
     const record = await opened.shell();
     expect(record.calls.map((c) => c.cmd)).toContain("plugin:store|get");
     await opened.close();

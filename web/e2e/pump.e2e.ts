@@ -2,6 +2,7 @@
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, snapshot } from "./harness";
 import { centreOf, expectCommitted, expectFocusThenEscape, openGame, startingAt } from "./levelGame";
+import { holdFrames } from "./pageClock";
 import { flashShown, readout } from "./panelPage";
 
 afterAll(closeHarness);
@@ -12,19 +13,25 @@ describe("Pump", () => {
     const { page } = opened;
     const handle = await centreOf(page, ".pump-handle");
     const before = await readout(page);
+    // The leak runs on the page's time: the strokes are played on a clock the
+    // test drives, so a loaded machine's slow steps leak nothing extra.
+    const clock = await holdFrames(page);
+    const handleAt = async () => Number(await page.locator(".pump-handle").getAttribute("aria-valuenow"));
     // Four full strokes: down the handle's 68 px travel and back up.
     await page.mouse.move(handle.x, handle.y);
     await page.mouse.down();
+    let ran = 0;
     for (let i = 0; i < 4; i++) {
       await page.mouse.move(handle.x, handle.y + 70, { steps: 6 });
-      await expect.poll(() => page.locator(".pump-handle").getAttribute("aria-valuenow")).toBe("100");
+      ran += await clock.runUntil(async () => (await handleAt()) === 100, 1000);
       await page.mouse.move(handle.x, handle.y, { steps: 6 });
-      await expect.poll(async () => Number(await page.locator(".pump-handle").getAttribute("aria-valuenow"))).toBeLessThan(26);
+      ran += await clock.runUntil(async () => (await handleAt()) < 26, 1000);
     }
     await snapshot(page, "pump-pumped");
     await page.mouse.up();
     // Four strokes add at least 40 while the leak takes 10 a second.
     const pumped = await readout(page);
+    expect(pumped - before).toBeGreaterThan(40 - ran / 100);
     expect(pumped - before).toBeGreaterThan(25);
     const size = await page.locator(".pump-balloon").evaluate((e) => e.getBoundingClientRect().width);
     expect(size).toBeGreaterThan(26 + (pumped - 10) * 0.66);
@@ -32,8 +39,9 @@ describe("Pump", () => {
     const valve = await centreOf(page, ".pump-valve");
     await page.mouse.move(valve.x, valve.y);
     await page.mouse.down();
-    await expect.poll(() => readout(page)).toBeLessThanOrEqual(pumped - 10);
+    await clock.runUntil(async () => (await readout(page)) <= pumped - 10, 1000);
     await page.mouse.up();
+    await clock.release();
     const { value } = await flashShown(page);
     const committed = Number(value.slice(0, -1));
     expect(committed).toBeLessThanOrEqual(pumped - 10);

@@ -1,7 +1,7 @@
 // Serves the built page (web/dist) on loopback, the way the shell serves its
 // embedded assets: "/" is index.html, everything else is a file of the build.
 import { createReadStream, existsSync, statSync } from "node:fs";
-import { createServer, type Server } from "node:http";
+import { createServer, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, resolve, sep } from "node:path";
 
@@ -21,6 +21,9 @@ export const distDir = resolve(import.meta.dirname, "..", "dist");
 
 export interface PageServer {
   origin: string;
+  // Holds back the answers to requests whose path matches, until the
+  // returned function lets them (and later ones) go.
+  hold(path: RegExp): () => void;
   close(): Promise<void>;
 }
 
@@ -28,8 +31,17 @@ export async function serveDist(root = distDir): Promise<PageServer> {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`no built page in ${root}: run npm run build first`);
   }
+  const holds: { path: RegExp; waiting: (() => void)[] }[] = [];
   const server: Server = createServer((request, response) => {
     const url = new URL(request.url ?? "/", "http://localhost");
+    const held = holds.find((h) => h.path.test(url.pathname));
+    if (held) {
+      held.waiting.push(() => answer(url, response));
+      return;
+    }
+    answer(url, response);
+  });
+  const answer = (url: URL, response: ServerResponse) => {
     let path: string;
     try {
       path = decodeURIComponent(url.pathname);
@@ -48,11 +60,24 @@ export async function serveDist(root = distDir): Promise<PageServer> {
       "cache-control": "no-store",
     });
     createReadStream(file).pipe(response);
-  });
+  };
   await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
   const { port } = server.address() as AddressInfo;
   return {
     origin: `http://127.0.0.1:${port}`,
-    close: () => new Promise<void>((done) => server.close(() => done())),
+    hold(path) {
+      const entry = { path, waiting: [] as (() => void)[] };
+      holds.push(entry);
+      return () => {
+        const at = holds.indexOf(entry);
+        if (at >= 0) holds.splice(at, 1);
+        entry.waiting.splice(0).forEach((go) => go());
+      };
+    },
+    close: () => {
+      // Held answers go first, or their connections would keep the server open.
+      for (const entry of holds.splice(0)) entry.waiting.splice(0).forEach((go) => go());
+      return new Promise<void>((done) => server.close(() => done()));
+    },
   };
 }

@@ -2,7 +2,7 @@
 // demonstration backend, each played as a user would, to its commit.
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { closeHarness, openPage, snapshot } from "./harness";
+import { closeHarness, openPage, pageTimePasses, snapshot } from "./harness";
 import { flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
@@ -104,8 +104,9 @@ describe("Answer sheet", () => {
     await page.getByRole("button", { name: "erase completely" }).click();
     expect(await bigNumber(page)).toBe("0");
     await expect.poll(() => marksOf(page, [0, 5, 10, 19], 3)).toEqual(["empty", "empty", "empty", "empty"]);
-    // Resting after erasing commits nothing.
-    await page.waitForTimeout(1200);
+    // Resting after erasing, longer than the settle time and the commit after
+    // it on the page's clocks, commits nothing.
+    await pageTimePasses(page, 1200);
     expect(await page.locator(".result-flash").count()).toBe(0);
     await strokeDown(page, 60, 64, 4);
     // The sheet paints on its next frames, which a loaded machine delays.

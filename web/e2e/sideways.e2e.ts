@@ -14,7 +14,7 @@ describe("Sideways", () => {
     const { page } = opened;
     await snapshot(page, "sideways-start");
     const legendText = () => page.locator(".sideways-legend").textContent();
-    await expect.poll(legendText, { timeout: 4000 }).toBe(legend);
+    await expect.poll(legendText).toBe(legend);
     const start = await centreOf(page, ".sideways");
     await page.mouse.move(start.x - 40, start.y);
     await page.mouse.down();

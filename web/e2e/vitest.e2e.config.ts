@@ -1,5 +1,8 @@
 // The browser tests: node environment, one file at a time (each starts its
-// own browser), generous timeouts for a slow machine.
+// own browser). They wait on conditions, so the limits only end a test that
+// hangs: a loaded machine runs a page several times slower, and a game played
+// to its commit (flashes shown for their full time, several rounds) then
+// takes a minute; a condition polled for may take seconds to come about.
 import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
@@ -9,7 +12,8 @@ export default defineConfig({
     environment: "node",
     include: ["e2e/**/*.e2e.ts"],
     fileParallelism: false,
-    testTimeout: 30_000,
-    hookTimeout: 60_000,
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    expect: { poll: { timeout: 20_000 } },
   },
 });

@@ -185,7 +185,8 @@ async function inPage<T>(driver: WebDriver, body: string, args: unknown[] = []):
 }
 
 // Waits, frame by frame in the page, until `condition` (a function body of
-// `args`) is true; fails with `what` after the timeout.
+// `args`) is true; fails with `what` after the timeout. The frames and time are
+// the browser's own, also while the page's clock is held (pageClock.ts).
 async function waitInPage(
   driver: WebDriver,
   condition: string,
@@ -195,11 +196,15 @@ async function waitInPage(
 ): Promise<void> {
   const met = await inPage<boolean>(
     driver,
-    `const deadline = performance.now() + ${timeout};
+    `const frames = window.__quibblepadRealFrames ?? {
+       now: () => performance.now(),
+       request: (callback) => requestAnimationFrame(callback),
+     };
+     const deadline = frames.now() + ${timeout};
      const check = async () => { ${condition} };
      while (!(await check())) {
-       if (performance.now() > deadline) return false;
-       await new Promise((next) => requestAnimationFrame(() => setTimeout(next, 0)));
+       if (frames.now() > deadline) return false;
+       await new Promise((next) => frames.request(() => setTimeout(next, 0)));
      }
      return true;`,
     args,
@@ -588,15 +593,16 @@ export class WebKitPage {
   // frame until the screenshot is back.
   async screenshotPng(): Promise<Buffer> {
     await this.driver.executeScript(`
+      const frames = window.__quibblepadRealFrames ?? { request: (callback) => requestAnimationFrame(callback) };
       const poke = document.createElement("div");
       poke.style.cssText = "position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none";
       window.__qpScreenshotPoke = poke;
       const tick = () => {
         if (window.__qpScreenshotPoke !== poke) return poke.remove();
         if (poke.isConnected) poke.remove(); else document.documentElement.append(poke);
-        requestAnimationFrame(tick);
+        frames.request(tick);
       };
-      requestAnimationFrame(tick);`);
+      frames.request(tick);`);
     try {
       return Buffer.from(await this.driver.takeScreenshot(), "base64");
     } finally {

@@ -9,6 +9,13 @@ export type GameView = ComponentType<{ ctx: any }>;
 
 export type GameKind = "level" | "toggle" | "network" | "memory";
 
+// What the stage shows while the game's view is still loading: the game's
+// head line, made from its context, and its loading text.
+export interface GameLoadingState {
+  head: (ctx: any) => string;
+  text: string;
+}
+
 export interface GameDefinition {
   kind: GameKind;
   id: string;
@@ -19,6 +26,7 @@ export interface GameDefinition {
   note?: string;
   weight?: number;
   size?: "double";
+  loading?: GameLoadingState;
   // Each game's view receives exactly one property, `ctx`, the context of its kind.
   Component: GameView;
 }

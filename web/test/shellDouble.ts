@@ -1,7 +1,7 @@
 // A stand-in for the window shell as a page sees it: the global object
 // window.__QUIBBLEPAD__ with the program's commands answered from a table, the
-// event, store and launch-at-login modules simulated in memory, and a record
-// of every call, emission and saved file.
+// event, store, launch-at-login and clipboard modules simulated in memory, and
+// a record of every call, emission and saved file.
 //
 // `simulatedShell` is self-contained on purpose (no imports, no outside
 // names), so the browser harness can inject its source text into a page.
@@ -49,7 +49,8 @@ export interface SimulatedShell {
   files: Record<string, Record<string, unknown>>;
   // The stores' values in memory, saved or not.
   values: Record<string, Record<string, unknown>>;
-  state: { loginItem: boolean };
+  // The text last written to the clipboard, null before any.
+  state: { loginItem: boolean; clipboard: string | null };
   config: Required<Omit<ShellConfig, "respond">> & Pick<ShellConfig, "respond">;
   commands(): string[];
   // Names of the commands that have answered (resolved or rejected), in order.
@@ -81,7 +82,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
   const listeners: Record<string, ((payload: unknown) => void)[]> = {};
   const calls: ShellRecordedCall[] = [];
   const emitted: { event: string; payload: unknown }[] = [];
-  const state = { loginItem: config.loginItem };
+  const state = { loginItem: config.loginItem, clipboard: null as string | null };
   const answered: string[] = [];
   const registered: string[] = [];
   let waiters: { check: () => boolean; resolve: () => void }[] = [];
@@ -161,6 +162,10 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
         return null;
       case "plugin:autostart|disable":
         state.loginItem = false;
+        return null;
+      case "plugin:clipboard|write_text":
+        if (typeof args.text !== "string") throw "invalid args `text` for command `write_text`: expected a string";
+        state.clipboard = args.text;
         return null;
     }
     throw `${cmd} is not supported by this shell`;

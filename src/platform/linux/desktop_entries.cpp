@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -193,28 +194,109 @@ void DesktopEntries::refresh() {
   loaded_ = true;
 }
 
-std::optional<DesktopEntry> DesktopEntries::match(const WindowProgram& program) {
-  if (!loaded_ || stale()) refresh();
-  auto is_window = [&](std::string_view text, bool ignore_case) {
-    auto same = [&](std::string_view other) {
-      return !other.empty() && (ignore_case ? equal_ignoring_case(text, other) : text == other);
-    };
-    return same(program.instance) || same(program.wm_class);
+namespace {
+
+// How a window came to its entry, closest first.
+enum class Closeness { StartupClass, StartupInstance, IdClass, IdInstance, Program };
+
+struct EntryMatch {
+  std::size_t entry;  // index into the entries
+  Closeness closeness;
+};
+
+std::string_view id_stem(std::string_view id) {
+  if (id.ends_with(".desktop")) id.remove_suffix(8);
+  return id;
+}
+
+std::optional<EntryMatch> class_match(const std::vector<DesktopEntry>& entries,
+                                      const WindowProgram& window) {
+  auto first = [&](auto matches) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (matches(entries[i])) return i;
+    }
+    return std::nullopt;
   };
-  for (const auto& entry : entries_) {
-    if (!entry.startup_wm_class.empty() && is_window(entry.startup_wm_class, false)) return entry;
+  const std::pair<std::string_view, Closeness> by_startup[] = {
+      {window.wm_class, Closeness::StartupClass}, {window.instance, Closeness::StartupInstance}};
+  for (const auto& [name, closeness] : by_startup) {
+    if (name.empty()) continue;
+    if (auto i = first([&](const DesktopEntry& e) { return e.startup_wm_class == name; })) {
+      return EntryMatch{*i, closeness};
+    }
   }
-  for (const auto& entry : entries_) {
-    std::string_view stem = entry.id;
-    if (stem.ends_with(".desktop")) stem.remove_suffix(8);
-    if (is_window(stem, true)) return entry;
-  }
-  const std::string executable = fs::path(program.executable).filename().string();
-  if (executable.empty()) return std::nullopt;
-  for (const auto& entry : entries_) {
-    if (entry.exec_program == executable) return entry;
+  const std::pair<std::string_view, Closeness> by_id[] = {{window.wm_class, Closeness::IdClass},
+                                                          {window.instance, Closeness::IdInstance}};
+  for (const auto& [name, closeness] : by_id) {
+    if (name.empty()) continue;
+    if (auto i = first(
+            [&](const DesktopEntry& e) { return equal_ignoring_case(id_stem(e.id), name); })) {
+      return EntryMatch{*i, closeness};
+    }
   }
   return std::nullopt;
+}
+
+std::optional<EntryMatch> program_match(const std::vector<DesktopEntry>& entries,
+                                        const WindowProgram& window,
+                                        const std::set<std::size_t>& taken_by_class) {
+  const std::string executable = fs::path(window.executable).filename().string();
+  if (executable.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].exec_program == executable && entries[i].startup_wm_class.empty() &&
+        !taken_by_class.contains(i)) {
+      return EntryMatch{i, Closeness::Program};
+    }
+  }
+  return std::nullopt;
+}
+
+// Leaves each entry to the windows of one class.
+void one_class_per_entry(std::span<const WindowProgram> windows,
+                         std::vector<std::optional<EntryMatch>>& found) {
+  struct Closest {
+    Closeness closeness;
+    std::set<std::string_view> classes;  // of the windows that matched that closely
+  };
+  std::map<std::size_t, Closest> closest;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (!found[w]) continue;
+    auto [it, first] = closest.try_emplace(found[w]->entry, Closest{found[w]->closeness, {}});
+    Closest& best = it->second;
+    if (found[w]->closeness < best.closeness) best = {found[w]->closeness, {}};
+    if (found[w]->closeness == best.closeness) best.classes.insert(windows[w].wm_class);
+  }
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (!found[w]) continue;
+    const Closest& best = closest.at(found[w]->entry);
+    if (best.classes.size() != 1 || *best.classes.begin() != windows[w].wm_class) found[w].reset();
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<DesktopEntry>> DesktopEntries::match(
+    std::span<const WindowProgram> windows) {
+  if (!loaded_ || stale()) refresh();
+  std::vector<std::optional<EntryMatch>> found(windows.size());
+  std::set<std::size_t> taken_by_class;
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    found[w] = class_match(entries_, windows[w]);
+    if (found[w]) taken_by_class.insert(found[w]->entry);
+  }
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (!found[w]) found[w] = program_match(entries_, windows[w], taken_by_class);
+  }
+  one_class_per_entry(windows, found);
+  std::vector<std::optional<DesktopEntry>> matched(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    if (found[w]) matched[w] = entries_[found[w]->entry];
+  }
+  return matched;
+}
+
+std::optional<DesktopEntry> DesktopEntries::match(const WindowProgram& program) {
+  return std::move(match(std::span(&program, 1)).front());
 }
 
 }  // namespace qp::platform::linux_stand_in

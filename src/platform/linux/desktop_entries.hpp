@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +46,21 @@ class DesktopEntries {
  public:
   explicit DesktopEntries(std::vector<std::filesystem::path> folders, std::string language);
 
-  // The entry of a window's program: one whose StartupWMClass is the window's
-  // class or instance; else one whose file id (without ".desktop") is either,
-  // ignoring case; else one whose Exec program has the executable's file name.
-  // Among entries that match alike, the first folder's wins.
+  // The entry of each window's program, in the windows' order.
+  // - By class first: an entry whose StartupWMClass is the window's class,
+  //   else its instance; else one whose file id (without ".desktop") is the
+  //   class, else the instance, ignoring case.
+  // - Only when no entry is the window's by class, by program: an entry
+  //   whose Exec program has the executable's file name, unless the entry
+  //   names a class of its own (StartupWMClass) or is another window's of
+  //   the list by class.
+  // - Never one entry for two classes: where windows of different classes
+  //   would share an entry, those of the class that matched it most closely
+  //   keep it, and none when windows of different classes matched it alike.
+  // Among entries that match alike, the first folder's wins; within a folder
+  // the first file id in order.
+  std::vector<std::optional<DesktopEntry>> match(std::span<const WindowProgram> windows);
+  // The entry of one window's program, as the only window of a list.
   std::optional<DesktopEntry> match(const WindowProgram& program);
 
  private:

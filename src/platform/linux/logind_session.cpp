@@ -2,6 +2,9 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/bus_connection.hpp"
+#include "platform/linux/unanswered.hpp"
+
 namespace qp::platform::linux_stand_in {
 namespace {
 
@@ -30,19 +33,22 @@ std::expected<GDBusConnection*, CommandError> LogindSession::connection() {
     g_object_unref(connection_);
     connection_ = nullptr;
   }
-  GError* error = nullptr;
-  if (bus_address_.empty()) {
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-  } else {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+  std::string address = bus_address_;
+  if (address.empty()) {
+    GError* error = nullptr;
+    gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (found == nullptr) return failure("could not reach the system bus", error);
+    address = found;
+    g_free(found);
   }
-  if (connection_ == nullptr) return failure("could not reach the system bus", error);
-  // A bus that goes away must not end the program.
-  g_dbus_connection_set_exit_on_close(connection_, FALSE);
+  // A connection of our own, which a bus that goes away does not end the
+  // program with, made within the same limit as the calls.
+  auto made = connect_to_bus(address, timeout_);
+  if (!made) {
+    return std::unexpected(
+        platform_error("could not reach the system bus: " + made.error().message));
+  }
+  connection_ = *made;
   return connection_;
 }
 
@@ -57,6 +63,10 @@ std::expected<void, CommandError> LogindSession::set_brightness(const std::strin
       *bus, kLogind, kOwnSession, kSessionInterface, "SetBrightness",
       g_variant_new("(ssu)", subsystem.c_str(), device.c_str(), value), nullptr,
       G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout_.count()), nullptr, &error);
+  if (reply == nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    g_error_free(error);
+    return std::unexpected(platform_error(did_not_answer("logind", timeout_)));
+  }
   if (reply == nullptr) return failure("logind did not set the brightness", error);
   g_variant_unref(reply);
   return {};

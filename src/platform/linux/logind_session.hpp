@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 typedef struct _GDBusConnection GDBusConnection;
 

@@ -1,20 +1,42 @@
 #include "platform/linux/network_manager_bus.hpp"
 
+#include "platform/linux/bus_connection.hpp"
+#include "platform/linux/unanswered.hpp"
+
 namespace qp::platform::network_manager {
 namespace {
 
-// A call NetworkManager does not answer within this time has failed.
-constexpr int kCallTimeoutMs = 25000;
+constexpr const char* kServiceName = "NetworkManager";
 
-BusFailure take_failure(GError* error) {
-  if (error == nullptr) return "unknown failure";
-  g_dbus_error_strip_remote_error(error);
-  BusFailure text = error->message != nullptr ? error->message : "unknown failure";
+BusFailure take_failure(GError* error, CallKind kind) {
+  if (error == nullptr) return {std::string(kServiceName) + ": unknown failure"};
+  BusFailure failure;
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    failure = {linux_stand_in::did_not_answer(kServiceName, answer_limit(kind)), true};
+  } else {
+    g_dbus_error_strip_remote_error(error);
+    failure.message = std::string(kServiceName) + ": " +
+                      (error->message != nullptr ? error->message : "unknown failure");
+  }
   g_error_free(error);
-  return text;
+  return failure;
 }
 
+int limit_ms(CallKind kind) { return static_cast<int>(answer_limit(kind).count()); }
+
 }  // namespace
+
+std::chrono::milliseconds answer_limit(CallKind kind) {
+  switch (kind) {
+    case CallKind::kRead:
+      return std::chrono::seconds(2);
+    case CallKind::kChange:
+      return std::chrono::seconds(3);
+    case CallKind::kJoin:
+      break;
+  }
+  return std::chrono::seconds(25);  // D-Bus's own default
+}
 
 Bus::Bus(std::optional<std::string> address) : address_(std::move(address)) {}
 
@@ -32,20 +54,18 @@ std::expected<Bus::Connection, BusFailure> Bus::connection() {
       address = *address_;
     } else {
       gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-      if (found == nullptr) return std::unexpected(take_failure(error));
+      if (found == nullptr) return std::unexpected(take_failure(error, CallKind::kRead));
       address = found;
       g_free(found);
     }
     // A connection of our own: the shared system-bus singleton would end the
     // process when the bus goes away.
-    GDBusConnection* made = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (made == nullptr) return std::unexpected(take_failure(error));
-    g_dbus_connection_set_exit_on_close(made, FALSE);
-    connection_.reset(made);
+    auto made = linux_stand_in::connect_to_bus(address, answer_limit(CallKind::kRead));
+    if (!made) {
+      return std::unexpected(BusFailure{std::string(kServiceName) + ": " + made.error().message,
+                                        made.error().unanswered});
+    }
+    connection_.reset(*made);
   }
   return Connection(G_DBUS_CONNECTION(g_object_ref(connection_.get())));
 }
@@ -56,7 +76,7 @@ bool Bus::service_present() {
   GVariant* reply = g_dbus_connection_call_sync(
       bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetNameOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-      kCallTimeoutMs, nullptr, nullptr);
+      limit_ms(CallKind::kRead), nullptr, nullptr);
   if (reply == nullptr) return false;
   g_variant_unref(reply);
   return true;
@@ -64,7 +84,7 @@ bool Bus::service_present() {
 
 std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char* interface,
                                              const char* method, GVariant* parameters,
-                                             const GVariantType* reply_type) {
+                                             const GVariantType* reply_type, CallKind kind) {
   if (parameters != nullptr) g_variant_ref_sink(parameters);
   const Variant owned_parameters(parameters);
   auto bus = connection();
@@ -72,15 +92,16 @@ std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus->get(), kService, path.c_str(), interface, method, parameters, reply_type,
-      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-  if (reply == nullptr) return std::unexpected(take_failure(error));
+      G_DBUS_CALL_FLAGS_NONE, limit_ms(kind), nullptr, &error);
+  if (reply == nullptr) return std::unexpected(take_failure(error, kind));
   return Variant(reply);
 }
 
 std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char* interface,
                                             const char* property) {
-  auto reply = call(path, "org.freedesktop.DBus.Properties", "Get",
-                    g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"));
+  auto reply =
+      call(path, "org.freedesktop.DBus.Properties", "Get",
+           g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   GVariant* value = nullptr;
   g_variant_get(reply->get(), "(v)", &value);
@@ -89,7 +110,7 @@ std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char*
 
 std::expected<Variant, BusFailure> Bus::get_all(const std::string& path, const char* interface) {
   auto reply = call(path, "org.freedesktop.DBus.Properties", "GetAll",
-                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"));
+                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return Variant(g_variant_get_child_value(reply->get(), 0));
 }
@@ -97,7 +118,7 @@ std::expected<Variant, BusFailure> Bus::get_all(const std::string& path, const c
 std::expected<void, BusFailure> Bus::set(const std::string& path, const char* interface,
                                          const char* property, GVariant* value) {
   auto reply = call(path, "org.freedesktop.DBus.Properties", "Set",
-                    g_variant_new("(ssv)", interface, property, value), nullptr);
+                    g_variant_new("(ssv)", interface, property, value), nullptr, CallKind::kChange);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return {};
 }
@@ -159,6 +180,50 @@ std::expected<std::optional<Variant>, BusFailure> Bus::wait_for(
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   return outcome;
+}
+
+std::optional<BusFailure> Exchange::silenced(GVariant* parameters) const {
+  if (!unanswered_) return std::nullopt;
+  if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+  return unanswered_;
+}
+
+template <class Result>
+Result Exchange::noted(Result result) {
+  if (!result && result.error().unanswered && !unanswered_) unanswered_ = result.error();
+  return result;
+}
+
+std::expected<Variant, BusFailure> Exchange::call(const std::string& path, const char* interface,
+                                                  const char* method, GVariant* parameters,
+                                                  const GVariantType* reply_type, CallKind kind) {
+  if (auto silence = silenced(parameters)) return std::unexpected(std::move(*silence));
+  return noted(bus_.call(path, interface, method, parameters, reply_type, kind));
+}
+
+std::expected<Variant, BusFailure> Exchange::get(const std::string& path, const char* interface,
+                                                 const char* property) {
+  if (auto silence = silenced(nullptr)) return std::unexpected(std::move(*silence));
+  return noted(bus_.get(path, interface, property));
+}
+
+std::expected<Variant, BusFailure> Exchange::get_all(const std::string& path,
+                                                     const char* interface) {
+  if (auto silence = silenced(nullptr)) return std::unexpected(std::move(*silence));
+  return noted(bus_.get_all(path, interface));
+}
+
+std::expected<void, BusFailure> Exchange::set(const std::string& path, const char* interface,
+                                              const char* property, GVariant* value) {
+  if (auto silence = silenced(value)) return std::unexpected(std::move(*silence));
+  return noted(bus_.set(path, interface, property, value));
+}
+
+std::expected<std::optional<Variant>, BusFailure> Exchange::wait_for(
+    const std::string& path, const char* interface, const char* property,
+    const std::function<bool(GVariant*)>& done, std::chrono::milliseconds timeout) {
+  if (auto silence = silenced(nullptr)) return std::unexpected(std::move(*silence));
+  return noted(bus_.wait_for(path, interface, property, done, timeout));
 }
 
 }  // namespace qp::platform::network_manager

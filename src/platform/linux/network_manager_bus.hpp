@@ -1,6 +1,7 @@
 // A private GDBus connection to the bus NetworkManager lives on, with the few
 // calls the Wi-Fi stand-in makes: method calls, property reads and writes, and
-// waiting for a property to reach a value.
+// waiting for a property to reach a value. Every call has a time limit of its
+// kind, so a NetworkManager that has stopped answering holds no thread long.
 #pragma once
 
 #include <gio/gio.h>
@@ -32,8 +33,18 @@ struct VariantUnref {
 };
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
-// What a failed call says, without GDBus's remote-error prefix.
-using BusFailure = std::string;
+// How long NetworkManager has to answer a call. Reads and changes are waited
+// for by commands on the main thread; the requests that start a join run on
+// the blocking pool and may take as long as NetworkManager itself allows.
+enum class CallKind { kRead, kChange, kJoin };
+std::chrono::milliseconds answer_limit(CallKind kind);
+
+struct BusFailure {
+  // "NetworkManager: <what the bus said>", or, when the call's limit passed,
+  // "NetworkManager did not answer within 2 s".
+  std::string message;
+  bool unanswered = false;
+};
 
 class Bus {
  public:
@@ -51,9 +62,9 @@ class Bus {
   // A method of NetworkManager's; `parameters` may be floating (it is sunk).
   std::expected<Variant, BusFailure> call(const std::string& path, const char* interface,
                                           const char* method, GVariant* parameters,
-                                          const GVariantType* reply_type);
+                                          const GVariantType* reply_type, CallKind kind);
 
-  // The value of one property (unboxed).
+  // The value of one property (unboxed); reads and writes are of their kinds.
   std::expected<Variant, BusFailure> get(const std::string& path, const char* interface,
                                          const char* property);
   // All properties of one interface, as a{sv}.
@@ -78,6 +89,39 @@ class Bus {
   std::optional<std::string> address_;
   std::mutex mutex_;
   Connection connection_;
+};
+
+// The calls one command makes through its objects: once NetworkManager has
+// let one of them pass unanswered, the later ones fail at once with that
+// failure instead of each waiting out its own limit. Used by one thread.
+class Exchange {
+ public:
+  explicit Exchange(Bus& bus) : bus_(bus) {}
+
+  std::expected<Variant, BusFailure> call(const std::string& path, const char* interface,
+                                          const char* method, GVariant* parameters,
+                                          const GVariantType* reply_type, CallKind kind);
+  std::expected<Variant, BusFailure> get(const std::string& path, const char* interface,
+                                         const char* property);
+  std::expected<Variant, BusFailure> get_all(const std::string& path, const char* interface);
+  std::expected<void, BusFailure> set(const std::string& path, const char* interface,
+                                      const char* property, GVariant* value);
+  std::expected<std::optional<Variant>, BusFailure> wait_for(
+      const std::string& path, const char* interface, const char* property,
+      const std::function<bool(GVariant*)>& done, std::chrono::milliseconds timeout);
+
+  // The first call NetworkManager did not answer, if any.
+  const std::optional<BusFailure>& unanswered() const { return unanswered_; }
+
+ private:
+  // Fails with the earlier silence, if there was one; floating `parameters`
+  // are sunk and dropped then.
+  std::optional<BusFailure> silenced(GVariant* parameters) const;
+  template <class Result>
+  Result noted(Result result);
+
+  Bus& bus_;
+  std::optional<BusFailure> unanswered_;
 };
 
 }  // namespace qp::platform::network_manager

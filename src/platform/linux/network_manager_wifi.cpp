@@ -53,6 +53,10 @@ void fail_with(Retained<ErrorObject>& error, std::string description, std::int64
   error = std::make_unique<BusErrorObject>(std::move(description), code);
 }
 
+void fail_with(Retained<ErrorObject>& error, const BusFailure& failure) {
+  fail_with(error, failure.message);
+}
+
 std::string bytes_text(GVariant* bytes) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
@@ -71,25 +75,19 @@ std::optional<std::string> lookup_ssid(GVariant* settings) {
   return bytes_text(ssid.get());
 }
 
-bool lookup_hidden(GVariant* settings) {
-  Variant wireless(g_variant_lookup_value(settings, "802-11-wireless", G_VARIANT_TYPE_VARDICT));
-  if (!wireless) return false;
-  gboolean hidden = FALSE;
-  return g_variant_lookup(wireless.get(), "hidden", "b", &hidden) && hidden;
-}
-
-std::expected<Variant, BusFailure> connection_settings(Bus& bus, const std::string& connection) {
+std::expected<Variant, BusFailure> connection_settings(Exchange& bus,
+                                                       const std::string& connection) {
   auto reply = bus.call(connection, kConnectionInterface, "GetSettings", nullptr,
-                        G_VARIANT_TYPE("(a{sa{sv}})"));
+                        G_VARIANT_TYPE("(a{sa{sv}})"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   return Variant(g_variant_get_child_value(reply->get(), 0));
 }
 
 // The saved connections and the network name each is for.
 std::expected<std::vector<std::pair<std::string, std::string>>, BusFailure> saved_connections(
-    Bus& bus) {
+    Exchange& bus) {
   auto reply = bus.call(kSettingsPath, kSettingsInterface, "ListConnections", nullptr,
-                        G_VARIANT_TYPE("(ao)"));
+                        G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::vector<std::pair<std::string, std::string>> saved;
   GVariantIter* paths = nullptr;
@@ -103,13 +101,14 @@ std::expected<std::vector<std::pair<std::string, std::string>>, BusFailure> save
     }
   }
   g_variant_iter_free(paths);
+  if (bus.unanswered()) return std::unexpected(*bus.unanswered());
   return saved;
 }
 
 // The first device of type Wi-Fi, or nothing when the machine has none.
-std::expected<std::optional<std::string>, BusFailure> find_wifi_device(Bus& bus) {
-  auto reply =
-      bus.call(kManagerPath, kManagerInterface, "GetDevices", nullptr, G_VARIANT_TYPE("(ao)"));
+std::expected<std::optional<std::string>, BusFailure> find_wifi_device(Exchange& bus) {
+  auto reply = bus.call(kManagerPath, kManagerInterface, "GetDevices", nullptr,
+                        G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::optional<std::string> found;
   GVariantIter* paths = nullptr;
@@ -123,6 +122,7 @@ std::expected<std::optional<std::string>, BusFailure> find_wifi_device(Bus& bus)
     }
   }
   g_variant_iter_free(paths);
+  if (!found && bus.unanswered()) return std::unexpected(*bus.unanswered());
   return found;
 }
 
@@ -132,7 +132,7 @@ struct AccessPointInfo {
   std::int64_t rssi = 0;
 };
 
-std::optional<AccessPointInfo> read_access_point(Bus& bus, const std::string& path) {
+std::optional<AccessPointInfo> read_access_point(Exchange& bus, const std::string& path) {
   auto all = bus.get_all(path, kAccessPointInterface);
   if (!all) return std::nullopt;
   AccessPointInfo info;
@@ -187,13 +187,20 @@ class Interface final : public WifiInterfaceObject {
  public:
   Interface(Bus& bus, std::string device) : bus_(bus), device_(std::move(device)) {}
 
+  std::optional<std::string> system_failure() const override {
+    if (!bus_.unanswered()) return std::nullopt;
+    return bus_.unanswered()->message;
+  }
+
   Retained<StringObject> ssid() override {
     const auto active = active_access_point();
     if (!active) return nullptr;
-    if (joined_hidden_network()) return nullptr;  // its name is not broadcast
-    auto info = read_access_point(bus_, *active);
-    if (!info || info->ssid.empty()) return nullptr;
-    return string_object(info->ssid);
+    if (auto info = read_access_point(bus_, *active); info && !info->ssid.empty()) {
+      return string_object(info->ssid);
+    }
+    // A hidden network's access point broadcasts no name; the connection
+    // NetworkManager joined it with holds the name.
+    return string_object(joined_connection_ssid());
   }
 
   bool power_on() override {
@@ -220,7 +227,7 @@ class Interface final : public WifiInterfaceObject {
       const std::optional<std::string>& name, Retained<ErrorObject>& error) override {
     request_fresh_scan(name);
     auto reply = bus_.call(device_, kWirelessInterface, "GetAllAccessPoints", nullptr,
-                           G_VARIANT_TYPE("(ao)"));
+                           G_VARIANT_TYPE("(ao)"), CallKind::kRead);
     if (!reply) {
       fail_with(error, reply.error());
       return std::nullopt;
@@ -236,6 +243,10 @@ class Interface final : public WifiInterfaceObject {
       }
     }
     g_variant_iter_free(paths);
+    if (bus_.unanswered()) {
+      fail_with(error, *bus_.unanswered());
+      return std::nullopt;
+    }
     return found;
   }
 
@@ -265,7 +276,7 @@ class Interface final : public WifiInterfaceObject {
       auto reply = bus_.call(
           kManagerPath, kManagerInterface, "ActivateConnection",
           g_variant_new("(ooo)", saved->c_str(), device_.c_str(), access_point->path().c_str()),
-          G_VARIANT_TYPE("(o)"));
+          G_VARIANT_TYPE("(o)"), CallKind::kJoin);
       if (!reply) {
         fail_with(error, reply.error());
         return false;
@@ -279,7 +290,7 @@ class Interface final : public WifiInterfaceObject {
           g_variant_new("(@a{sa{sv}}oo)",
                         new_connection_settings(ssid, access_point->info().secure, password),
                         device_.c_str(), access_point->path().c_str()),
-          G_VARIANT_TYPE("(oo)"));
+          G_VARIANT_TYPE("(oo)"), CallKind::kJoin);
       if (!reply) {
         fail_with(error, reply.error());
         return false;
@@ -294,7 +305,8 @@ class Interface final : public WifiInterfaceObject {
     if (wait_until_activated(active, error)) return true;
     // A profile made for this attempt would keep a refused password for the
     // next join; it goes with the failed attempt.
-    if (added) bus_.call(*added, kConnectionInterface, "Delete", nullptr, nullptr);
+    if (added)
+      bus_.call(*added, kConnectionInterface, "Delete", nullptr, nullptr, CallKind::kChange);
     return false;
   }
 
@@ -321,13 +333,14 @@ class Interface final : public WifiInterfaceObject {
     return std::nullopt;
   }
 
-  bool joined_hidden_network() {
+  std::optional<std::string> joined_connection_ssid() {
     const auto active = active_connection();
-    if (!active) return false;
+    if (!active) return std::nullopt;
     auto connection = bus_.get(*active, kActiveInterface, "Connection");
-    if (!connection) return false;
+    if (!connection) return std::nullopt;
     auto settings = connection_settings(bus_, object_path(*connection));
-    return settings && lookup_hidden(settings->get());
+    if (!settings) return std::nullopt;
+    return lookup_ssid(settings->get());
   }
 
   // Asks for a scan and waits until the device reports a newer one. A refused
@@ -345,7 +358,7 @@ class Interface final : public WifiInterfaceObject {
       g_variant_builder_add(&options, "{sv}", "ssids", g_variant_builder_end(&ssids));
     }
     auto requested = bus_.call(device_, kWirelessInterface, "RequestScan",
-                               g_variant_new("(a{sv})", &options), nullptr);
+                               g_variant_new("(a{sv})", &options), nullptr, CallKind::kChange);
     if (!requested || !before || !g_variant_is_of_type(before->get(), G_VARIANT_TYPE_INT64)) {
       return;  // older NetworkManager versions have no LastScan to wait on
     }
@@ -408,21 +421,26 @@ class Interface final : public WifiInterfaceObject {
     return false;
   }
 
-  Bus& bus_;
+  Exchange bus_;
   std::string device_;
 };
 
 class Client final : public WifiClientObject {
  public:
-  explicit Client(Bus& bus) : bus_(bus) {}
+  explicit Client(Bus& bus) : bus_(bus), calls_(bus) {}
   Retained<WifiInterfaceObject> interface() override {
-    auto device = find_wifi_device(bus_);
+    auto device = find_wifi_device(calls_);
     if (!device || !*device) return nullptr;
     return std::make_unique<Interface>(bus_, **device);
+  }
+  std::optional<std::string> system_failure() const override {
+    if (!calls_.unanswered()) return std::nullopt;
+    return calls_.unanswered()->message;
   }
 
  private:
   Bus& bus_;
+  Exchange calls_;
 };
 
 class ClientClass final : public WifiClientClass {
@@ -453,8 +471,9 @@ class Settings final : public WifiSettingsService {
   explicit Settings(Bus& bus) : bus_(bus) {}
 
   std::expected<bool, std::string> power() override {
-    if (auto missing = require_device()) return std::unexpected(std::move(*missing));
-    auto enabled = bus_.get(kManagerPath, kManagerInterface, "WirelessEnabled");
+    Exchange calls(bus_);
+    if (auto missing = require_device(calls)) return std::unexpected(std::move(*missing));
+    auto enabled = calls.get(kManagerPath, kManagerInterface, "WirelessEnabled");
     if (!enabled) return std::unexpected(failure(enabled.error()));
     if (!g_variant_is_of_type(enabled->get(), G_VARIANT_TYPE_BOOLEAN)) {
       return std::unexpected(std::string("NetworkManager: WirelessEnabled is not a boolean"));
@@ -463,15 +482,17 @@ class Settings final : public WifiSettingsService {
   }
 
   std::expected<void, std::string> set_power(bool on) override {
-    if (auto missing = require_device()) return std::unexpected(std::move(*missing));
+    Exchange calls(bus_);
+    if (auto missing = require_device(calls)) return std::unexpected(std::move(*missing));
     auto done =
-        bus_.set(kManagerPath, kManagerInterface, "WirelessEnabled", g_variant_new_boolean(on));
+        calls.set(kManagerPath, kManagerInterface, "WirelessEnabled", g_variant_new_boolean(on));
     if (!done) return std::unexpected(failure(done.error()));
     return {};
   }
 
   std::expected<std::vector<std::string>, std::string> saved_network_names() override {
-    auto connections = saved_connections(bus_);
+    Exchange calls(bus_);
+    auto connections = saved_connections(calls);
     if (!connections) return std::unexpected(failure(connections.error()));
     std::vector<std::string> names;
     for (auto& [path, name] : *connections) names.push_back(std::move(name));
@@ -479,10 +500,10 @@ class Settings final : public WifiSettingsService {
   }
 
  private:
-  static std::string failure(const BusFailure& text) { return "NetworkManager: " + text; }
+  static std::string failure(const BusFailure& failure) { return failure.message; }
 
-  std::optional<std::string> require_device() {
-    auto device = find_wifi_device(bus_);
+  std::optional<std::string> require_device(Exchange& calls) {
+    auto device = find_wifi_device(calls);
     if (!device) return failure(device.error());
     if (!*device) return std::string("no Wi-Fi device");
     return std::nullopt;

@@ -39,7 +39,6 @@ class ProcProcessInfo final : public ProcessInfo {
   int kill(std::int32_t pid, int signal) override;
   std::int32_t own_pid() override;
   std::uint32_t own_uid() override;
-  SystemFolders system_folders() const override { return SystemFolders::Linux; }
 
  private:
   // The text of <pid>/<file> into a buffer this thread reuses for that file;

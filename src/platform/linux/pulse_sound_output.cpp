@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/linux/stand_ins.hpp"
+#include "platform/linux/unanswered.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
@@ -39,7 +40,7 @@ class Connection {
  public:
   static std::expected<std::unique_ptr<Connection>, CommandError> open(
       const std::string& server, std::chrono::milliseconds timeout) {
-    auto connection = std::unique_ptr<Connection>(new Connection(Clock::now() + timeout));
+    auto connection = std::unique_ptr<Connection>(new Connection(timeout));
     if (!connection->loop_) return failure("could not reach the sound server", PA_ERR_INTERNAL);
     connection->context_.reset(
         pa_context_new(pa_mainloop_get_api(connection->loop_.get()), "Quibblepad"));
@@ -74,12 +75,13 @@ class Connection {
   }
 
   std::unexpected<CommandError> timed_out() const {
-    return std::unexpected(platform_error("the sound server did not answer in time"));
+    return std::unexpected(platform_error(did_not_answer("the sound server", limit_)));
   }
   bool expired() const { return Clock::now() >= deadline_; }
 
  private:
-  explicit Connection(Clock::time_point deadline) : loop_(pa_mainloop_new()), deadline_(deadline) {}
+  explicit Connection(std::chrono::milliseconds limit)
+      : loop_(pa_mainloop_new()), limit_(limit), deadline_(Clock::now() + limit) {}
 
   template <class Done>
   bool run_until(Done done) {
@@ -98,6 +100,7 @@ class Connection {
   // The context goes before the loop it runs on.
   std::unique_ptr<pa_mainloop, LoopFree> loop_;
   std::unique_ptr<pa_context, ContextFree> context_;
+  std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
 };
 

@@ -168,6 +168,20 @@ ShellResult<void> FakeApp::build_tray_icon(TraySpec spec) {
   return {};
 }
 
+ShellResult<void> FakeApp::set_clipboard_text(std::string text) {
+  if (record("set_clipboard_text", "set_clipboard_text")) {
+    return std::unexpected(ShellError{"set_clipboard_text failed"});
+  }
+  std::lock_guard lock(mutex_);
+  clipboard_text_ = std::move(text);
+  return {};
+}
+
+std::optional<std::string> FakeApp::clipboard_text() const {
+  std::lock_guard lock(mutex_);
+  return clipboard_text_;
+}
+
 void FakeApp::fail(std::string_view operation) {
   std::lock_guard lock(mutex_);
   failing_.emplace(operation);

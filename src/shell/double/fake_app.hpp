@@ -12,10 +12,11 @@
 // windows ("panel.show", "panel.set_position 24,74", see fake_window.hpp):
 //   "set_activation_policy regular|accessory|prohibited", "decode_png",
 //   "build_tray_icon", "emit_to <target> <event>", "emit <event>",
-//   "request_exit <code>", "run_on_main_thread".
+//   "request_exit <code>", "run_on_main_thread", "set_clipboard_text".
 // fail("<operation>") makes one of the app's operations fail from then on
 // (set_activation_policy, decode_png, build_tray_icon, emit_to, emit,
-// run_on_main_thread); a failed operation is still logged and records nothing.
+// run_on_main_thread, set_clipboard_text); a failed operation is still logged
+// and records nothing.
 //
 // run_on_main_thread runs the task at once on the calling thread. runtime() is
 // a real shell::Runtime, created on first use; call shutdown_runtime() at the
@@ -73,6 +74,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   ShellResult<void> set_activation_policy(ActivationPolicy policy) override;
   ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
   ShellResult<void> build_tray_icon(TraySpec spec) override;
+  ShellResult<void> set_clipboard_text(std::string text) override;
 
   // ---- set-up by tests ----
   void fail(std::string_view operation);
@@ -86,6 +88,8 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::optional<ActivationPolicy> activation_policy() const;
   // What the last successful build_tray_icon was given, handlers included.
   std::optional<TraySpec> tray() const;
+  // The text last put on the clipboard, if any.
+  std::optional<std::string> clipboard_text() const;
   std::vector<std::string> log() const { return log_->entries(); }
   void clear_log() { log_->clear(); }
   const std::shared_ptr<OperationLog>& operation_log() const { return log_; }
@@ -106,6 +110,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::vector<int> exit_requests_;
   std::optional<ActivationPolicy> policy_;
   std::optional<TraySpec> tray_;
+  std::optional<std::string> clipboard_text_;
   bool on_main_thread_ = true;
   bool tray_embeds_ = true;
   TrayRectSlot tray_slot_;

@@ -57,38 +57,51 @@ class AutostartFacility final : public Facility {
 
   std::string_view module() const override { return "autostart"; }
 
-  void handle(std::string_view command, CommandCall call) override {
-    auto& resolver = call.resolver;
-    if (command == "is_enabled") {
-      auto contents = read_whole_file(entry_file_);
-      if (!contents) {
-        if (contents.error().missing) return resolver.resolve("false");
-        return resolver.reject(contents.error().message);
-      }
-      return resolver.resolve(entry_enabled(*contents) ? "true" : "false");
-    }
-    if (command == "enable") {
-      if (!executable_) return resolver.reject(executable_.error());
-      auto entry = autostart_entry(*executable_);
-      if (!entry) return resolver.reject(entry.error());
-      auto written = write_file_atomically(entry_file_, *entry);
-      if (!written) return resolver.reject(written.error());
-      return resolver.resolve("null");
-    }
-    if (command == "disable") {
-      if (::unlink(entry_file_.c_str()) != 0 && errno != ENOENT) {
-        return resolver.reject("cannot remove " + entry_file_.string() + ": " +
-                               std::strerror(errno));
-      }
-      return resolver.resolve("null");
-    }
-    resolver.reject(unsupported_text(call.name));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
+  using Command = void (AutostartFacility::*)(Resolver&) const;
+  static const CommandRoute<Command> kCommands[];
+
+  void is_enabled(Resolver& resolver) const {
+    auto contents = read_whole_file(entry_file_);
+    if (!contents) {
+      if (contents.error().missing) return resolver.resolve("false");
+      return resolver.reject(contents.error().message);
+    }
+    resolver.resolve(entry_enabled(*contents) ? "true" : "false");
+  }
+
+  void enable(Resolver& resolver) const {
+    if (!executable_) return resolver.reject(executable_.error());
+    auto entry = autostart_entry(*executable_);
+    if (!entry) return resolver.reject(entry.error());
+    auto written = write_file_atomically(entry_file_, *entry);
+    if (!written) return resolver.reject(written.error());
+    resolver.resolve("null");
+  }
+
+  void disable(Resolver& resolver) const {
+    if (::unlink(entry_file_.c_str()) != 0 && errno != ENOENT) {
+      return resolver.reject("cannot remove " + entry_file_.string() + ": " + std::strerror(errno));
+    }
+    resolver.resolve("null");
+  }
+
   std::filesystem::path entry_file_;
   std::expected<std::filesystem::path, std::string> executable_;
 };
+
+const CommandRoute<AutostartFacility::Command> AutostartFacility::kCommands[] = {
+    {"is_enabled", &AutostartFacility::is_enabled},
+    {"enable", &AutostartFacility::enable},
+    {"disable", &AutostartFacility::disable},
+};
+
+void AutostartFacility::handle(std::string_view command, CommandCall call) {
+  if (const auto* run = route_of(kCommands, command)) return (this->**run)(call.resolver);
+  call.resolver.reject(unsupported_text(call.name));
+}
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/app.hpp"
-#include "shell/facilities/call_args.hpp"
+#include "shell/command_args.hpp"
 #include "shell/invoke_router.hpp"
 
 namespace qp::shell::facilities {
@@ -17,7 +17,7 @@ std::string full_name(std::string_view module, std::string_view command) {
 }
 
 std::expected<std::string, std::string> event_arg(const CommandCall& call, std::string_view key) {
-  auto name = string_arg(call, key);
+  auto name = CallArgs(call).present_text(key);
   if (!name) return name;
   if (!valid_event_name(*name)) {
     return std::unexpected(
@@ -38,34 +38,40 @@ class EventModule final : public Facility {
   std::string_view module() const override { return "event"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
-  void handle(std::string_view command, CommandCall call) override {
-    if (command == "listen" || command == "unlisten") {
-      // The page keeps its own listeners (they go away with the page); an
-      // emission is delivered to every page, which hands it to them.
-      auto name = event_arg(call, "event");
-      if (!name) return call.resolver.reject(name.error());
-      return call.resolver.resolve("null");
-    }
-    if (command == "emit" || command == "emit_to") {
-      auto name = event_arg(call, "event");
-      if (!name) return call.resolver.reject(name.error());
-      auto app = app_of(call);
-      if (!app) return call.resolver.reject(std::string("the application is not running"));
-      ShellResult<void> sent;
-      if (command == "emit") {
-        sent = app->emit(*name, payload_arg(call));
-      } else {
-        auto target = string_arg(call, "target");
-        if (!target) return call.resolver.reject(target.error());
-        sent = app->emit_to(*target, *name, payload_arg(call));
-      }
-      if (!sent) return call.resolver.reject(sent.error().message);
-      return call.resolver.resolve("null");
-    }
-    call.resolver.reject(unsupported_text(full_name(module(), command)));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
+  // The page keeps its own listeners (they go away with the page); an
+  // emission is delivered to every page, which hands it to them.
+  void listen(CommandCall& call) {
+    auto name = event_arg(call, "event");
+    if (!name) return call.resolver.reject(name.error());
+    call.resolver.resolve("null");
+  }
+
+  void emit(CommandCall& call) { send(call, false); }
+  void emit_to(CommandCall& call) { send(call, true); }
+
+  void send(CommandCall& call, bool to_target) {
+    auto name = event_arg(call, "event");
+    if (!name) return call.resolver.reject(name.error());
+    auto app = app_of(call);
+    if (!app) return call.resolver.reject(std::string("the application is not running"));
+    ShellResult<void> sent;
+    if (!to_target) {
+      sent = app->emit(*name, payload_arg(call));
+    } else {
+      auto target = CallArgs(call).present_text("target");
+      if (!target) return call.resolver.reject(target.error());
+      sent = app->emit_to(*target, *name, payload_arg(call));
+    }
+    if (!sent) return call.resolver.reject(sent.error().message);
+    call.resolver.resolve("null");
+  }
+
+  using Command = void (EventModule::*)(CommandCall&);
+  static const CommandRoute<Command> kCommands[];
+
   std::shared_ptr<App> app_of(const CommandCall& call) const {
     if (call.webview && call.webview->app) return call.webview->app;
     return app_;
@@ -79,23 +85,39 @@ class WindowModule final : public Facility {
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
   void handle(std::string_view command, CommandCall call) override {
-    if (command != "start_dragging" && command != "internal_toggle_maximize") {
-      return call.resolver.reject(unsupported_text(full_name(module(), command)));
-    }
+    const auto* run = route_of(kCommands, command);
+    if (run == nullptr) return call.resolver.reject(unsupported_text(full_name(module(), command)));
     auto app = call.webview && call.webview->app ? call.webview->app : app_;
     if (!app || !call.webview) return call.resolver.resolve("null");
     // A page moves only its own window, whatever label it names.
     const auto window = app->find_window(call.webview->window_label);
     if (!window) return call.resolver.resolve("null");
-    const auto done =
-        command == "start_dragging" ? window->start_dragging() : window->toggle_maximize();
+    const auto done = (*run)(*window);
     if (!done) return call.resolver.reject(done.error().message);
     call.resolver.resolve("null");
   }
 
  private:
+  using Command = ShellResult<void> (*)(Window&);
+  static constexpr CommandRoute<Command> kCommands[] = {
+      {"start_dragging", [](Window& window) { return window.start_dragging(); }},
+      {"internal_toggle_maximize", [](Window& window) { return window.toggle_maximize(); }},
+  };
+
   std::shared_ptr<App> app_;
 };
+
+const CommandRoute<EventModule::Command> EventModule::kCommands[] = {
+    {"listen", &EventModule::listen},
+    {"unlisten", &EventModule::listen},
+    {"emit", &EventModule::emit},
+    {"emit_to", &EventModule::emit_to},
+};
+
+void EventModule::handle(std::string_view command, CommandCall call) {
+  if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
+  call.resolver.reject(unsupported_text(full_name(module(), command)));
+}
 
 }  // namespace
 

@@ -1,13 +1,15 @@
-// The five facilities the program registers at start-up, and the shell's own
+// The six facilities the program registers at start-up, and the shell's own
 // modules. Each factory without arguments gives the facility as the program
 // uses it; the options are there for tests.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/permissions.hpp"
@@ -45,9 +47,14 @@ std::unique_ptr<Facility> make_http(HttpOptions options);
 // A per-user login entry that starts the running executable, no extra arguments.
 std::unique_ptr<Facility> make_autostart();
 std::unique_ptr<Facility> make_autostart(AutostartOptions options);
+// Text to the desktop's clipboard, at most kMaxClipboardTextBytes of it.
+std::unique_ptr<Facility> make_clipboard();
+inline constexpr std::size_t kMaxClipboardTextBytes = 64 * 1024;
+inline constexpr std::string_view kClipboardTextTooLongText =
+    "the text is too long for the clipboard";
 
 // The shell's own modules (event, window) that every shell registers itself,
-// beside the five facilities the program registers.
+// beside the six facilities the program registers.
 std::vector<std::unique_ptr<Facility>> core_modules();
 
 }  // namespace qp::shell::facilities

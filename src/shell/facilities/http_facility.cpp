@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "shell/app.hpp"
+#include "shell/command_args.hpp"
 #include "shell/facilities/base64.hpp"
-#include "shell/facilities/call_args.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/http_client.hpp"
 #include "shell/invoke_router.hpp"
@@ -27,7 +27,7 @@ struct PendingRequest {
 
 std::expected<HttpRequest, std::string> request_from(const CommandCall& call,
                                                      const config::UrlScope& scope) {
-  auto config = arg(call, "clientConfig");
+  auto config = CallArgs(call).present("clientConfig");
   if (!config) return std::unexpected(config.error());
   const auto& c = **config;
   if (!c.is_object())
@@ -98,41 +98,42 @@ class HttpFacility final : public Facility {
   std::string_view module() const override { return "http"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
-  void handle(std::string_view command, CommandCall call) override {
-    if (command == "fetch") return fetch(call);
-    auto rid = id_arg(call, "rid");
-    if (!rid) return call.resolver.reject(rid.error());
-    if (command == "fetch_send") return send(*rid, std::move(call.resolver));
-    if (command == "fetch_cancel") {
-      std::lock_guard lock(state_->mutex);
-      if (const auto it = state_->requests.find(*rid); it != state_->requests.end()) {
-        it->second->cancelled = true;
-        if (!it->second->sent) state_->requests.erase(it);
-      }
-      return call.resolver.resolve("null");
-    }
-    if (command == "fetch_read_body") {
-      std::unique_lock lock(state_->mutex);
-      const auto it = state_->bodies.find(*rid);
-      if (it == state_->bodies.end()) {
-        return call.resolver.reject("no response body with the resource id " +
-                                    std::to_string(*rid));
-      }
-      const std::string body = std::move(it->second.bytes);
-      state_->bodies.erase(it);
-      lock.unlock();
-      nlohmann::json answer = {{"data", base64_encode(body)}};
-      return call.resolver.resolve(answer.dump());
-    }
-    if (command == "fetch_cancel_body") {
-      std::lock_guard lock(state_->mutex);
-      state_->bodies.erase(*rid);
-      return call.resolver.resolve("null");
-    }
-    call.resolver.reject(unsupported_text(call.name));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
+  // The commands on a request or a response body kept before, named by its
+  // resource id ("rid").
+  using ResourceCommand = void (HttpFacility::*)(std::uint64_t rid, CommandCall&);
+  static const CommandRoute<ResourceCommand> kResourceCommands[];
+
+  void cancel(std::uint64_t rid, CommandCall& call) {
+    std::lock_guard lock(state_->mutex);
+    if (const auto it = state_->requests.find(rid); it != state_->requests.end()) {
+      it->second->cancelled = true;
+      if (!it->second->sent) state_->requests.erase(it);
+    }
+    call.resolver.resolve("null");
+  }
+
+  void read_body(std::uint64_t rid, CommandCall& call) {
+    std::unique_lock lock(state_->mutex);
+    const auto it = state_->bodies.find(rid);
+    if (it == state_->bodies.end()) {
+      return call.resolver.reject("no response body with the resource id " + std::to_string(rid));
+    }
+    const std::string body = std::move(it->second.bytes);
+    state_->bodies.erase(it);
+    lock.unlock();
+    nlohmann::json answer = {{"data", base64_encode(body)}};
+    call.resolver.resolve(answer.dump());
+  }
+
+  void cancel_body(std::uint64_t rid, CommandCall& call) {
+    std::lock_guard lock(state_->mutex);
+    state_->bodies.erase(rid);
+    call.resolver.resolve("null");
+  }
+
   // Shared with the tasks in flight, which may outlive a call.
   struct State {
     std::mutex mutex;
@@ -167,7 +168,8 @@ class HttpFacility final : public Facility {
     call.resolver.resolve(std::to_string(rid));
   }
 
-  void send(std::uint64_t rid, Resolver resolver) {
+  void send(std::uint64_t rid, CommandCall& call) {
+    Resolver resolver = std::move(call.resolver);
     std::shared_ptr<PendingRequest> pending;
     {
       std::lock_guard lock(state_->mutex);
@@ -209,6 +211,21 @@ class HttpFacility final : public Facility {
   std::shared_ptr<App> app_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+const CommandRoute<HttpFacility::ResourceCommand> HttpFacility::kResourceCommands[] = {
+    {"fetch_send", &HttpFacility::send},
+    {"fetch_cancel", &HttpFacility::cancel},
+    {"fetch_read_body", &HttpFacility::read_body},
+    {"fetch_cancel_body", &HttpFacility::cancel_body},
+};
+
+void HttpFacility::handle(std::string_view command, CommandCall call) {
+  if (command == "fetch") return fetch(call);
+  auto rid = CallArgs(call).resource_id("rid");
+  if (!rid) return call.resolver.reject(rid.error());
+  if (const auto* run = route_of(kResourceCommands, command)) return (this->**run)(*rid, call);
+  call.resolver.reject(unsupported_text(call.name));
+}
 
 }  // namespace
 

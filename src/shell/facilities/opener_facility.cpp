@@ -2,7 +2,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "shell/facilities/call_args.hpp"
+#include "shell/command_args.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/spawn_detached.hpp"
 #include "shell/invoke_router.hpp"
@@ -38,34 +38,36 @@ class OpenerFacility final : public Facility {
 
   std::string_view module() const override { return "opener"; }
 
-  void handle(std::string_view command, CommandCall call) override {
-    if (command == "open_url") {
-      auto url = string_arg(call, "url");
-      if (!url) return call.resolver.reject(url.error());
-      auto checked = check_url_scope(scope_, *url);
-      if (!checked) return call.resolver.reject(checked.error());
-      return open(checked->serialize(), call.resolver);
-    }
-    if (command == "reveal_item_in_dir") {
-      auto path_text = string_arg(call, "path");
-      if (!path_text) return call.resolver.reject(path_text.error());
-      const std::filesystem::path path(*path_text);
-      if (!path.is_absolute())
-        return call.resolver.reject(std::string("the path must be absolute"));
-      const auto item = path.lexically_normal();
-      // Local paths fall under the facility's scope as file: URLs.
-      auto checked = check_url_scope(scope_, file_url(item));
-      if (!checked) return call.resolver.reject(checked.error());
-      std::error_code error;
-      if (!std::filesystem::exists(item, error)) {
-        return call.resolver.reject("no such file or folder: " + item.string());
-      }
-      return open(item.parent_path().string(), call.resolver);
-    }
-    call.resolver.reject(unsupported_text(call.name));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
+  using Command = void (OpenerFacility::*)(CommandCall&);
+  static const CommandRoute<Command> kCommands[];
+
+  void open_url(CommandCall& call) {
+    auto url = CallArgs(call).present_text("url");
+    if (!url) return call.resolver.reject(url.error());
+    auto checked = check_url_scope(scope_, *url);
+    if (!checked) return call.resolver.reject(checked.error());
+    open(checked->serialize(), call.resolver);
+  }
+
+  void reveal_item_in_dir(CommandCall& call) {
+    auto path_text = CallArgs(call).present_text("path");
+    if (!path_text) return call.resolver.reject(path_text.error());
+    const std::filesystem::path path(*path_text);
+    if (!path.is_absolute()) return call.resolver.reject(std::string("the path must be absolute"));
+    const auto item = path.lexically_normal();
+    // Local paths fall under the facility's scope as file: URLs.
+    auto checked = check_url_scope(scope_, file_url(item));
+    if (!checked) return call.resolver.reject(checked.error());
+    std::error_code error;
+    if (!std::filesystem::exists(item, error)) {
+      return call.resolver.reject("no such file or folder: " + item.string());
+    }
+    open(item.parent_path().string(), call.resolver);
+  }
+
   void open(const std::string& target, Resolver& resolver) {
     auto started = spawn_detached(handler_, {target});
     if (!started) return resolver.reject(started.error());
@@ -75,6 +77,16 @@ class OpenerFacility final : public Facility {
   config::UrlScope scope_;
   std::string handler_;
 };
+
+const CommandRoute<OpenerFacility::Command> OpenerFacility::kCommands[] = {
+    {"open_url", &OpenerFacility::open_url},
+    {"reveal_item_in_dir", &OpenerFacility::reveal_item_in_dir},
+};
+
+void OpenerFacility::handle(std::string_view command, CommandCall call) {
+  if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
+  call.resolver.reject(unsupported_text(call.name));
+}
 
 }  // namespace
 

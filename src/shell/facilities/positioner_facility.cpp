@@ -1,7 +1,7 @@
 // The "positioner" module: the tray icon's last rectangle (the slot shared
 // with the tray handler) and moving the calling window to a named place.
 #include "shell/app.hpp"
-#include "shell/facilities/call_args.hpp"
+#include "shell/command_args.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/window_placement.hpp"
 #include "shell/invoke_router.hpp"
@@ -33,18 +33,16 @@ class PositionerFacility final : public Facility {
   void handle(std::string_view command, CommandCall call) override {
     auto app = call.webview && call.webview->app ? call.webview->app : app_;
     if (!app) return call.resolver.reject(std::string("the application is not running"));
-    if (command == "set_tray_icon_state") return set_tray_icon_state(*app, call);
-    if (command == "move_window" || command == "move_window_constrained") {
-      return move(*app, call, command == "move_window_constrained");
-    }
+    if (const auto* run = route_of(kCommands, command)) return (*run)(*app, call);
     call.resolver.reject(unsupported_text(call.name));
   }
 
  private:
   static void set_tray_icon_state(App& app, CommandCall& call) {
-    auto position = arg(call, "position");
+    const CallArgs args(call);
+    auto position = args.present("position");
     if (!position) return call.resolver.reject(position.error());
-    auto size = arg(call, "size");
+    auto size = args.present("size");
     if (!size) return call.resolver.reject(size.error());
     const auto xy = pair_of(**position, "x", "y");
     const auto wh = pair_of(**size, "width", "height");
@@ -55,7 +53,7 @@ class PositionerFacility final : public Facility {
   }
 
   static void move(App& app, CommandCall& call, bool constrained) {
-    auto name = string_arg(call, "position");
+    auto name = CallArgs(call).present_text("position");
     if (!name) return call.resolver.reject(name.error());
     const auto placement = placement_named(*name);
     if (!placement) return call.resolver.reject("unknown window position: " + *name);
@@ -81,6 +79,13 @@ class PositionerFacility final : public Facility {
     if (!moved) return call.resolver.reject(moved.error().message);
     call.resolver.resolve("null");
   }
+
+  using Command = void (*)(App&, CommandCall&);
+  static constexpr CommandRoute<Command> kCommands[] = {
+      {"set_tray_icon_state", &set_tray_icon_state},
+      {"move_window", [](App& app, CommandCall& call) { move(app, call, false); }},
+      {"move_window_constrained", [](App& app, CommandCall& call) { move(app, call, true); }},
+  };
 
   std::shared_ptr<App> app_;
 };

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "shell/app.hpp"
-#include "shell/facilities/call_args.hpp"
+#include "shell/command_args.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/key_value_store.hpp"
 #include "shell/invoke_router.hpp"
@@ -52,75 +52,90 @@ class StoreFacility final : public Facility {
     }
   }
 
-  void handle(std::string_view command, CommandCall call) override {
-    if (command == "load") return load(call);
-    if (command == "get_store") return get_store(call);
-    auto rid = id_arg(call, "rid");
-    if (!rid) return call.resolver.reject(rid.error());
-    auto store = find(*rid);
-    if (!store)
-      return call.resolver.reject("no store with the resource id " + std::to_string(*rid));
-    auto& resolver = call.resolver;
-
-    if (command == "get") {
-      auto key = string_arg(call, "key");
-      if (!key) return resolver.reject(key.error());
-      auto value = store->get(*key);
-      if (!value) return resolver.reject(value.error());
-      Json answer = Json::object();
-      answer["exists"] = value->has_value();
-      if (*value) answer["value"] = **value;
-      return resolver.resolve(json_text(answer));
-    }
-    if (command == "set") {
-      auto key = string_arg(call, "key");
-      if (!key) return resolver.reject(key.error());
-      const auto& args = std::get<nlohmann::json>(call.payload);
-      const auto it = args.find("value");
-      if (it == args.end()) return resolver.reject(missing_key_text(call.name, "value"));
-      store->set(*key, Json::parse(it->dump()));
-      return resolver.resolve("null");
-    }
-    if (command == "delete" || command == "has") {
-      auto key = string_arg(call, "key");
-      if (!key) return resolver.reject(key.error());
-      if (command == "delete") return resolver.resolve(store->erase(*key) ? "true" : "false");
-      auto has = store->has(*key);
-      if (!has) return resolver.reject(has.error());
-      return resolver.resolve(*has ? "true" : "false");
-    }
-    if (command == "keys") return answer(resolver, store->keys());
-    if (command == "values") return answer(resolver, store->values());
-    if (command == "length") return answer(resolver, store->length());
-    if (command == "entries") {
-      auto entries = store->entries();
-      if (!entries) return resolver.reject(entries.error());
-      Json list = Json::array();
-      for (auto& [key, value] : *entries) list.push_back(Json::array({key, value}));
-      return resolver.resolve(json_text(list));
-    }
-    if (command == "clear" || command == "reset") {
-      store->clear();
-      return resolver.resolve("null");
-    }
-    if (command == "reload") {
-      auto reloaded = store->reload();
-      if (!reloaded) return resolver.reject(reloaded.error());
-      return resolver.resolve("null");
-    }
-    if (command == "save") return save(std::move(store), std::move(call.resolver));
-    resolver.reject(unsupported_text(call.name));
-  }
+  void handle(std::string_view command, CommandCall call) override;
 
  private:
+  using FileCommand = void (StoreFacility::*)(CommandCall&);
+  using StoreCommand = void (StoreFacility::*)(std::shared_ptr<FileStore>, CommandCall&);
+
+  // The commands that name a store file, and those on a store opened before,
+  // named by its resource id ("rid").
+  static const CommandRoute<FileCommand> kFileCommands[];
+  static const CommandRoute<StoreCommand> kStoreCommands[];
+
   template <class T>
   static void answer(Resolver& resolver, const FileStore::Result<T>& result) {
     if (!result) return resolver.reject(result.error());
     resolver.resolve(json_text(Json(*result)));
   }
 
+  void get(std::shared_ptr<FileStore> store, CommandCall& call) {
+    auto key = CallArgs(call).present_text("key");
+    if (!key) return call.resolver.reject(key.error());
+    auto value = store->get(*key);
+    if (!value) return call.resolver.reject(value.error());
+    Json found = Json::object();
+    found["exists"] = value->has_value();
+    if (*value) found["value"] = **value;
+    call.resolver.resolve(json_text(found));
+  }
+
+  void set(std::shared_ptr<FileStore> store, CommandCall& call) {
+    const CallArgs args(call);
+    auto key = args.present_text("key");
+    if (!key) return call.resolver.reject(key.error());
+    const auto& object = **args.object();
+    const auto it = object.find("value");
+    if (it == object.end()) return call.resolver.reject(missing_key_text(call.name, "value"));
+    store->set(*key, Json::parse(it->dump()));
+    call.resolver.resolve("null");
+  }
+
+  void erase(std::shared_ptr<FileStore> store, CommandCall& call) {
+    auto key = CallArgs(call).present_text("key");
+    if (!key) return call.resolver.reject(key.error());
+    call.resolver.resolve(store->erase(*key) ? "true" : "false");
+  }
+
+  void has(std::shared_ptr<FileStore> store, CommandCall& call) {
+    auto key = CallArgs(call).present_text("key");
+    if (!key) return call.resolver.reject(key.error());
+    auto has = store->has(*key);
+    if (!has) return call.resolver.reject(has.error());
+    call.resolver.resolve(*has ? "true" : "false");
+  }
+
+  void keys(std::shared_ptr<FileStore> store, CommandCall& call) {
+    answer(call.resolver, store->keys());
+  }
+  void values(std::shared_ptr<FileStore> store, CommandCall& call) {
+    answer(call.resolver, store->values());
+  }
+  void length(std::shared_ptr<FileStore> store, CommandCall& call) {
+    answer(call.resolver, store->length());
+  }
+
+  void entries(std::shared_ptr<FileStore> store, CommandCall& call) {
+    auto entries = store->entries();
+    if (!entries) return call.resolver.reject(entries.error());
+    Json list = Json::array();
+    for (auto& [key, value] : *entries) list.push_back(Json::array({key, value}));
+    call.resolver.resolve(json_text(list));
+  }
+
+  void clear(std::shared_ptr<FileStore> store, CommandCall& call) {
+    store->clear();
+    call.resolver.resolve("null");
+  }
+
+  void reload(std::shared_ptr<FileStore> store, CommandCall& call) {
+    auto reloaded = store->reload();
+    if (!reloaded) return call.resolver.reject(reloaded.error());
+    call.resolver.resolve("null");
+  }
+
   void load(CommandCall& call) {
-    auto name = string_arg(call, "path");
+    auto name = CallArgs(call).present_text("path");
     if (!name) return call.resolver.reject(name.error());
     auto file = store_file_path(root(), *name);
     if (!file) return call.resolver.reject(file.error());
@@ -142,7 +157,7 @@ class StoreFacility final : public Facility {
   }
 
   void get_store(CommandCall& call) {
-    auto name = string_arg(call, "path");
+    auto name = CallArgs(call).present_text("path");
     if (!name) return call.resolver.reject(name.error());
     auto file = store_file_path(root(), *name);
     if (!file) return call.resolver.reject(file.error());
@@ -152,7 +167,8 @@ class StoreFacility final : public Facility {
   }
 
   // Saving touches the disk: off the main thread when the runtime is there.
-  void save(std::shared_ptr<FileStore> store, Resolver resolver) {
+  void save(std::shared_ptr<FileStore> store, CommandCall& call) {
+    Resolver resolver = std::move(call.resolver);
     if (!app_) {
       auto saved = store->save();
       if (!saved) return resolver.reject(saved.error());
@@ -194,6 +210,32 @@ class StoreFacility final : public Facility {
   std::map<std::string, std::uint64_t> rid_by_file_;
   std::uint64_t next_rid_ = 1;
 };
+
+const CommandRoute<StoreFacility::FileCommand> StoreFacility::kFileCommands[] = {
+    {"load", &StoreFacility::load},
+    {"get_store", &StoreFacility::get_store},
+};
+
+const CommandRoute<StoreFacility::StoreCommand> StoreFacility::kStoreCommands[] = {
+    {"get", &StoreFacility::get},       {"set", &StoreFacility::set},
+    {"delete", &StoreFacility::erase},  {"has", &StoreFacility::has},
+    {"keys", &StoreFacility::keys},     {"values", &StoreFacility::values},
+    {"length", &StoreFacility::length}, {"entries", &StoreFacility::entries},
+    {"clear", &StoreFacility::clear},   {"reset", &StoreFacility::clear},
+    {"reload", &StoreFacility::reload}, {"save", &StoreFacility::save},
+};
+
+void StoreFacility::handle(std::string_view command, CommandCall call) {
+  if (const auto* run = route_of(kFileCommands, command)) return (this->**run)(call);
+  auto rid = CallArgs(call).resource_id("rid");
+  if (!rid) return call.resolver.reject(rid.error());
+  auto store = find(*rid);
+  if (!store) return call.resolver.reject("no store with the resource id " + std::to_string(*rid));
+  if (const auto* run = route_of(kStoreCommands, command)) {
+    return (this->**run)(std::move(store), call);
+  }
+  call.resolver.reject(unsupported_text(call.name));
+}
 
 }  // namespace
 

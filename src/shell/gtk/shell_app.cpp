@@ -131,6 +131,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+// The termination reason WebKit gives, as the line that reports it says it.
+std::string termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "its web process crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "its web process exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "its web process was ended by the program";
+  }
+  return "its web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")";
+}
+
 }  // namespace
 
 struct ShellApp::MessageBinding {
@@ -367,9 +380,12 @@ void ShellApp::create_window(const config::WindowConfig& config) {
       view, "web-process-terminated",
       +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* b = static_cast<MessageBinding*>(data);
-        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "its web process crashed"
-                                                               : "its web process ended";
-        if (may_load_again(*b, why)) webkit_web_view_reload(v);
+        // The page's own address, not a reload: a reload waits for the new
+        // web process with no address, which a loaded machine keeps blank
+        // long enough for the check below to load the page a second time.
+        if (may_load_again(*b, termination_text(reason))) {
+          webkit_web_view_load_uri(v, b->page.c_str());
+        }
       },
       binding.get());
   // WebKit ends a page's web process for some reasons without the signal
@@ -614,6 +630,22 @@ ShellResult<void> ShellApp::build_tray_icon(TraySpec spec) {
     auto tray = ShellTray::create(std::move(spec));
     if (!tray) return std::unexpected(tray.error());
     trays_.push_back(std::move(*tray));
+    return {};
+  });
+  if (!answer) return std::unexpected(ShellError{"the event loop has ended"});
+  return *answer;
+}
+
+ShellResult<void> ShellApp::set_clipboard_text(std::string text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return std::unexpected(ShellError{"the clipboard takes UTF-8 text only"});
+  }
+  auto answer = queue_->call([text = std::move(text)]() -> ShellResult<void> {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return std::unexpected(ShellError{"no display"});
+    GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+    if (clipboard == nullptr) return std::unexpected(ShellError{"no clipboard on this display"});
+    gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
     return {};
   });
   if (!answer) return std::unexpected(ShellError{"the event loop has ended"});

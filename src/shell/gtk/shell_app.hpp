@@ -52,6 +52,7 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   ShellResult<void> set_activation_policy(ActivationPolicy policy) override;
   ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
   ShellResult<void> build_tray_icon(TraySpec spec) override;
+  ShellResult<void> set_clipboard_text(std::string text) override;
 
   // For the shell's own tests and benchmarks.
   const std::string& invoke_key() const { return key_; }

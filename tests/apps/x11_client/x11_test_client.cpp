@@ -2,14 +2,19 @@
 // its _NET_WM_PID, optionally a helper process it starts, then it waits for
 // its end.
 //   x11_test_client <instance> <class> [--helper PROGRAM] [--pid-of-thread]
-//                   [--machine NAME]
+//                   [--machine NAME] [--claim-pid PID] [--dock] [--listen PATH]
 // --pid-of-thread writes the id of one of its threads as _NET_WM_PID;
-// --machine writes NAME as WM_CLIENT_MACHINE instead of this machine's name.
+// --claim-pid writes PID as _NET_WM_PID instead of its own;
+// --machine writes NAME as WM_CLIENT_MACHINE instead of this machine's name;
+// --dock makes the window a dock (_NET_WM_WINDOW_TYPE_DOCK);
+// --listen listens on a local socket at PATH, as a session's service does.
 // Prints "ready <helper pid or 0>" once the window is mapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,17 +25,41 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  std::string helper, machine;
-  bool pid_of_thread = false;
+  std::string helper, machine, listen_path;
+  bool pid_of_thread = false, dock = false;
+  unsigned long claimed_pid = 0;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--helper") == 0 && i + 1 < argc)
       helper = argv[++i];
     else if (std::strcmp(argv[i], "--machine") == 0 && i + 1 < argc)
       machine = argv[++i];
+    else if (std::strcmp(argv[i], "--claim-pid") == 0 && i + 1 < argc)
+      claimed_pid = std::stoul(argv[++i]);
+    else if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc)
+      listen_path = argv[++i];
     else if (std::strcmp(argv[i], "--pid-of-thread") == 0)
       pid_of_thread = true;
+    else if (std::strcmp(argv[i], "--dock") == 0)
+      dock = true;
     else
       return 2;
+  }
+  if (!listen_path.empty()) {
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, listen_path.c_str(), sizeof where.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        listen(fd, 4) != 0) {
+      return 4;
+    }
+    // Like a service, it takes every connection (and drops it at once).
+    std::thread([fd] {
+      for (;;) {
+        const int connection = accept(fd, nullptr, nullptr);
+        if (connection >= 0) close(connection);
+      }
+    }).detach();
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 3;
@@ -59,8 +88,9 @@ int main(int argc, char** argv) {
                                             0, WhitePixel(display, DefaultScreen(display)));
   XClassHint hint{argv[1], argv[2]};
   XSetClassHint(display, window, &hint);
-  unsigned long pid = pid_of_thread ? static_cast<unsigned long>(thread_id.load())
-                                    : static_cast<unsigned long>(getpid());
+  unsigned long pid = pid_of_thread      ? static_cast<unsigned long>(thread_id.load())
+                      : claimed_pid != 0 ? claimed_pid
+                                         : static_cast<unsigned long>(getpid());
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   if (machine.empty()) {
@@ -71,6 +101,11 @@ int main(int argc, char** argv) {
   XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(machine.data()),
                   static_cast<int>(machine.size()));
+  if (dock) {
+    Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  }
   XSelectInput(display, window, StructureNotifyMask);
   XMapWindow(display, window);
   for (XEvent event;;) {

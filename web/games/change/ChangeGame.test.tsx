@@ -1,19 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { levelContext } from "../testContext";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { levelContext, withFakeGameClock } from "../testContext";
 import { ChangeGame } from "./ChangeGame";
 import { flickerDelay } from "./changeMath";
 
-beforeEach(() =>
-  vi.useFakeTimers({
-    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
-  }),
-);
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+withFakeGameClock();
 
 describe("ChangeGame", () => {
   it("names its setting and shows the opening value", () => {

@@ -1,8 +1,8 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installCanvasDouble, type RecordingContext2D } from "../../test/canvasDouble";
 import { capturingElement, firePointer } from "../../test/pointerDouble";
-import { levelContext } from "../testContext";
+import { levelContext, withFakeGameClock } from "../testContext";
 import { FillGame } from "./FillGame";
 import { coverageToValue, outlinePaths } from "./fillMath";
 
@@ -10,21 +10,14 @@ import { coverageToValue, outlinePaths } from "./fillMath";
 // `painted` once the paint has been drawn into it.
 let painted = 0;
 let canvases: ReturnType<typeof installCanvasDouble>;
+withFakeGameClock();
 beforeEach(() => {
-  vi.useFakeTimers({
-    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
-  });
   painted = 0;
   canvases = installCanvasDouble((context: RecordingContext2D) =>
     context.named("drawImage").length ? painted : 1000,
   );
 });
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-});
+afterEach(() => vi.unstubAllGlobals());
 
 describe("FillGame", () => {
   it.each([

@@ -1,21 +1,12 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { JoinError } from "../../src/bridge/shared";
 import type { WifiNetwork } from "../../src/bridge/types";
 import { wifiNetwork as net } from "./testNetworks";
-import { networkContext } from "../testContext";
+import { networkContext, withFakeGameClock } from "../testContext";
 import { FishingGame } from "./FishingGame";
 
-beforeEach(() =>
-  vi.useFakeTimers({
-    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
-  }),
-);
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+withFakeGameClock();
 
 
 const root = (container: HTMLElement) => container.querySelector(".fishing") as HTMLElement;

@@ -9,6 +9,7 @@ import type { RunningApp } from "../../src/bridge/types";
 import { drawLayout, type Random } from "./layoutBag";
 import { TowerRound } from "./round";
 import { biggestApp, cameBackBigger, maxPreviewDots, previewDotRadius, slingScene, type Vec } from "./sling";
+import { forceQuitLoadingText, memoryHeadLine } from "./texts";
 import { buildTower, layoutKey, towerArea, type LayoutChoice, type TowerBlock } from "./tower";
 import "./forcequit.css";
 
@@ -50,9 +51,7 @@ export function ForceQuitGame({ ctx }: { ctx: MemoryContext }) {
   const reduced = ctx.reducedMotion;
   const ctxRef = useRef(ctx);
   ctxRef.current = ctx;
-  const [head] = useState(
-    () => `Memory used ${formatBytes(ctx.used)} of ${Math.round(ctx.total / 2 ** 30)} GB`,
-  );
+  const [head] = useState(() => memoryHeadLine(ctx));
   const [state, setState] = useState<GameState>({
     apps: null,
     phase: "loading",
@@ -379,7 +378,7 @@ export function ForceQuitGame({ ctx }: { ctx: MemoryContext }) {
         <span className="legend numerals">{head}</span>
         <span className="forcequit-note legend" aria-live="polite" ref={noteRef} />
       </div>
-      {state.phase === "loading" ? <div className="forcequit-empty">reading memory</div> : null}
+      {state.phase === "loading" ? <div className="forcequit-empty">{forceQuitLoadingText}</div> : null}
       {state.apps?.length === 0 ? <div className="forcequit-empty">nothing is running. suspicious.</div> : null}
       {asking && state.chosen ? (
         <div className="forcequit-sheet" role="alertdialog" aria-labelledby={questionId}>

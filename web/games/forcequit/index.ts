@@ -1,5 +1,6 @@
 import { lazyGame } from "../lazyGame";
 import type { GameDefinition } from "../types";
+import { forceQuitLoadingText, memoryHeadLine } from "./texts";
 
 export const forceQuitGame: GameDefinition = {
   kind: "memory",
@@ -9,5 +10,6 @@ export const forceQuitGame: GameDefinition = {
   hint: "Knock an app off the tower",
   note: "Really force quits what you knock off, apps and processes alike. Unsaved work goes with it.",
   size: "double",
+  loading: { head: memoryHeadLine, text: forceQuitLoadingText },
   Component: lazyGame(() => import("./ForceQuitGame"), "ForceQuitGame"),
 };

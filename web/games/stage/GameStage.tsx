@@ -1,13 +1,15 @@
 // The frame of the open game: a header with the way back, the stage the
 // game draws on, and the hint line. It shows the game it was handed, so a
 // game that has just closed stays drawn while it fades out; it takes no
-// input from then on.
+// input from then on. Until the game's view has loaded, the stage shows the
+// game's loading state.
 import { useIsPresent } from "motion/react";
 import { Suspense, type Ref } from "react";
 import { BackIcon } from "../../src/ui/icons";
 import { settingLabels } from "../../src/ui/settingLabels";
 import type { GameBridge } from "../contexts";
 import type { ActiveGame, GameDefinition } from "../types";
+import { StageLoading } from "./StageLoading";
 
 export interface GameStageProps {
   game: ActiveGame;
@@ -64,7 +66,7 @@ export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageP
       </div>
       <div className="game-stage" data-game={game.id} ref={stageRef}>
         {ctx ? (
-          <Suspense fallback={null}>
+          <Suspense fallback={<StageLoading game={game} ctx={ctx} />}>
             <View key={active.key} ctx={ctx} />
           </Suspense>
         ) : null}

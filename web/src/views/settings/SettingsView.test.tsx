@@ -105,7 +105,14 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const gameSwitch = (name: string) => screen.getByRole("switch", { name: new RegExp(`^${name}`) });
+// The switch a group's title labels. Found from the title rather than by role
+// and name: a role query works out the name of all 18 rows each time, which
+// made a test of a dozen lookups take seconds of computing.
+const gameSwitch = (title: string) => {
+  const found = screen.getByText(title, { selector: ".settings-row-label" }).closest<HTMLElement>('[role="switch"]');
+  expect(found).not.toBeNull();
+  return found!;
+};
 
 describe("GameSwitches", () => {
   it("shows the groups as switches, locked ones with the reason, and ignores clicks on them", () => {

@@ -1,11 +1,9 @@
-// Shares the product page: the system's share picker at the button inside the
-// shell, the browser's share sheet where there is one, else the clipboard
-// with a short "copied" mark.
+// Shares the product page (see shareLink); when the link went to the
+// clipboard instead, the button reads "copied" for a moment.
 import { useEffect, useRef, useState } from "react";
-import { isNativeShell } from "../../shell/core";
+import { shareLink } from "../../bridge/share";
 import { ShareIcon } from "../../ui/icons";
 import { siteLinks } from "../outreach/links";
-import { invokeIfNative } from "./welcomeFlag";
 
 export const copiedMs = 1500;
 
@@ -14,43 +12,12 @@ export function ShareButton() {
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
 
-  const copy = async () => {
-    try {
-      if (!navigator.clipboard) return;
-      await navigator.clipboard.writeText(siteLinks.product);
-    } catch {
-      return;
-    }
+  const share = async (button: HTMLButtonElement) => {
+    const outcome = await shareLink(siteLinks.product, button.getBoundingClientRect());
+    if (outcome !== "copied") return;
     setCopied(true);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), copiedMs);
-  };
-
-  const share = async (button: HTMLButtonElement) => {
-    const rect = button.getBoundingClientRect();
-    if (isNativeShell()) {
-      try {
-        await invokeIfNative("share_link", {
-          url: siteLinks.product,
-          x: rect.left,
-          y: rect.top,
-          width: rect.width,
-          height: rect.height,
-        });
-      } catch {
-        await copy();
-      }
-      return;
-    }
-    if (typeof navigator.share === "function") {
-      try {
-        await navigator.share({ url: siteLinks.product });
-      } catch {
-        // Cancelled or refused: nothing to show.
-      }
-      return;
-    }
-    await copy();
   };
 
   return (

@@ -27,6 +27,10 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+// Lets every promise chain that is already under way run to its end: none of
+// them waits on a timer, so all have settled before a zero timeout fires.
+const settled = () => act(() => new Promise<void>((done) => setTimeout(done, 0)));
+
 const own = (s: InstalledShell) => s.commands().filter((c) => !c.startsWith("plugin:"));
 
 describe("the welcome flag", () => {
@@ -182,21 +186,55 @@ describe("ShareButton", () => {
     expect(screen.getByRole("button", { name: "Share Quibblepad" })).not.toHaveAttribute("data-copied");
   });
 
-  it("copies the address when the shell's share fails, and shows copied for 1.5 s", async () => {
+  it("puts the address on the shell's clipboard when the shell's share fails, and shows copied for 1.5 s", async () => {
+    // The engine's own clipboard is not the one to use inside the shell.
     const writeText = vi.fn(() => Promise.resolve());
     vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
-    shell = installSimulatedShell({ answers: { share_link: { error: "no picker" } } });
+    shell = installSimulatedShell({ answers: { share_link: { error: "no share picker on this system" } } });
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     render(<WelcomeView />);
     const button = screen.getByRole("button", { name: "Share Quibblepad" });
     fireEvent.click(button);
     await untilDom(() => button.getAttribute("data-copied") === "true");
-    expect(writeText).toHaveBeenCalledWith("https://quibblepad.example/quibblepad");
+    expect(shell.state.clipboard).toBe("https://quibblepad.example/quibblepad");
+    expect(shell.commands().filter((c) => c === "share_link" || c.startsWith("plugin:clipboard"))).toEqual([
+      "share_link",
+      "plugin:clipboard|write_text",
+    ]);
+    expect(writeText).not.toHaveBeenCalled();
     expect(button).toHaveTextContent("copied");
     act(() => vi.advanceTimersByTime(1499));
     expect(button).toHaveAttribute("data-copied", "true");
     act(() => vi.advanceTimersByTime(1));
     expect(button).not.toHaveAttribute("data-copied");
+  });
+
+  it("shows no mark when the shell's clipboard refuses the address", async () => {
+    shell = installSimulatedShell({
+      answers: { share_link: { error: "no share picker on this system" } },
+      refuse: ["plugin:clipboard|write_text"],
+    });
+    render(<WelcomeView />);
+    const button = screen.getByRole("button", { name: "Share Quibblepad" });
+    fireEvent.click(button);
+    await shell.until(() => shell!.answered.includes("plugin:clipboard|write_text"));
+    await settled();
+    expect(shell.state.clipboard).toBeNull();
+    expect(button).not.toHaveAttribute("data-copied");
+  });
+
+  it.each([
+    ["a clipboard that takes it", () => Promise.resolve(), true],
+    ["a clipboard that refuses it", () => Promise.reject(new DOMException("refused", "NotAllowedError")), false],
+  ])("copies in a browser without a share sheet, to %s", async (_name, write, marked) => {
+    const writeText = vi.fn(write);
+    vi.stubGlobal("navigator", { ...navigator, share: undefined, clipboard: { writeText } });
+    render(<WelcomeView />);
+    const button = screen.getByRole("button", { name: "Share Quibblepad" });
+    fireEvent.click(button);
+    await settled();
+    expect(writeText).toHaveBeenCalledWith("https://quibblepad.example/quibblepad");
+    expect(button.getAttribute("data-copied")).toBe(marked ? "true" : null);
   });
 
   it("uses the browser's share sheet where there is one and never shows copied", async () => {

@@ -1,4 +1,4 @@
-#include "commands/command_error.hpp"
+#include "errors/command_error.hpp"
 
 #include <cstring>
 

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The native half's includes point one way.
+
+Reads every source of src/ and config/ and fails on an include of one of the
+program's own folders that the including folder may not see, on a system
+header outside the one folder that may use it, and on a /proc or sysfs path
+outside the Linux stand-ins. Prints one line per offence.
+"""
+import argparse
+import pathlib
+import re
+import sys
+
+# The program's folders, deepest first where one holds another, and the
+# folders each may include. The ports (platform/) see only the errors and the
+# shell's window interface; the program's logic sees only interfaces, never
+# the GTK shell, its test double or the Linux stand-ins.
+BELOW_LOGIC = {"errors", "config", "shell", "platform"}
+LAYERS = {
+    "errors": {"errors"},
+    "config": {"config", "errors"},
+    "shell/facilities": {"shell/facilities", "shell", "config", "errors"},
+    "shell/double": {"shell/double", "shell", "config", "errors"},
+    "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors"},
+    "shell": {"shell", "config", "errors"},
+    "platform/linux": {"platform/linux", "platform", "shell", "errors"},
+    "platform": {"platform", "shell", "errors"},
+    "commands": {"commands"} | BELOW_LOGIC,
+    "network": {"network", "commands"} | BELOW_LOGIC,
+    "share": {"share", "commands"} | BELOW_LOGIC,
+    "lib": {"lib", "share", "network", "commands", "shell/facilities"} | BELOW_LOGIC,
+}
+# The executables put the layers together and may include any of them.
+WIRING = {"tools", "."}
+
+# System headers, and the only folders that may include them.
+SYSTEM_HEADERS = [
+    (r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/", {"shell/gtk"}, "GTK/WebKit"),
+    (r"(glib|glib-unix|glib-object)\.h$|gobject/", {"shell/gtk", "platform/linux"}, "GLib"),
+    (r"gio/|dbus/|systemd/", {"platform/linux"}, "D-Bus"),
+    (r"(X11|xcb)/", {"platform/linux"}, "X11"),
+    (r"pulse/", {"platform/linux"}, "the sound server"),
+    (r"dlfcn\.h$", {"platform/linux"}, "dlopen"),
+    (r"dirent\.h$|sys/sysinfo\.h$|libudev\.h$|proc/", {"platform/linux"}, "/proc and sysfs"),
+    (r"curl/", {"shell/facilities"}, "the HTTP client"),
+]
+# A path literal of the kernel's own file systems.
+KERNEL_PATH = re.compile(r'"/(proc|sys)/')
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
+SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".cc", ".inc"}
+
+
+def folder_of(relative: str) -> str | None:
+    """The layer of a path below src/ (or the top-level config/), if any."""
+    parent = str(pathlib.PurePosixPath(relative).parent)
+    for folder in LAYERS:
+        if parent == folder or parent.startswith(folder + "/"):
+            return folder
+    for folder in WIRING:
+        if parent == folder or parent.startswith(folder + "/"):
+            return folder
+    return None
+
+
+def offences(root: pathlib.Path):
+    sources = []
+    for base, prefix in ((root / "src", ""), (root / "config", "config/")):
+        for path in sorted(base.rglob("*")):
+            if path.suffix in SOURCE_SUFFIXES and path.is_file():
+                sources.append((path, prefix + path.relative_to(base).as_posix()))
+    if not sources:
+        yield f"{root}: no sources found"
+        return
+    for path, relative in sources:
+        layer = folder_of(relative)
+        if layer is None:
+            yield f"{relative}: not in any layer of the check"
+            continue
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for match in INCLUDE.finditer(text):
+            kind, header = match.groups()
+            line = text.count("\n", 0, match.start()) + 1
+            where = f"{relative}:{line}"
+            own = folder_of(header) if kind == '"' else None
+            if own is not None:
+                if layer not in WIRING and own not in LAYERS[layer]:
+                    yield f"{where}: {layer}/ includes {header}, which it may not see"
+                continue
+            for pattern, allowed, what in SYSTEM_HEADERS:
+                if re.match(pattern, header) and layer not in allowed:
+                    yield f"{where}: <{header}> ({what}) belongs in {' or '.join(sorted(allowed))}/"
+        if layer != "platform/linux":
+            for match in KERNEL_PATH.finditer(text):
+                line = text.count("\n", 0, match.start()) + 1
+                yield f"{relative}:{line}: reads the kernel's /{match.group(1)}, which belongs in platform/linux/"
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("root", type=pathlib.Path, help="the repository's top folder")
+    found = list(offences(parser.parse_args().root))
+    for offence in found:
+        print(offence)
+    if found:
+        print(f"{len(found)} place(s) against the layers")
+        return 1
+    print("every include points down the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

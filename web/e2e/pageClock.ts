@@ -1,0 +1,118 @@
+// A clock for the page's animation frames that the test drives, in both
+// engines: once held, performance.now() stands still and requestAnimationFrame
+// callbacks run only when the test runs frames, 60 to the second of the
+// page's time. A game whose rules run on frame time (a leak per second, a
+// settle time) then sees the same time whatever the machine's load; the
+// pointer and keyboard still arrive as real input between runs. Release hands
+// the frames back to the browser, with the page's time going on from where
+// the held clock left it.
+//
+//   const clock = await holdFrames(page);
+//   await page.mouse.down();
+//   await clock.run(300);      // 18 frames of 16.7 ms
+//   await clock.release();
+import type { Page } from "playwright-core";
+
+export const frameMs = 1000 / 60;
+
+interface HeldFrames {
+  run(ms: number): Promise<void>;
+  release(): void;
+}
+
+interface ClockWindow {
+  __quibblepadClock?: HeldFrames;
+  // The browser's own frames and time, for the harness's waits (webkit.ts),
+  // which must go on while the page's clock is held.
+  __quibblepadRealFrames?: { now(): number; request(callback: FrameRequestCallback): number };
+}
+
+// Runs in the page. It takes over inside a real frame, so that the frames the
+// page had already asked for run at the time the held clock starts from.
+function takeOverFrames(frameStep: number): Promise<void> {
+  const w = window as unknown as ClockWindow & Window;
+  if (w.__quibblepadClock) return Promise.resolve();
+  const realNow = performance.now.bind(performance);
+  const realRequest = w.requestAnimationFrame.bind(w);
+  const realCancel = w.cancelAnimationFrame.bind(w);
+  w.__quibblepadRealFrames = { now: realNow, request: realRequest };
+  return new Promise((installed) =>
+    realRequest((frameTime) => {
+      let now = frameTime;
+      let held = true;
+      let queued = new Map<number, FrameRequestCallback>();
+      // Ids of frames asked for while held, and what they became on release.
+      let nextId = 1_000_000_000;
+      const handedOn = new Map<number, number>();
+      let offset = 0;
+      performance.now = () => (held ? now : realNow() + offset);
+      w.requestAnimationFrame = (callback) => {
+        if (!held) return realRequest((time) => callback(time + offset));
+        const id = nextId++;
+        queued.set(id, callback);
+        return id;
+      };
+      w.cancelAnimationFrame = (id) => {
+        if (queued.delete(id)) return;
+        realCancel(handedOn.get(id) ?? id);
+      };
+      // A task between frames lets what a frame scheduled (renders, effects) run.
+      const nextTask = () =>
+        new Promise<void>((done) => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => done();
+          channel.port2.postMessage(null);
+        });
+      w.__quibblepadClock = {
+        async run(ms) {
+          // Input the browser holds for its next frame arrives first.
+          await new Promise((done) => realRequest(done));
+          const frames = Math.round(ms / frameStep);
+          for (let i = 0; i < frames && held; i++) {
+            now += frameStep;
+            const due = queued;
+            queued = new Map();
+            for (const callback of due.values()) callback(now);
+            await nextTask();
+          }
+        },
+        release() {
+          if (!held) return;
+          held = false;
+          offset = now - realNow();
+          for (const [id, callback] of queued) handedOn.set(id, realRequest((time) => callback(time + offset)));
+          queued.clear();
+        },
+      };
+      installed();
+    }),
+  );
+}
+
+export interface PageClock {
+  // Runs the frames of `ms` of the page's time, one task apart.
+  run(ms: number): Promise<void>;
+  // Runs frames, `stepMs` at a time, until `check` holds; gives up (with an
+  // error) after `limitMs` of the page's time. Returns the time it ran.
+  runUntil(check: () => Promise<boolean>, limitMs: number, stepMs?: number): Promise<number>;
+  release(): Promise<void>;
+}
+
+export async function holdFrames(page: Page): Promise<PageClock> {
+  await page.evaluate(takeOverFrames, frameMs);
+  const run = (ms: number) =>
+    page.evaluate((time) => (window as unknown as ClockWindow).__quibblepadClock!.run(time), ms);
+  return {
+    run,
+    async runUntil(check, limitMs, stepMs = 50) {
+      let ran = 0;
+      while (!(await check())) {
+        if (ran >= limitMs) throw new Error(`not reached in ${limitMs} ms of the page's time`);
+        await run(stepMs);
+        ran += stepMs;
+      }
+      return ran;
+    },
+    release: () => page.evaluate(() => (window as unknown as ClockWindow).__quibblepadClock!.release()),
+  };
+}
