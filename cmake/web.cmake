@@ -20,19 +20,32 @@ file(GLOB_RECURSE QP_WEB_SOURCES CONFIGURE_DEPENDS
      ${QP_WEB_DIR}/public/*)
 list(FILTER QP_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 find_program(NPM npm REQUIRED)
-# The maker's web service host and the statistics project key reach the pages as
-# import.meta.env.VITE_QP_SERVICE_HOST and VITE_QP_STATS_KEY; the stamp file
-# (rewritten only when one of them changes) rebuilds the web half then.
-set(QP_SERVICE_HOST_STAMP ${CMAKE_BINARY_DIR}/web-service-host.txt)
-file(CONFIGURE OUTPUT ${QP_SERVICE_HOST_STAMP} CONTENT "${QP_SERVICE_HOST}\n${QP_STATS_KEY}\n")
-add_custom_command(
-  OUTPUT ${QP_WEB_DIST}/index.html
-  COMMAND ${CMAKE_COMMAND} -E env VITE_QP_SERVICE_HOST=${QP_SERVICE_HOST}
-          VITE_QP_STATS_KEY=${QP_STATS_KEY}
-          ${NPM} run --silent build -- --outDir ${QP_WEB_DIST} --emptyOutDir
-  WORKING_DIRECTORY ${QP_WEB_DIR}
-  DEPENDS ${QP_WEB_SOURCES} ${QP_WEB_DIR}/index.html ${QP_WEB_DIR}/package.json
-          ${QP_WEB_DIR}/vite.config.ts ${QP_SERVICE_HOST_STAMP}
-  COMMENT "Building the web half"
-  VERBATIM)
-add_custom_target(qp_web DEPENDS ${QP_WEB_DIST}/index.html)
+
+# qp_web_build(<target> <out dir> <service host> [TYPECHECK]): the pages built
+# for that host into <out dir>. The maker's web service host and the statistics
+# project key reach the pages as import.meta.env.VITE_QP_SERVICE_HOST and
+# VITE_QP_STATS_KEY; the stamp file (rewritten only when one of them changes)
+# rebuilds the pages then. TYPECHECK runs the TypeScript checker first (once per
+# build folder is enough: it does not depend on the host).
+function(qp_web_build target out_dir host)
+  cmake_parse_arguments(W "TYPECHECK" "" "DEPENDS" ${ARGN})
+  set(stamp ${CMAKE_BINARY_DIR}/${target}-service-host.txt)
+  file(CONFIGURE OUTPUT ${stamp} CONTENT "${host}\n${QP_STATS_KEY}\n")
+  if(W_TYPECHECK)
+    set(build_command ${NPM} run --silent build --)
+  else()
+    set(build_command ${QP_WEB_DIR}/node_modules/.bin/vite build)
+  endif()
+  add_custom_command(
+    OUTPUT ${out_dir}/index.html
+    COMMAND ${CMAKE_COMMAND} -E env VITE_QP_SERVICE_HOST=${host} VITE_QP_STATS_KEY=${QP_STATS_KEY}
+            ${build_command} --outDir ${out_dir} --emptyOutDir
+    WORKING_DIRECTORY ${QP_WEB_DIR}
+    DEPENDS ${QP_WEB_SOURCES} ${QP_WEB_DIR}/index.html ${QP_WEB_DIR}/package.json
+            ${QP_WEB_DIR}/vite.config.ts ${stamp} ${W_DEPENDS}
+    COMMENT "Building the web half for ${host}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${out_dir}/index.html)
+endfunction()
+
+qp_web_build(qp_web ${QP_WEB_DIST} ${QP_SERVICE_HOST} TYPECHECK)

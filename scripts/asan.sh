@@ -3,9 +3,10 @@
 # BehaviorSanitizer into build-asan/ and runs the native tests there. Any
 # sanitizer report fails its test. The pages are the ordinary build's
 # (build/web-dist) when it exists. The GTK tests need the display that
-# scripts/desktop.sh starts.
+# scripts/desktop.sh starts. `scripts/asan.sh --build-only` only builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # With the sanitizers' instrumentation GCC 12 reports std::regex's own
@@ -16,14 +17,15 @@ web_dist=()
 [[ -f build/web-dist/index.html ]] && web_dist=(-DQP_PREBUILT_WEB_DIST="$PWD/build/web-dist")
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" "${web_dist[@]}" >/dev/null
-cmake --build build-asan -j "$(nproc)"
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DQP_BUILD_BENCHMARKS=OFF "${web_dist[@]}" >/dev/null
+qp_stage "build of build-asan/" cmake --build build-asan -j "$qp_jobs"
+[[ ${1:-} == --build-only ]] && exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=0
 echo "== native tests under ASan + UBSan"
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE '^gtk_tests$' || failed=1
+ctest --test-dir build-asan --output-on-failure -j "$qp_jobs" -LE '^gtk_tests$' || failed=1
 # Under the GTK tests fontconfig, libdbus and JavaScriptCore keep allocations
 # for the life of the process, which LeakSanitizer reports as leaks at exit
 # (none of them from the program's code); every other check stays on.

@@ -2,11 +2,13 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehavior-
 # Sanitizer) into build-fuzz/ and runs them side by side:
 #   scripts/fuzz.sh [seconds per target, default 60]
+#   scripts/fuzz.sh --build-only
 # Each starts from its seed corpus in fuzz/corpus/ and from what earlier runs
 # added in build-fuzz/corpus/. A finding (crash, sanitizer report, broken
 # property, hang) is kept in build-fuzz/findings/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 seconds=${1:-60}
 targets=(bridge_message command_call url_scope store_file)
 declare -A dictionaries=([bridge_message]=json [command_call]=json [url_scope]=url [store_file]=json)
@@ -16,7 +18,8 @@ web_dist=()
 [[ -f build/web-dist/index.html ]] && web_dist=(-DQP_PREBUILT_WEB_DIST="$PWD/build/web-dist")
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
   -DCMAKE_CXX_COMPILER=clang++-16 -DQP_FUZZ=ON -DQP_BUILD_TESTS=OFF "${web_dist[@]}" >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+qp_stage "build of build-fuzz/" cmake --build build-fuzz -j "$qp_jobs" --target "${targets[@]/#/fuzz_}"
+[[ $seconds == --build-only ]] && exit 0
 
 mkdir -p build-fuzz/findings build-fuzz/logs
 # The store target writes a file per input: on a memory-backed folder when there is one.

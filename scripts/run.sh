@@ -4,9 +4,10 @@
 # opens the panel and saves a screenshot once the panel shows its rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target quibblepad -j "$(nproc)"
+cmake --build build --target quibblepad -j "$qp_jobs"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec build/src/quibblepad
 fi

@@ -3,34 +3,46 @@
 # unit tests, the native tests, the browser tests (in Chromium and in WebKitGTK)
 # and the end-to-end tests of the real program on a virtual desktop; then the
 # native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a minute of fuzzing for each parser of outside input.
+# a minute of fuzzing for each parser of outside input. Each stage prints a
+# "-- stage NAME: N s" line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+source scripts/stage.sh
+started=$SECONDS
+qp_stage installs scripts/install-deps.sh
 scripts/build.sh
 
-echo "== web unit tests"
-(cd web && npx vitest run)
-
+# The sanitizer and fuzz builds need neither the display nor a port, only the
+# pages of build/: they compile while the tests below run.
+side_log=build/sanitizer-builds.log
+setsid bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' >"$side_log" 2>&1 &
+side_builds=$!
 source scripts/desktop.sh
+cleanup() {
+  kill -- "-$side_builds" 2>/dev/null || true
+  qp_desktop_stop
+}
+trap cleanup EXIT
+
+web_unit_tests() { (cd web && npx vitest run); }
+qp_stage "web unit tests" web_unit_tests
+
 qp_desktop_start
-trap qp_desktop_stop EXIT
-
-echo "== native tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-
+qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs"
 for suite in web/e2e/run.sh tests/e2e/run.sh; do
   if [[ -x "$suite" ]]; then
-    echo "== $suite"
-    "$suite"
+    qp_stage "$suite" "$suite"
   fi
 done
 
+side_status=0
+qp_stage "rest of the sanitizer and fuzz builds" wait "$side_builds" || side_status=$?
+cat "$side_log"
+((side_status == 0)) || exit "$side_status"
+
 # A sanitizer report fails the run, but the fuzzers still run first.
 sanitized=0
-echo "== native tests under sanitizers"
-scripts/asan.sh || sanitized=1
-
-echo "== fuzzing"
-scripts/fuzz.sh 60 || sanitized=1
+qp_stage "native tests under sanitizers" scripts/asan.sh || sanitized=1
+qp_stage fuzzing scripts/fuzz.sh 60 || sanitized=1
+echo "-- whole test command: $((SECONDS - started)) s"
 exit "$sanitized"
