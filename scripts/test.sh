@@ -12,17 +12,8 @@ started=$SECONDS
 qp_stage installs scripts/install-deps.sh
 scripts/build.sh
 
-# The sanitizer and fuzz builds need neither the display nor a port, only the
-# pages of build/: they compile while the tests below run.
-side_log=build/sanitizer-builds.log
-setsid bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' >"$side_log" 2>&1 &
-side_builds=$!
 source scripts/desktop.sh
-cleanup() {
-  kill -- "-$side_builds" 2>/dev/null || true
-  qp_desktop_stop
-}
-trap cleanup EXIT
+trap qp_desktop_stop EXIT
 
 web_unit_tests() { (cd web && npx vitest run); }
 qp_stage "web unit tests" web_unit_tests
@@ -34,11 +25,6 @@ for suite in web/e2e/run.sh tests/e2e/run.sh; do
     qp_stage "$suite" "$suite"
   fi
 done
-
-side_status=0
-qp_stage "rest of the sanitizer and fuzz builds" wait "$side_builds" || side_status=$?
-cat "$side_log"
-((side_status == 0)) || exit "$side_status"
 
 # A sanitizer report fails the run, but the fuzzers still run first.
 sanitized=0
