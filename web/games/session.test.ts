@@ -165,6 +165,7 @@ describe("registry", () => {
       hint: "Knock an app off the tower",
       note: "Really force quits what you knock off, apps and processes alike. Unsaved work goes with it.",
       size: "double",
+      loading: { head: expect.any(Function), text: "reading memory" },
     },
   ];
 
