@@ -1,7 +1,9 @@
 // Command calls and events between real pages and the GTK shell.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -19,6 +21,21 @@ using nlohmann::json;
 // How a test answers its pages' calls: one row per command name.
 using Answer = std::function<void(const RecordedCall&, CommandCall&)>;
 using AnswerTable = std::map<std::string, Answer>;
+
+// Ready once the main loop is idle again: the call it is being asked from has
+// returned to the loop.
+std::shared_future<void> main_loop_idle_again() {
+  auto promise = std::make_unique<std::promise<void>>();
+  auto ready = promise->get_future().share();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        static_cast<std::promise<void>*>(data)->set_value();
+        return G_SOURCE_REMOVE;
+      },
+      promise.release(), [](gpointer data) { delete static_cast<std::promise<void>*>(data); });
+  return ready;
+}
 
 // What a call that is not in the table gets.
 enum class Others { Refused, AnsweredWithNull };
@@ -69,8 +86,10 @@ TEST_F(PageBridge, InvokeResolvesWithTheSuccessJsonAndRejectsWithTheRejectionVal
       {"fail", [](const RecordedCall& r, CommandCall& call) { call.resolver.reject(r.payload); }},
       {"echo_from_worker",
        [this](const RecordedCall& r, CommandCall& call) {
-         workers.emplace_back([resolver = std::move(call.resolver), payload = r.payload]() mutable {
-           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         // Answered from another thread once the call has returned unanswered.
+         workers.emplace_back([resolver = std::move(call.resolver), payload = r.payload,
+                               returned = main_loop_idle_again()]() mutable {
+           returned.wait();
            resolver.resolve(payload.dump());
          });
        }},
