@@ -16,7 +16,6 @@ endif()
 
 file(GLOB_RECURSE QP_WEB_SOURCES CONFIGURE_DEPENDS
      ${QP_WEB_DIR}/src/*.ts ${QP_WEB_DIR}/src/*.tsx ${QP_WEB_DIR}/src/*.css
-     ${QP_WEB_DIR}/games/*.ts ${QP_WEB_DIR}/games/*.tsx ${QP_WEB_DIR}/games/*.css
      ${QP_WEB_DIR}/public/*)
 list(FILTER QP_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 find_program(NPM npm REQUIRED)

@@ -2,7 +2,7 @@
 // mouse, and the light left at release committed as the brightness.
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { lightLeft } from "../games/eclipse/eclipseMath";
+import { lightLeft } from "../src/games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { holdFrames } from "./pageClock";
 import { flashShown } from "./panelPage";

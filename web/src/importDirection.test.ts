@@ -1,29 +1,31 @@
-// The web half's dependencies run one way: page → views → games (registry,
-// dealing, session, stage) → ui → contexts → stores → bridge → shell, and
-// the stylesheet below them all. This
-// walks every module of src/ and games/, reads its import lines and fails on
-// an edge that points up, on a game index that loads its view statically, and
-// on a settings or welcome view that reaches game code or the panel.
+// The web half's dependencies run one way, one folder of src/ per layer:
+// page → views → games → ui → stores → sound → bridge → shell, and the
+// stylesheet below them all. Inside games/, the kit and the contexts the games
+// count with sit below the games themselves. This walks every module of src/,
+// reads its import lines and fails on an edge that points up, on a game index
+// that loads its view statically, and on a settings or welcome view that
+// reaches game code or the panel.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 
 const webRoot = resolve(import.meta.dirname, "..");
 
-const layers = ["style", "shell", "bridge", "stores", "contexts", "ui", "games", "views", "page"] as const;
+const layers = ["style", "shell", "bridge", "sound", "stores", "ui", "game kit", "games", "views", "page"] as const;
 type Layer = (typeof layers)[number];
 
 // First match wins; paths are relative to web/.
 const layerRules: [RegExp, Layer][] = [
   [/^src\/style\//, "style"],
   [/^src\/shell\//, "shell"],
-  [/^src\/(bridge|sound)\//, "bridge"],
+  [/^src\/bridge\//, "bridge"],
+  [/^src\/sound\//, "sound"],
   [/^src\/stores\//, "stores"],
-  // The contexts with their records, and the kit the games and contexts count with.
-  [/^games\/(contexts|gameContexts|difficulty|types|useReducedMotion)\.tsx?$/, "contexts"],
-  [/^games\/kit\//, "contexts"],
   [/^src\/ui\//, "ui"],
-  [/^games\//, "games"],
+  // The contexts with their records, and the kit the games and contexts count with.
+  [/^src\/games\/(contexts|gameContexts|difficulty|types)\.tsx?$/, "game kit"],
+  [/^src\/games\/kit\//, "game kit"],
+  [/^src\/games\//, "games"],
   [/^src\/views\//, "views"],
   [/^src\/[^/]+$/, "page"],
 ];
@@ -52,7 +54,7 @@ export function importsOf(source: string): ImportLine[] {
 }
 
 function isTestOnly(path: string): boolean {
-  return /\.test\.tsx?$/.test(path) || path === "games/testContext.ts";
+  return /\.test\.tsx?$/.test(path) || path === "src/games/testContext.ts";
 }
 
 function modulesUnder(folder: string): string[] {
@@ -88,7 +90,7 @@ interface Edge {
 
 function importGraph(): Edge[] {
   const edges: Edge[] = [];
-  for (const from of [...modulesUnder("src"), ...modulesUnder("games")]) {
+  for (const from of modulesUnder("src")) {
     if (from.endsWith(".css")) continue;
     for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"))) {
       const to = resolveImport(from, line.specifier);
@@ -144,7 +146,7 @@ describe("the web half's structure", () => {
   it("loads every game's view only when the game is dealt", () => {
     const eager = edges.filter(
       ({ from, to, dynamic }) =>
-        /^games\/(?!kit\/|stage\/)[^/]+\/index\.ts$/.test(from) && to.endsWith(".tsx") && !dynamic,
+        /^src\/games\/(?!kit\/|stage\/)[^/]+\/index\.ts$/.test(from) && to.endsWith(".tsx") && !dynamic,
     );
     expect(eager.map(({ from, to }) => `${from} -> ${to}`)).toEqual([]);
   });
@@ -153,7 +155,7 @@ describe("the web half's structure", () => {
     "%s reaches neither game code nor the panel",
     (view) => {
       const reached = [...staticClosure(edges, view)];
-      expect(reached.filter((path) => path.startsWith("games/") || path.startsWith("src/views/panel/"))).toEqual([]);
+      expect(reached.filter((path) => path.startsWith("src/games/") || path.startsWith("src/views/panel/"))).toEqual([]);
     },
   );
 });

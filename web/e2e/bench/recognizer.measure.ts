@@ -2,8 +2,8 @@
 // recogniser, over many runs. Needs no browser:
 //   npx vitest run --config e2e/bench/vitest.bench.config.ts e2e/bench/recognizer.measure.ts
 import { expect, it } from "vitest";
-import { handNumber } from "../../games/handwriting/handStrokes";
-import { recognizeNumber } from "../../games/handwriting/recognizer";
+import { handNumber } from "../../src/games/handwriting/handStrokes";
+import { recognizeNumber } from "../../src/games/handwriting/recognizer";
 
 function quantile(sorted: number[], q: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;

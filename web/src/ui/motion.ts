@@ -2,7 +2,7 @@
 // preference every one of them is instant, like the stylesheet's transitions
 // (Motion's own "user" setting drops only movement, not fades).
 import type { Transition } from "motion/react";
-import { useReducedMotion } from "../../games/useReducedMotion";
+import { useReducedMotion } from "./useReducedMotion";
 
 export const settleEase = [0.22, 1, 0.36, 1] as const;
 

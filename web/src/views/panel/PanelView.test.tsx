@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { registerAll } from "../../../games/registry";
-import { useSessionStore } from "../../../games/session";
+import { registerAll } from "../../games/registry";
+import { useSessionStore } from "../../games/session";
 import { allSimulated } from "../../bridge/shared";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom, untilState } from "../../../test/until";

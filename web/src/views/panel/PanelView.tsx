@@ -3,11 +3,11 @@
 // in a hook of its own; this view lays them out.
 import { AnimatePresence, MotionConfig, motion } from "motion/react";
 import { useState } from "react";
-import { registerAll } from "../../../games/registry";
-import { useSessionStore } from "../../../games/session";
-import { GameStage, stageCancel } from "../../../games/stage/GameStage";
-import { useGameEscape } from "../../../games/stage/useGameEscape";
-import { useGameBridge } from "../../../games/useGameBridge";
+import { registerAll } from "../../games/registry";
+import { useSessionStore } from "../../games/session";
+import { GameStage, stageCancel } from "../../games/stage/GameStage";
+import { useGameEscape } from "../../games/stage/useGameEscape";
+import { useGameBridge } from "../../games/useGameBridge";
 import { invoke, isNativeShell } from "../../shell/core";
 import { useSystemStore } from "../../stores/system";
 import { GearIcon } from "../../ui/icons";

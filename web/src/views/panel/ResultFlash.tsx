@@ -1,7 +1,7 @@
 // The new value of a finished game, shown over the card for a moment.
 import { AnimatePresence, motion } from "motion/react";
 import type { Capabilities } from "../../bridge/types";
-import type { GameResult } from "../../../games/types";
+import type { GameResult } from "../../games/types";
 import { useMotionTransition } from "../../ui/motion";
 import { settingLabels } from "../../ui/settingLabels";
 import { SimulatedBadge } from "./SimulatedBadge";

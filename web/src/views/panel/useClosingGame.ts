@@ -4,8 +4,8 @@
 // game closed before its view ever came in (Escape while the rows were still
 // fading out) has nothing to fade out, so the card is sized for the rows at once.
 import { useCallback, useState } from "react";
-import { useSessionStore } from "../../../games/session";
-import type { ActiveGame } from "../../../games/types";
+import { useSessionStore } from "../../games/session";
+import type { ActiveGame } from "../../games/types";
 
 export interface ClosingGame {
   sizedFor: ActiveGame | null;

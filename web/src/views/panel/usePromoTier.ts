@@ -1,7 +1,7 @@
 // Which promotion tier is on show: asked for whenever the panel is back on
 // its rows with no flash, taken off when a game opens or the card is closed.
 import { useCallback, useEffect, useState } from "react";
-import type { ActiveGame, GameResult } from "../../../games/types";
+import type { ActiveGame, GameResult } from "../../games/types";
 import { useProgressStore } from "../../stores/progress";
 
 export type PromoTier = 5 | 25;

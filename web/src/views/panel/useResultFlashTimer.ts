@@ -1,7 +1,7 @@
 // A finished game's result is flashed for resultFlashMs, then dropped; a new
 // result starts the time again.
 import { useEffect } from "react";
-import type { GameResult } from "../../../games/types";
+import type { GameResult } from "../../games/types";
 
 export const resultFlashMs = 1100;
 

@@ -1,7 +1,7 @@
 // The measured size of the game stage: taken before the first paint, then
 // followed by a resize observer.
 import { useLayoutEffect, useState } from "react";
-import type { StageBounds } from "../../../games/contexts";
+import type { StageBounds } from "../../games/contexts";
 
 export function useStageBounds(stage: HTMLElement | null): StageBounds | null {
   const [bounds, setBounds] = useState<StageBounds | null>(null);

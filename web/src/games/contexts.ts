@@ -1,0 +1,73 @@
+// What a game receives as `ctx`: the tuning table, the platform's preferences,
+// the sounds, the stage size and the operations it may use.
+import type { Sounds } from "../sound";
+import type { DifficultyTable } from "./difficulty";
+import type { MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../bridge/types";
+
+export interface StageBounds {
+  width: number;
+  height: number;
+}
+
+export interface GameContext {
+  difficulty: DifficultyTable;
+  reducedMotion: boolean;
+  sounds: Sounds;
+  bounds: StageBounds;
+  setting: SettingKey;
+  cancel: () => void;
+}
+
+export interface LevelContext extends GameContext {
+  initial: number;
+  preview: (value: number) => void;
+  commit: (value: number) => void;
+}
+
+export interface ToggleContext extends GameContext {
+  initial: boolean;
+  target: boolean;
+  commit: (value: boolean) => void;
+}
+
+export interface NetworkContext extends GameContext {
+  current: string | null;
+  wifiOn: boolean;
+  scan: () => Promise<WifiNetwork[]>;
+  join: (ssid: string, password?: string) => Promise<void>;
+  commit: (ssid: string) => void;
+}
+
+export interface MemoryContext extends GameContext {
+  used: MemoryUsage["used"];
+  total: MemoryUsage["total"];
+  listApps: () => Promise<RunningApp[]>;
+  forceQuit: (app: RunningApp) => Promise<void>;
+  commit: (name: string) => void;
+}
+
+export interface GameBridge {
+  level: LevelContext | null;
+  toggle: ToggleContext | null;
+  network: NetworkContext | null;
+  memory: MemoryContext | null;
+}
+
+export const noBridge: GameBridge = Object.freeze({
+  level: null,
+  toggle: null,
+  network: null,
+  memory: null,
+});
+
+export const previewThrottleMs = 90;
+export const levelSettings = ["volume", "brightness"] as const;
+
+export function isLevelSetting(setting: SettingKey): setting is (typeof levelSettings)[number] {
+  return setting === "volume" || setting === "brightness";
+}
+
+export function toggleResultLabel(setting: SettingKey, value: boolean): string {
+  if (setting === "mute") return value ? "Muted" : "Unmuted";
+  return value ? "On" : "Off";
+}

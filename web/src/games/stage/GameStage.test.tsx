@@ -1,0 +1,155 @@
+import { useState } from "react";
+import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { noBridge, type GameBridge, type ToggleContext } from "../contexts";
+import { useSessionStore } from "../session";
+import type { ActiveGame, GameDefinition } from "../types";
+import { lazyGame } from "../lazyGame";
+import { levelContext } from "../testContext";
+import { untilDom } from "../../../test/until";
+import { GameStage, stageCancel } from "./GameStage";
+import { useGameEscape } from "./useGameEscape";
+
+let mounts = 0;
+function Probe({ ctx }: { ctx: { setting: string } }) {
+  const [id] = useState(() => ++mounts);
+  return <div data-testid="view">{`${ctx.setting} ${id}`}</div>;
+}
+
+function definition(overrides: Partial<GameDefinition>): GameDefinition {
+  return {
+    kind: "level",
+    id: "volume.probe",
+    setting: "volume",
+    title: "Probe",
+    hint: "Probe the volume",
+    Component: Probe,
+    ...overrides,
+  };
+}
+
+function opened(game: GameDefinition, key = 1): ActiveGame {
+  return { key, setting: game.setting, game };
+}
+
+afterEach(() => cleanup());
+
+describe("GameStage", () => {
+  it("frames the game with its setting, id and hint, and mounts it once measured", () => {
+    const game = opened(definition({}));
+    const stageRef = vi.fn();
+    const view = render(<GameStage game={game} bridge={noBridge} cancel={() => {}} stageRef={stageRef} />);
+    const stage = view.container.querySelector(".game-stage")!;
+    expect(stage).toHaveAttribute("data-game", "volume.probe");
+    expect(stageRef).toHaveBeenCalledWith(stage);
+    expect(view.container.querySelector(".game-setting")).toHaveTextContent("Volume");
+    expect(view.container.querySelector(".game-hint")).toHaveTextContent("Probe the volumeesc");
+    expect(screen.queryByTestId("view")).toBeNull();
+    const { ctx } = levelContext();
+    view.rerender(<GameStage game={game} bridge={{ ...noBridge, level: ctx }} cancel={() => {}} stageRef={stageRef} />);
+    expect(screen.getByTestId("view")).toHaveTextContent("volume");
+  });
+
+  it("starts a fresh view for every opening of the same game", () => {
+    const game = definition({});
+    const { ctx } = levelContext();
+    const bridge: GameBridge = { ...noBridge, level: ctx };
+    const stage = (key: number, b: GameBridge) => (
+      <GameStage game={opened(game, key)} bridge={b} cancel={() => {}} stageRef={() => {}} />
+    );
+    const view = render(stage(1, bridge));
+    const first = screen.getByTestId("view").textContent;
+    view.rerender(stage(1, { ...bridge }));
+    expect(screen.getByTestId("view").textContent).toBe(first);
+    view.rerender(stage(2, bridge));
+    expect(screen.getByTestId("view").textContent).not.toBe(first);
+  });
+
+  it("calls the cancel it was given from the back button", () => {
+    const cancel = vi.fn();
+    render(<GameStage game={opened(definition({}))} bridge={noBridge} cancel={cancel} stageRef={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: "Back to panel" }));
+    expect(cancel).toHaveBeenCalledTimes(1);
+  });
+
+  it("takes the context's cancel in the order level, toggle, network, memory, else the session's", () => {
+    const session = vi.fn();
+    const level = levelContext().ctx;
+    const toggle = { ...levelContext({ setting: "wifi" }).ctx, cancel: vi.fn() } as unknown as ToggleContext;
+    expect(stageCancel(noBridge, session)).toBe(session);
+    expect(stageCancel({ ...noBridge, toggle }, session)).toBe(toggle.cancel);
+    expect(stageCancel({ ...noBridge, level, toggle }, session)).toBe(level.cancel);
+  });
+
+  it.each([
+    ["with a loading state", { head: (ctx: { setting: string }) => `${ctx.setting} at 40`, text: "warming up" }],
+    ["without one", undefined],
+  ])("frames a game whose view is still loading, %s, and puts its view in place once loaded", async (_name, loading) => {
+    let deliver!: (module: { Probe: typeof Probe }) => void;
+    const held = new Promise<{ Probe: typeof Probe }>((resolve) => (deliver = resolve));
+    const game = definition({ loading, Component: lazyGame(() => held, "Probe") });
+    const { ctx } = levelContext();
+    const view = render(
+      <GameStage game={opened(game)} bridge={{ ...noBridge, level: ctx }} cancel={() => {}} stageRef={() => {}} />,
+    );
+    const stage = view.container.querySelector(".game-stage")!;
+    expect(view.container.querySelector(".game-setting")).toHaveTextContent("Volume");
+    expect(screen.getByRole("button", { name: "Back to panel" })).toBeInTheDocument();
+    expect(view.container.querySelector(".game-hint")).toHaveTextContent("Probe the volumeesc");
+    expect(stage.querySelector(".game-loading-head")?.textContent).toBe(loading ? "volume at 40" : undefined);
+    expect(stage.querySelector(".game-loading-text")?.textContent).toBe(loading ? "warming up" : undefined);
+    expect(screen.queryByTestId("view")).toBeNull();
+    await act(async () => deliver({ Probe }));
+    await untilDom(() => screen.queryByTestId("view") !== null);
+    expect(stage.querySelector(".game-loading")).toBeNull();
+  });
+
+  it.each([
+    [false, "Unplug your wifi"],
+    [true, "Plug in your wifi"],
+  ])("a Wi-Fi game targeting %s shows %s", (target, hint) => {
+    const game = definition({
+      kind: "toggle",
+      id: "wifi.probe",
+      setting: "wifi",
+      hint: "Plug in your wifi",
+      hintOff: "Unplug your wifi",
+    });
+    const toggle = { ...levelContext({ setting: "wifi" }).ctx, initial: !target, target } as unknown as ToggleContext;
+    const view = render(
+      <GameStage game={opened(game)} bridge={{ ...noBridge, toggle }} cancel={() => {}} stageRef={() => {}} />,
+    );
+    expect(view.container.querySelector(".game-hint span")).toHaveTextContent(hint);
+  });
+});
+
+describe("useGameEscape", () => {
+  afterEach(() => act(() => useSessionStore.setState({ active: null })));
+
+  it("gives Escape to the current cancel before any other handler, only while a game is open", () => {
+    const later = vi.fn();
+    window.addEventListener("keydown", later);
+    const first = vi.fn();
+    const second = vi.fn();
+    const { rerender, unmount } = renderHook(({ cancel }) => useGameEscape(cancel), {
+      initialProps: { cancel: first },
+    });
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(later).toHaveBeenCalledTimes(1);
+    // Open without a render in between: the key still goes to the game.
+    useSessionStore.setState({ active: opened(definition({})) });
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(first).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(document.body, { key: "Enter" });
+    expect(later).toHaveBeenCalledTimes(2);
+    rerender({ cancel: second });
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(second).toHaveBeenCalledTimes(1);
+    expect(later).toHaveBeenCalledTimes(2);
+    act(() => unmount());
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(second).toHaveBeenCalledTimes(1);
+    window.removeEventListener("keydown", later);
+  });
+});

@@ -1,0 +1,80 @@
+// The frame of the open game: a header with the way back, the stage the
+// game draws on, and the hint line. It shows the game it was handed, so a
+// game that has just closed stays drawn while it fades out; it takes no
+// input from then on. Until the game's view has loaded, the stage shows the
+// game's loading state.
+import { useIsPresent } from "motion/react";
+import { Suspense, type Ref } from "react";
+import { BackIcon } from "../../ui/icons";
+import { settingLabels } from "../../ui/settingLabels";
+import type { GameBridge } from "../contexts";
+import type { ActiveGame, GameDefinition } from "../types";
+import { StageLoading } from "./StageLoading";
+
+export interface GameStageProps {
+  game: ActiveGame;
+  bridge: GameBridge;
+  // The cancel action of the stage (see stageCancel).
+  cancel: () => void;
+  stageRef: Ref<HTMLDivElement>;
+}
+
+// The cancel of the context that is set, else the session's own.
+export function stageCancel(bridge: GameBridge, sessionCancel: () => void): () => void {
+  return (
+    bridge.level?.cancel ??
+    bridge.toggle?.cancel ??
+    bridge.network?.cancel ??
+    bridge.memory?.cancel ??
+    sessionCancel
+  );
+}
+
+export function contextFor(game: GameDefinition, bridge: GameBridge) {
+  switch (game.kind) {
+    case "level":
+      return bridge.level;
+    case "toggle":
+      return bridge.toggle;
+    case "network":
+      return bridge.network;
+    default:
+      return bridge.memory;
+  }
+}
+
+export function stageHint(game: GameDefinition, bridge: GameBridge): string {
+  if (game.kind === "toggle" && bridge.toggle && bridge.toggle.target === false && game.hintOff) {
+    return game.hintOff;
+  }
+  return game.hint;
+}
+
+export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageProps) {
+  // False while the stage fades out after its game closed.
+  const present = useIsPresent();
+  const { game } = active;
+  const ctx = contextFor(game, bridge);
+  const View = game.Component;
+  return (
+    <div inert={!present}>
+      <div className="game-header">
+        <button type="button" className="icon-button" aria-label="Back to panel" onClick={cancel}>
+          <BackIcon size={16} />
+        </button>
+        <span className="game-setting">{settingLabels[active.setting]}</span>
+      </div>
+      <div className="game-stage" data-game={game.id} ref={stageRef}>
+        {ctx ? (
+          <Suspense fallback={<StageLoading game={game} ctx={ctx} />}>
+            <View key={active.key} ctx={ctx} />
+          </Suspense>
+        ) : null}
+      </div>
+      <div className="game-hint">
+        <span>{stageHint(game, bridge)}</span>
+        <span className="game-escape">esc</span>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,52 @@
+// The records every game and the dealer share.
+import type { ComponentType } from "react";
+import type { SettingKey } from "../bridge/types";
+
+export type { SettingKey };
+
+// A game's view, as the stage renders it.
+export type GameView = ComponentType<{ ctx: any }>;
+
+export type GameKind = "level" | "toggle" | "network" | "memory";
+
+// What the stage shows while the game's view is still loading: the game's
+// head line, made from its context, and its loading text.
+export interface GameLoadingState {
+  head: (ctx: any) => string;
+  text: string;
+}
+
+export interface GameDefinition {
+  kind: GameKind;
+  id: string;
+  setting: SettingKey;
+  title: string;
+  hint: string;
+  hintOff?: string;
+  note?: string;
+  weight?: number;
+  size?: "double";
+  loading?: GameLoadingState;
+  // Each game's view receives exactly one property, `ctx`, the context of its kind.
+  Component: GameView;
+}
+
+export interface LevelGameSpec {
+  slug: string;
+  title: string;
+  hint: string;
+  note?: string;
+  weight?: number;
+  Component: GameView;
+}
+
+export interface ActiveGame {
+  key: number;
+  setting: SettingKey;
+  game: GameDefinition;
+}
+
+export interface GameResult {
+  setting: SettingKey;
+  label: string;
+}

@@ -1,0 +1,79 @@
+import { act, cleanup, renderHook } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { silentSounds } from "../sound";
+import { useSettingsStore } from "../stores/settings";
+import { systemDefaults, useSystemStore } from "../stores/system";
+import { RecordingAudioContext } from "../../test/audioDouble";
+import { registerAll } from "./registry";
+import { useSessionStore } from "./session";
+import { useGameBridge } from "./useGameBridge";
+
+const w = window as unknown as { AudioContext?: unknown };
+
+beforeAll(() => registerAll());
+
+afterEach(() => {
+  cleanup();
+  act(() => {
+    useSessionStore.setState({ active: null, result: null });
+    useSettingsStore.setState({ soundsEnabled: false });
+    useSystemStore.setState(systemDefaults());
+  });
+  delete w.AudioContext;
+});
+
+describe("useGameBridge", () => {
+  it("hands out the same context until something it is made from changes", () => {
+    const bounds = { width: 380, height: 268 };
+    act(() => {
+      useSystemStore.setState({ volume: 64 });
+      useSessionStore.getState().open("volume");
+    });
+    const { result, rerender } = renderHook(({ b }) => useGameBridge(b), { initialProps: { b: bounds } });
+    const first = result.current.level!;
+    expect(first.initial).toBe(64);
+    expect(first.sounds).toBe(silentSounds);
+    rerender({ b: bounds });
+    expect(result.current.level).toBe(first);
+    rerender({ b: { width: 380, height: 300 } });
+    expect(result.current.level).not.toBe(first);
+    expect(result.current.level!.bounds.height).toBe(300);
+  });
+
+  it("uses the shared engine only while interaction sounds are on", async () => {
+    w.AudioContext = RecordingAudioContext;
+    RecordingAudioContext.instances = [];
+    const bounds = { width: 380, height: 268 };
+    act(() => useSessionStore.getState().open("brightness"));
+    const { result } = renderHook(() => useGameBridge(bounds));
+    expect(result.current.level!.sounds).toBe(silentSounds);
+    expect(RecordingAudioContext.instances).toHaveLength(0);
+    await act(async () => useSettingsStore.setState({ soundsEnabled: true }));
+    const sounds = result.current.level!.sounds;
+    expect(sounds).not.toBe(silentSounds);
+    expect(sounds.enabled).toBe(true);
+    expect(RecordingAudioContext.instances).toHaveLength(1);
+    await act(async () => useSettingsStore.setState({ soundsEnabled: false }));
+    expect(result.current.level!.sounds).toBe(silentSounds);
+  });
+
+  it("offers nothing before the stage is measured", () => {
+    act(() => useSessionStore.getState().open("volume"));
+    const { result } = renderHook(() => useGameBridge(null));
+    expect(result.current).toEqual({ level: null, toggle: null, network: null, memory: null });
+  });
+
+  it("keeps the previewed flag across renders, so cancel restores through the store", () => {
+    act(() => {
+      useSystemStore.setState({ volume: 30 });
+      useSessionStore.getState().open("volume");
+    });
+    const bounds = { width: 380, height: 268 };
+    const { result } = renderHook(() => useGameBridge(bounds));
+    act(() => result.current.level!.preview(80));
+    expect(useSystemStore.getState().volume).toBe(80);
+    act(() => result.current.level!.cancel());
+    expect(useSystemStore.getState().volume).toBe(30);
+    expect(useSessionStore.getState().active).toBeNull();
+  });
+});
