@@ -1,6 +1,6 @@
 // The pond's SVG as first drawn: rod, line, splash, water, sand, kelp, fish and
 // hook. What moves is registered in `drawn` for the frame loop to write.
-import type { RefObject } from "react";
+import { memo, useLayoutEffect } from "react";
 import {
   fishBody,
   fishMouthLine,
@@ -25,12 +25,15 @@ interface PondSceneProps {
   strands: readonly KelpStrand[];
   fish: readonly Fish[];
   frozen: boolean;
-  drawn: RefObject<PondElements>;
+  drawn: PondElements;
 }
 
-export function PondScene({ scene, strands, fish, frozen, drawn }: PondSceneProps) {
+// Drawn again only when its props change, so React never puts back the first
+// places of what the frame loop has moved.
+export const PondScene = memo(function PondScene({ scene, strands, fish, frozen, drawn: els }: PondSceneProps) {
   const { width, height } = scene;
-  const els = drawn.current;
+  // Whatever React wrote, the next frame writes its own attributes over it.
+  useLayoutEffect(() => els.forget());
   return (
     <svg className="fishing-svg" viewBox={`0 0 ${width} ${height}`} width={width} height={height} aria-hidden="true">
       <g ref={(el) => void (els.rod = el)} className="fishing-rod-group">
@@ -111,4 +114,4 @@ export function PondScene({ scene, strands, fish, frozen, drawn }: PondSceneProp
       />
     </svg>
   );
-}
+});

@@ -1,21 +1,23 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { difficultyTable } from "../difficulty";
 import { kelpStrands } from "./fishingDraw";
 import { sceneGeometry } from "./fishingMath";
 import { Pond } from "./pond";
-import { drawPond, type PondElements } from "./pondDrawing";
+import { drawPond, PondElements } from "./pondDrawing";
+import { swayingKelp } from "./swayingKelp";
 import { wifiNetwork as net } from "./testNetworks";
 
 const svg = <K extends keyof SVGElementTagNameMap>(tag: K) =>
   document.createElementNS("http://www.w3.org/2000/svg", tag);
 const strands = kelpStrands(380, 268);
+const kelp = strands.map(swayingKelp);
 
 function drawing(reducedMotion: boolean) {
   const pond = new Pond(sceneGeometry(380, 268), difficultyTable, reducedMotion);
   pond.stock([net("Cafe", true), net("Free", false)], () => 0.5);
   Object.assign(pond.fish[0]!, { x: 100, y: 150, laneY: 150, dir: 1, size: 1 });
   Object.assign(pond.fish[1]!, { x: 200, y: 220, laneY: 220, dir: -1, size: 0.9 });
-  const els: PondElements = {
+  const els = Object.assign(new PondElements(), {
     rod: svg("g"),
     rodPath: svg("path"),
     line: svg("path"),
@@ -26,8 +28,8 @@ function drawing(reducedMotion: boolean) {
     fish: pond.fish.map(() => svg("g")),
     names: pond.fish.map(() => svg("text")),
     hook: svg("path"),
-  };
-  const draw = (now: number) => drawPond(els, pond, strands, now);
+  });
+  const draw = (now: number) => drawPond(els, pond, kelp, now);
   const fish = (i: number) => [
     els.fish[i]!.getAttribute("visibility"),
     els.fish[i]!.getAttribute("transform"),
@@ -84,5 +86,21 @@ describe("the pond's drawing", () => {
     draw(1500);
     const second = [els.water!.getAttribute("d"), els.kelp[4]!.getAttribute("d"), els.ribs[4]!.getAttribute("d")];
     expect(second.map((d, i) => d !== first[i])).toEqual([sways, sways, sways]);
+  });
+
+  it("writes only what changed since the last frame, and all of it again once React has drawn", () => {
+    const { els, draw } = drawing(true);
+    draw(1000);
+    const writes = vi.spyOn(Element.prototype, "setAttribute");
+    draw(1016);
+    expect(writes).not.toHaveBeenCalled();
+    els.hook!.setAttribute("transform", "translate(220 42)");
+    els.names[0]!.setAttribute("y", "174");
+    writes.mockClear();
+    els.forget();
+    draw(1032);
+    expect(els.hook!.getAttribute("transform")).toBe("translate(220.00 42.00)");
+    expect(els.names[0]!.getAttribute("y")).toBe("174.00");
+    writes.mockRestore();
   });
 });

@@ -1,10 +1,10 @@
 // Each frame the moving parts of the pond are written straight into the SVG,
-// bypassing React: rod, line, splash, water, kelp, fish, names and hook.
+// bypassing React: rod, line, splash, water, kelp, fish, names and hook. An
+// attribute is written only when its text changes; a still rod or a hidden
+// fish costs the browser nothing.
 import {
   caughtTransform,
   fishTransform,
-  kelpPath,
-  type KelpStrand,
   linePath,
   rodPath,
   rodTransform,
@@ -14,49 +14,60 @@ import {
 } from "./fishingDraw";
 import { rodTip } from "./fishingMath";
 import type { Pond } from "./pond";
+import type { KelpAt } from "./swayingKelp";
 
 // The drawn elements the frame writes to, filled in by the scene's refs.
-export interface PondElements {
-  rod: SVGGElement | null;
-  rodPath: SVGPathElement | null;
-  line: SVGPathElement | null;
-  splash: (SVGPathElement | null)[];
-  water: SVGPathElement | null;
-  kelp: (SVGPathElement | null)[];
-  ribs: (SVGPathElement | null)[];
-  fish: (SVGGElement | null)[];
-  names: (SVGTextElement | null)[];
-  hook: SVGPathElement | null;
-}
+export class PondElements {
+  rod: SVGGElement | null = null;
+  rodPath: SVGPathElement | null = null;
+  line: SVGPathElement | null = null;
+  splash: (SVGPathElement | null)[] = [];
+  water: SVGPathElement | null = null;
+  kelp: (SVGPathElement | null)[] = [];
+  ribs: (SVGPathElement | null)[] = [];
+  fish: (SVGGElement | null)[] = [];
+  names: (SVGTextElement | null)[] = [];
+  hook: SVGPathElement | null = null;
+  private written = new WeakMap<Element, Map<string, string>>();
 
-export function emptyPondElements(): PondElements {
-  return { rod: null, rodPath: null, line: null, splash: [], water: null, kelp: [], ribs: [], fish: [], names: [], hook: null };
+  write(element: Element | null | undefined, name: string, value: string): void {
+    if (!element) return;
+    let values = this.written.get(element);
+    if (!values) this.written.set(element, (values = new Map()));
+    if (values.get(name) === value) return;
+    values.set(name, value);
+    element.setAttribute(name, value);
+  }
+
+  // React drew the scene again: the next frame writes every attribute anew.
+  forget(): void {
+    this.written = new WeakMap();
+  }
 }
 
 // Draws the pond as it stands at `now` (ms).
-export function drawPond(els: PondElements, pond: Pond, strands: readonly KelpStrand[], now: number): void {
+export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[], now: number): void {
   const { scene, pose, hook } = pond;
   const still = pond.reducedMotion;
   const s = now / 1000;
-  els.rod?.setAttribute("transform", rodTransform(scene, pose));
-  els.rodPath?.setAttribute("d", rodPath(scene, pose.flex));
-  els.line?.setAttribute("d", linePath(rodTip(pose, scene), hook, pose.flight, pond.casting));
+  els.write(els.rod, "transform", rodTransform(scene, pose));
+  els.write(els.rodPath, "d", rodPath(scene, pose.flex));
+  els.write(els.line, "d", linePath(rodTip(pose, scene), hook, pose.flight, pond.casting));
   const splashing = pond.splashStart !== null && now - pond.splashStart < splashMs;
   const strokes = splashing ? splashStrokes(scene.hookColumn, (now - pond.splashStart!) / splashMs) : null;
   els.splash.forEach((stroke, k) => {
-    if (!stroke) return;
-    stroke.setAttribute("visibility", strokes ? "visible" : "hidden");
+    els.write(stroke, "visibility", strokes ? "visible" : "hidden");
     if (strokes) {
-      stroke.setAttribute("transform", strokes[k]!.transform);
-      stroke.setAttribute("opacity", String(strokes[k]!.opacity));
+      els.write(stroke, "transform", strokes[k]!.transform);
+      els.write(stroke, "opacity", String(strokes[k]!.opacity));
     }
   });
   if (!still) {
-    els.water?.setAttribute("d", wavePath(scene.width, scene.waterLine, s));
-    strands.forEach((strand, i) => {
-      const path = kelpPath(strand.base, strand.height, strand.phase, s);
-      els.kelp[i]?.setAttribute("d", path.outline);
-      els.ribs[i]?.setAttribute("d", path.rib);
+    els.write(els.water, "d", wavePath(scene.width, scene.waterLine, s));
+    kelp.forEach((at, i) => {
+      const path = at(s);
+      els.write(els.kelp[i], "d", path.outline);
+      els.write(els.ribs[i], "d", path.rib);
     });
   }
   const swimming = pond.phase === "fishing" || pond.phase === "landing";
@@ -66,19 +77,19 @@ export function drawPond(els: PondElements, pond: Pond, strands: readonly KelpSt
     if (!group || !name) return;
     if (one === pond.caught) {
       const wiggle = still ? 0 : 16 * Math.sin(now / 70);
-      group.setAttribute("transform", caughtTransform(hook, one.size, -90 + wiggle));
-      group.setAttribute("visibility", "visible");
-      name.setAttribute("visibility", "hidden");
+      els.write(group, "transform", caughtTransform(hook, one.size, -90 + wiggle));
+      els.write(group, "visibility", "visible");
+      els.write(name, "visibility", "hidden");
       return;
     }
     const visibility = swimming ? "visible" : "hidden";
-    group.setAttribute("visibility", visibility);
-    name.setAttribute("visibility", visibility);
+    els.write(group, "visibility", visibility);
+    els.write(name, "visibility", visibility);
     if (!swimming) return;
     const bob = still ? 0 : 1.5 * Math.sin(now / 480 + 1.7 * i);
-    group.setAttribute("transform", fishTransform(one.x, one.y + bob, one.dir, one.size));
-    name.setAttribute("x", one.x.toFixed(2));
-    name.setAttribute("y", (one.y + bob + 13 * one.size + 11).toFixed(2));
+    els.write(group, "transform", fishTransform(one.x, one.y + bob, one.dir, one.size));
+    els.write(name, "x", one.x.toFixed(2));
+    els.write(name, "y", (one.y + bob + 13 * one.size + 11).toFixed(2));
   });
-  els.hook?.setAttribute("transform", `translate(${hook.x.toFixed(2)} ${hook.y.toFixed(2)})`);
+  els.write(els.hook, "transform", `translate(${hook.x.toFixed(2)} ${hook.y.toFixed(2)})`);
 }
