@@ -9,10 +9,22 @@ import {
   kelpSway,
   kelpSwayReach,
   type KelpStrand,
-  round2,
 } from "./fishingDraw";
 
 export type KelpAt = (s: number) => { outline: string; rib: string };
+
+// The text of a number rounded to 2 decimals, as round2 prints it, made from
+// integers, which print much quicker than fractions.
+export function text2(v: number): string {
+  const n = Math.round(v * 100);
+  const m = n < 0 ? -n : n;
+  const whole = Math.floor(m / 100);
+  const cents = m - whole * 100;
+  const sign = n < 0 ? "-" : "";
+  if (cents === 0) return `${sign}${whole}`;
+  if (cents % 10 === 0) return `${sign}${whole}.${cents / 10}`;
+  return `${sign}${whole}.${cents < 10 ? "0" : ""}${cents}`;
+}
 
 export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   const n = kelpSamples;
@@ -31,8 +43,8 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   // right edge's topmost point.
   const count = 2 * n - 1;
   const sample = (j: number) => (j < n ? j : 2 * n - 2 - j);
-  const y = Array.from({ length: count }, (_, j) => ` ${round2(ys[sample(j)]!)}`);
-  const midY = Array.from({ length: count - 1 }, (_, j) => ` ${round2((ys[sample(j)]! + ys[sample(j + 1)]!) / 2)}`);
+  const y = Array.from({ length: count }, (_, j) => ` ${text2(ys[sample(j)]!)}`);
+  const midY = Array.from({ length: count - 1 }, (_, j) => ` ${text2((ys[sample(j)]! + ys[sample(j + 1)]!) / 2)}`);
   const centres = new Float64Array(n);
   const xs = new Float64Array(count);
   return (s) => {
@@ -43,13 +55,13 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
       xs[k] = c - half[k]!;
       if (k < n - 1) xs[count - 1 - k] = c + half[k]!;
     }
-    let outline = `M${round2(xs[0]!)}${y[0]}`;
+    let outline = `M${text2(xs[0]!)}${y[0]}`;
     for (let i = 1; i < count - 1; i++) {
-      outline += `Q${round2(xs[i]!)}${y[i]} ${round2((xs[i]! + xs[i + 1]!) / 2)}${midY[i]}`;
+      outline += `Q${text2(xs[i]!)}${y[i]} ${text2((xs[i]! + xs[i + 1]!) / 2)}${midY[i]}`;
     }
-    outline += `L${round2(xs[count - 1]!)}${y[count - 1]}Z`;
-    let rib = `M${round2(centres[0]!)}${y[0]}`;
-    for (let k = 1; k < kelpRibPoints; k++) rib += `L${round2(centres[k]!)}${y[k]}`;
+    outline += `L${text2(xs[count - 1]!)}${y[count - 1]}Z`;
+    let rib = `M${text2(centres[0]!)}${y[0]}`;
+    for (let k = 1; k < kelpRibPoints; k++) rib += `L${text2(centres[k]!)}${y[k]}`;
     return { outline, rib };
   };
 }
