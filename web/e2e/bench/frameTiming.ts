@@ -37,15 +37,23 @@ export function frameTimingScript(selector: string, attribute?: string): string 
     tick = Math.min(tick, next - t);
     t = next;
   }
+  // The spin's rate once the engine has compiled it (a hundred ticks of
+  // warming up), the median of the last whole ticks counted; one more is
+  // counted after every tenth sample, so the rate follows the machine.
   let spinsPerMs = 0;
-  if (tick >= 0.5) {
-    const counts = [];
+  const whole = [];
+  const countTick = () => {
     spin(clock());
-    for (let i = 0; i < 15; i++) counts.push(spin(clock()));
-    counts.sort((a, b) => a - b);
-    spinsPerMs = counts[counts.length >> 1] / tick;
+    whole.push(spin(clock()));
+    if (whole.length > 15) whole.shift();
+    spinsPerMs = [...whole].sort((a, b) => a - b)[whole.length >> 1] / tick;
+  };
+  if (tick >= 0.5) {
+    for (let i = 0, t = clock(); i < 100; i++) t = (spin(t), clock());
+    for (let i = 0; i < 15; i++) countTick();
   }
-  window.__frameClock = { tick, spinsPerMs };
+  const frameClock = (window.__frameClock = { tick, spinsPerMs });
+  let timedCount = 0;
   const timed = (callback) => {
     if (!spinsPerMs) {
       const start = clock();
@@ -56,7 +64,10 @@ export function frameTimingScript(selector: string, attribute?: string): string 
     const start = clock();
     callback();
     const end = clock();
-    return Math.max(0, end + tick - spin(end) / spinsPerMs - start);
+    const ms = Math.max(0, end + tick - spin(end) / spinsPerMs - start);
+    if (++timedCount % 10 === 0) countTick();
+    frameClock.spinsPerMs = spinsPerMs;
+    return ms;
   };
   window.requestAnimationFrame = (callback) =>
     request((now) => {
