@@ -99,6 +99,15 @@ describe("ForceQuitPlay", () => {
     expect(note()).toBe("");
   });
 
+  it("asks about the biggest knocked off even when it stands last after coming back bigger", async () => {
+    const { play, named, tower } = await opened();
+    play.pick(named("Wayfarer"));
+    play.tryAgain();
+    play.judged(tower().filter((b) => ["Tunewell", "Wayfarer"].includes(b.app.name)));
+    expect(play.state.chosen!.name).toBe("Wayfarer");
+    expect(play.state.marked).toEqual([3, 2]);
+  });
+
   it("says missed when a launch knocks nothing off, and keeps aiming at the same tower", async () => {
     const { play, note } = await opened();
     const before = play.state;
