@@ -5,7 +5,7 @@ import type { KeyboardEvent } from "react";
 import type { RunningApp } from "../../bridge/types";
 import { formatBytes } from "../../stores/formatBytes";
 import { blockTransform, type SceneElements } from "./sceneElements";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 
 function blockLayout(block: TowerBlock): "upright" | "inline" | "stacked" {
   if (block.upright) return "upright";

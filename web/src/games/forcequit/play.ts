@@ -7,7 +7,8 @@ import { LayoutDraws, type Random } from "./layoutBag";
 import { NoteLine, PendingTimers } from "./noteLine";
 import { biggestApp, cameBackBigger } from "./sling";
 import { memoryHeadLine } from "./texts";
-import { buildTower, towerArea, type LayoutChoice, type TowerBlock } from "./tower";
+import { towerArea, type TowerBlock } from "./blockMeasures";
+import { buildTower, type LayoutChoice } from "./tower";
 
 export type Phase = "loading" | "aiming" | "asking" | "quitting";
 

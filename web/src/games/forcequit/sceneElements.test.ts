@@ -4,7 +4,8 @@ import { difficultyTable } from "../difficulty";
 import { TowerRound } from "./round";
 import { SceneElements } from "./sceneElements";
 import { maxPreviewDots, stepMs } from "./sling";
-import { buildTower, towerArea } from "./tower";
+import { towerArea } from "./blockMeasures";
+import { buildTower } from "./tower";
 
 const svg = "http://www.w3.org/2000/svg";
 const rest = { x: 130, y: 460 };

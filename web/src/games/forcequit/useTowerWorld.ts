@@ -6,7 +6,7 @@ import { startFrameLoop } from "../kit/frameLoop";
 import { towerFor, type ForceQuitPlay, type GameState } from "./play";
 import { TowerRound } from "./round";
 import { SceneElements } from "./sceneElements";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 
 export interface TowerWorldView {
   blocks: TowerBlock[];
