@@ -1,7 +1,7 @@
-// Shares the product page (see shareLink); when the link went to the
+// Shares the product page through the host; when the link went to the
 // clipboard instead, the button reads "copied" for a moment.
 import { useEffect, useRef, useState } from "react";
-import { shareLink } from "../../bridge/share";
+import { getHost } from "../../bridge/host";
 import { ShareIcon } from "../../ui/icons";
 import { siteLinks } from "../outreach/links";
 
@@ -13,7 +13,7 @@ export function ShareButton() {
   useEffect(() => () => clearTimeout(timer.current), []);
 
   const share = async (button: HTMLButtonElement) => {
-    const outcome = await shareLink(siteLinks.product, button.getBoundingClientRect());
+    const outcome = await getHost().share(siteLinks.product, button.getBoundingClientRect());
     if (outcome !== "copied") return;
     setCopied(true);
     clearTimeout(timer.current);
