@@ -161,6 +161,23 @@ describe("ShareButton", () => {
     expect(button).not.toHaveAttribute("data-copied");
   });
 
+  it("starts the 1.5 s again at a copy while the mark shows", async () => {
+    const double = (host = hostDouble({ share: "copied" }));
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    render(<WelcomeView />);
+    const button = screen.getByRole("button", { name: "Share Quibblepad" });
+    fireEvent.click(button);
+    await untilDom(() => button.getAttribute("data-copied") === "true");
+    act(() => vi.advanceTimersByTime(1000));
+    fireEvent.click(button);
+    await double.until(() => double.names().filter((name) => name === "share").length === 2);
+    await act(async () => {});
+    act(() => vi.advanceTimersByTime(1499));
+    expect(button).toHaveAttribute("data-copied", "true");
+    act(() => vi.advanceTimersByTime(1));
+    expect(button).not.toHaveAttribute("data-copied");
+  });
+
   it("shows no mark when sharing failed", async () => {
     const double = (host = hostDouble({ share: "failed" }));
     render(<WelcomeView />);
