@@ -55,6 +55,24 @@ export function importsOf(source: string): ImportLine[] {
   }));
 }
 
+// The names a module imports as values from Motion ("motion", "motion/…",
+// "framer-motion"); type-only imports carry no code.
+export function motionValueImports(source: string): string[] {
+  const pattern = /^\s*import\s+(type\s+)?\{([^}]*)\}\s*from\s*["'](?:motion(?:\/[^"']*)?|framer-motion)["']/gm;
+  return [...source.matchAll(pattern)]
+    .filter((match) => match[1] === undefined)
+    .flatMap((match) => match[2].split(","))
+    .map((name) => name.trim())
+    .filter((name) => name !== "" && !name.startsWith("type "))
+    .map((name) => name.split(/\s+as\s+/)[0]);
+}
+
+// What the panel may use of Motion before its animation code has arrived:
+// the light `m` components and the presence and configuration around them.
+// `motion` components, the feature bundles and the animation functions carry
+// that code (a third of the panel's start); ui/motionFeatures.ts loads it later.
+const motionAtFirstDraw = new Set(["AnimatePresence", "LazyMotion", "MotionConfig", "m", "useIsPresent"]);
+
 function isTestOnly(path: string): boolean {
   return /\.test\.tsx?$/.test(path) || path === "src/games/testContext.ts";
 }
@@ -167,6 +185,18 @@ describe("the rules for views", () => {
   });
 });
 
+describe("Motion imports", () => {
+  it.each([
+    ['import { AnimatePresence, m } from "motion/react";', ["AnimatePresence", "m"]],
+    ['import { motion as div } from "framer-motion";', ["motion"]],
+    ['import type { Transition } from "motion/react";', []],
+    ['import { type FeatureBundle, LazyMotion } from "motion/react";', ["LazyMotion"]],
+    ['import { m } from "./motion";', []],
+  ])("%j", (source, want) => {
+    expect(motionValueImports(source)).toEqual(want);
+  });
+});
+
 describe("the web half's structure", () => {
   const edges = importGraph();
 
@@ -203,4 +233,20 @@ describe("the web half's structure", () => {
       expect(reached.filter((path) => path.startsWith("src/games/") || path.startsWith("src/views/panel/"))).toEqual([]);
     },
   );
+
+  it("draws the panel without Motion's animation code", () => {
+    const reached = new Set([
+      ...staticClosure(edges, "src/main.tsx"),
+      ...staticClosure(edges, "src/views/panel/PanelView.tsx"),
+    ]);
+    const heavy = [...reached].flatMap((path) =>
+      path.endsWith(".css")
+        ? []
+        : motionValueImports(readFileSync(join(webRoot, path), "utf8"))
+            .filter((name) => !motionAtFirstDraw.has(name))
+            .map((name) => `${path}: ${name}`),
+    );
+    expect(reached.size).toBeGreaterThan(20);
+    expect(heavy).toEqual([]);
+  });
 });

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../test/shellDouble";
 import { demoApps } from "./demoData";
 import { demoStateKey } from "./demo";
+import { sendFirstCapabilities } from "./firstCapabilities";
 import { NativeBackend } from "./native";
 import { JoinError } from "./shared";
 
@@ -29,6 +30,17 @@ describe("capability cache", () => {
     await backend.getBrightness();
     expect(shell.commands().filter((c) => c === "capabilities")).toHaveLength(1);
     expect(await backend.capabilities()).toMatchObject({ volume: "native", memory: "native" });
+  });
+
+  it("takes the capabilities the page's entry sent for as its first answer, once", async () => {
+    sendFirstCapabilities();
+    expect(shell.commands()).toEqual(["capabilities"]);
+    const backend = new NativeBackend();
+    expect(await backend.getVolume()).toBe(35);
+    expect(shell.commands().filter((c) => c === "capabilities")).toHaveLength(1);
+    // A second backend (a later page's) asks again: the early answer was taken.
+    await new NativeBackend().capabilities();
+    expect(shell.commands().filter((c) => c === "capabilities")).toHaveLength(2);
   });
 
   it("reads native values through their commands when every probe succeeded", async () => {

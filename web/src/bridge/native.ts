@@ -3,6 +3,7 @@
 // driven by the machine.
 import { invoke } from "../shell/core";
 import { DemoBackend } from "./demo";
+import { takeFirstCapabilities } from "./firstCapabilities";
 import { allSimulated, capabilitiesFrom, clampPercent, isCommandError, JoinError } from "./shared";
 import type {
   Backend,
@@ -26,7 +27,7 @@ export class NativeBackend implements Backend {
 
   capabilities(): Promise<Capabilities> {
     if (this.capabilityCache) return Promise.resolve(this.capabilityCache);
-    this.pendingCapabilities ??= invoke<unknown>("capabilities").then(
+    this.pendingCapabilities ??= (takeFirstCapabilities() ?? invoke<unknown>("capabilities")).then(
       (answer) => (this.capabilityCache = capabilitiesFrom(answer)),
       () => (this.capabilityCache = allSimulated()),
     );

@@ -11,6 +11,7 @@ import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../..
 import { untilDom, untilState } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
 import { systemDefaults, useSystemStore } from "../../stores/system";
+import { loadMotionFeatures } from "../../ui/motion";
 import { panelRows } from "./panelRows";
 import { PanelView } from "./PanelView";
 
@@ -45,7 +46,11 @@ vi.mock("../../bridge/host", async (original) => ({
 let shell: InstalledShell | undefined;
 const refresh = vi.fn(() => Promise.resolve());
 
-beforeAll(() => registerAll());
+// As on every mount after the page's first, the animation code is there from the first draw.
+beforeAll(async () => {
+  registerAll();
+  await loadMotionFeatures();
+});
 
 beforeEach(() => {
   host = demoHost;

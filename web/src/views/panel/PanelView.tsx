@@ -1,7 +1,7 @@
 // The panel window's view: the six settings, the open game in their place,
 // and the flash of a finished game's new value. Each of its lifecycles lives
 // in a hook of its own; this view lays them out.
-import { AnimatePresence, MotionConfig, motion } from "motion/react";
+import { AnimatePresence, LazyMotion, MotionConfig, m } from "motion/react";
 import { useState } from "react";
 import { getHost } from "../../bridge/host";
 import { registerAll } from "../../games/registry";
@@ -11,7 +11,7 @@ import { useGameEscape } from "../../games/stage/useGameEscape";
 import { useGameBridge } from "../../games/useGameBridge";
 import { useSystemStore } from "../../stores/system";
 import { GearIcon } from "../../ui/icons";
-import { settleEase, useMotionTransition } from "../../ui/motion";
+import { settleEase, useMotionFeatures, useMotionTransition } from "../../ui/motion";
 import { settingLabels } from "../../ui/settingLabels";
 import { PromoCard } from "../outreach/PromoCard";
 import { panelRows } from "./panelRows";
@@ -28,6 +28,9 @@ import { useStageBounds } from "./useStageBounds";
 // Only the panel page plays games; its view registers them before it first renders.
 registerAll();
 
+// Until Motion's animation code is there the `m` elements are drawn as they stand.
+const noMotionFeatures = () => new Promise<never>(() => {});
+
 const fade = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
 
 export function PanelView() {
@@ -42,7 +45,11 @@ export function PanelView() {
   const bounds = useStageBounds(stage);
   const bridge = useGameBridge(bounds);
   const cancel = stageCancel(bridge, sessionCancel);
-  const closingGame = useClosingGame(active);
+  // Motion's animation code arrives just after the first draw; a game opened
+  // before that waits behind the rows, which then fade out as ever.
+  const motionFeatures = useMotionFeatures();
+  const drawn = motionFeatures === undefined ? null : active;
+  const closingGame = useClosingGame(drawn);
   const double = closingGame.sizedFor?.game.size === "double";
   usePanelFit(root, double ? doublePanelWidth : panelWidth);
   useRefreshOnOpen(system.refresh);
@@ -53,47 +60,49 @@ export function PanelView() {
   const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
 
   return (
-    <MotionConfig reducedMotion="user">
-      <div className="panel-root" ref={setRoot}>
-        <div className="panel" data-size={double ? "double" : undefined}>
-          <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
-            {active ? (
-              <motion.div
-                key={`game-${active.key}`}
-                ref={closingGame.cameIn}
-                {...fade}
-                transition={transition}
-              >
-                <GameStage game={active} bridge={bridge} cancel={cancel} stageRef={setStage} />
-              </motion.div>
-            ) : promoTier !== null ? (
-              <motion.div key="promo" {...fade} transition={transition}>
-                <PromoCard tier={promoTier} onClose={closePromo} />
-              </motion.div>
-            ) : (
-              <motion.div key="rows" {...fade} transition={transition}>
-                <div className="settings-list">
-                  {panelRows(system).map((row) => (
-                    <SettingRow
-                      key={row.setting}
-                      label={settingLabels[row.setting]}
-                      value={row.value}
-                      support={system.capabilities[row.setting]}
-                      onOpen={() => open(row.setting)}
-                    />
-                  ))}
-                </div>
-              </motion.div>
-            )}
-          </AnimatePresence>
-          <div className="panel-foot">
-            <button type="button" className="icon-button" aria-label="Settings" onClick={() => getHost().openSettings()}>
-              <GearIcon size={14} />
-            </button>
+    <LazyMotion features={motionFeatures ?? noMotionFeatures}>
+      <MotionConfig reducedMotion="user">
+        <div className="panel-root" ref={setRoot}>
+          <div className="panel" data-size={double ? "double" : undefined}>
+            <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
+              {drawn ? (
+                <m.div
+                  key={`game-${drawn.key}`}
+                  ref={closingGame.cameIn}
+                  {...fade}
+                  transition={transition}
+                >
+                  <GameStage game={drawn} bridge={bridge} cancel={cancel} stageRef={setStage} />
+                </m.div>
+              ) : promoTier !== null ? (
+                <m.div key="promo" {...fade} transition={transition}>
+                  <PromoCard tier={promoTier} onClose={closePromo} />
+                </m.div>
+              ) : (
+                <m.div key="rows" {...fade} transition={transition}>
+                  <div className="settings-list">
+                    {panelRows(system).map((row) => (
+                      <SettingRow
+                        key={row.setting}
+                        label={settingLabels[row.setting]}
+                        value={row.value}
+                        support={system.capabilities[row.setting]}
+                        onOpen={() => open(row.setting)}
+                      />
+                    ))}
+                  </div>
+                </m.div>
+              )}
+            </AnimatePresence>
+            <div className="panel-foot">
+              <button type="button" className="icon-button" aria-label="Settings" onClick={() => getHost().openSettings()}>
+                <GearIcon size={14} />
+              </button>
+            </div>
+            <ResultFlash result={result} capabilities={system.capabilities} />
           </div>
-          <ResultFlash result={result} capabilities={system.capabilities} />
         </div>
-      </div>
-    </MotionConfig>
+      </MotionConfig>
+    </LazyMotion>
   );
 }

@@ -1,5 +1,5 @@
 // The new value of a finished game, shown over the card for a moment.
-import { AnimatePresence, motion } from "motion/react";
+import { AnimatePresence, m } from "motion/react";
 import type { Capabilities } from "../../bridge/types";
 import type { GameResult } from "../../games/types";
 import { useMotionTransition } from "../../ui/motion";
@@ -18,7 +18,7 @@ export function ResultFlash({
   return (
     <AnimatePresence>
       {result ? (
-        <motion.div
+        <m.div
           key="flash"
           className="result-flash"
           role="status"
@@ -27,7 +27,7 @@ export function ResultFlash({
           exit={{ opacity: 0 }}
           transition={fade}
         >
-          <motion.span
+          <m.span
             key={`${result.setting}:${result.label}`}
             className="result-value"
             data-kind={result.setting === "network" || result.setting === "memory" ? "name" : undefined}
@@ -36,10 +36,10 @@ export function ResultFlash({
             transition={grow}
           >
             {result.label}
-          </motion.span>
+          </m.span>
           <span className="result-setting">{settingLabels[result.setting]}</span>
           {capabilities[result.setting] === "simulated" ? <SimulatedBadge /> : null}
-        </motion.div>
+        </m.div>
       ) : null}
     </AnimatePresence>
   );
