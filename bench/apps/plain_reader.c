@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -11,18 +12,21 @@
 
 static char buffer[8192];
 
-static void read_file(int proc, const char* relative) {
+/* The file's first buffer-full, NUL-terminated; its length, or -1. */
+static ssize_t read_file(int proc, const char* relative) {
   int fd = openat(proc, relative, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (read(fd, buffer, sizeof buffer) == (ssize_t)sizeof buffer) {
-  }
+  if (fd < 0) return -1;
+  ssize_t got = read(fd, buffer, sizeof buffer - 1);
   close(fd);
+  buffer[got > 0 ? got : 0] = '\0';
+  return got;
 }
 
 static int read_processes(void) {
   int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fdopendir(dup(proc));
   if (proc < 0 || dir == NULL) return 0;
+  const unsigned own = getuid();
   int count = 0;
   char path[64], target[4096];
   struct dirent* entry;
@@ -32,12 +36,16 @@ static int read_processes(void) {
     size_t length = strlen(entry->d_name);
     if (length > 40) continue;
     memcpy(path, entry->d_name, length);
-    strcpy(path + length, "/stat");
-    read_file(proc, path);
+    /* Every process's status; the executable of the user's own processes. */
     strcpy(path + length, "/status");
-    read_file(proc, path);
-    strcpy(path + length, "/exe");
-    (void)readlinkat(proc, path, target, sizeof target);
+    ssize_t got = read_file(proc, path);
+    const char* uid = got > 0 ? strstr(buffer, "\nUid:") : NULL;
+    if (uid == NULL) continue;
+    unsigned real = 0, effective = 0;
+    if (sscanf(uid + 5, "%u %u", &real, &effective) == 2 && effective == own) {
+      strcpy(path + length, "/exe");
+      (void)readlinkat(proc, path, target, sizeof target);
+    }
   }
   closedir(dir);
   close(proc);
