@@ -121,19 +121,20 @@ int blank_child() {
   // settings and a data manager that keeps its data under the home.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/blank";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/blank";
-  WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = qp::shell::gtk::new_web_context(website_data);
-  g_object_unref(website_data);
-  WebKitSettings* settings = qp::shell::gtk::new_view_settings();
+  auto website_data = qp::glib::GObjectPtr<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                      "base-cache-directory", cache_dir.c_str(), nullptr));
+  const auto context = qp::shell::gtk::new_web_context(website_data.get());
+  const auto settings = qp::shell::gtk::new_view_settings();
   using qp::shell::gtk::as;
   WebKitWebView* first = nullptr;
   for (int i = 0; i < 3; ++i) {
-    auto* view = first == nullptr
-                     ? as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                      "settings", settings, nullptr))
-                     : as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first,
-                                                      "settings", settings, nullptr));
+    auto* view =
+        first == nullptr
+            ? as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                             "settings", settings.get(), nullptr))
+            : as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first,
+                                             "settings", settings.get(), nullptr));
     if (first == nullptr) first = view;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(as<GtkContainer>(window), as<GtkWidget>(view));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lib/panel_state.hpp"
+#include "network/location.hpp"
 #include "share/share_link.hpp"
 
 namespace qp {
@@ -13,6 +14,9 @@ struct AppState {
   std::shared_ptr<PanelState> panel = std::make_shared<PanelState>();
   // Shared with the main-thread work that shows a picker.
   std::shared_ptr<SharePickerSlot> share_picker = std::make_shared<SharePickerSlot>();
+  // The location manager that asked for the permission, kept for the run.
+  std::shared_ptr<network::LocationManagerSlot> location_manager =
+      std::make_shared<network::LocationManagerSlot>();
 };
 
 }  // namespace qp

@@ -151,9 +151,10 @@ constexpr CommandRow kCommands[] = {
      }},
     {"scan_networks", "",
      [](const Context& c, CommandCall& call) {
-       in_background(c, call, [](CommandCall taken, const platform::Ports& p) {
-         return network::scan_networks_task(std::move(taken), p);
-       });
+       in_background(
+           c, call, [slot = c.state.location_manager](CommandCall taken, const platform::Ports& p) {
+             return network::scan_networks_task(std::move(taken), p, slot);
+           });
      }},
     {"join_network", R"({"ssid": text, "password": text|null (optional)})",
      [](const Context& c, CommandCall& call) {

@@ -33,11 +33,6 @@ std::string_view fmt_location_status(LocationStatus status) {
   return "Refused";
 }
 
-LocationManagerSlot& location_manager_slot() {
-  static LocationManagerSlot slot;  // released when the program ends
-  return slot;
-}
-
 void request_location_authorization(platform::LocationFramework& location,
                                     LocationManagerSlot& slot) {
   slot.borrow([&](platform::Retained<platform::LocationManagerObject>& manager) {

@@ -20,7 +20,7 @@ LocationStatus location_status_from(std::int32_t authorization_status);
 std::string_view fmt_location_status(LocationStatus status);
 
 // Holds the one location manager of the run: filled by the first request,
-// never replaced, kept alive until the program ends. The permission request is
+// never replaced, kept alive as long as the run's state. The permission request is
 // the only code that touches it, on the main thread; the lock keeps to one
 // borrower at a time.
 class LocationManagerSlot {
@@ -40,9 +40,6 @@ class LocationManagerSlot {
   std::mutex mutex_;
   platform::Retained<platform::LocationManagerObject> manager_;
 };
-
-// The program's slot; it lives until the end of the process.
-LocationManagerSlot& location_manager_slot();
 
 // Main thread only. Creates the manager and asks for when-in-use permission
 // the first time; does nothing once the slot holds a manager or when the class

@@ -128,11 +128,8 @@ std::expected<std::vector<WifiNetwork>, CommandError> scan_networks_blocking(
   return merged;
 }
 
-asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports) {
-  co_await scan_networks_task(std::move(call), ports, ScanHooks{});
-}
-
 asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports,
+                                         std::shared_ptr<LocationManagerSlot> location_manager,
                                          ScanHooks hooks) {
   shell::AppHandle app = shell::arg_app_handle(call);
   if (!app) {
@@ -145,15 +142,15 @@ asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform
     };
   }
   if (!hooks.log) hooks.log = write_log_line;
-  LocationManagerSlot& slot = hooks.slot ? *hooks.slot : location_manager_slot();
   platform::LocationFramework& location = ports.location;
 
   hooks.log("[quibblepad] location before scan: " +
             std::string(fmt_location_status(location_status(location))));
 
   if (location_status(location) == LocationStatus::Undetermined) {
-    auto posted = app->run_on_main_thread(
-        [&location, &slot] { request_location_authorization(location, slot); });
+    auto posted = app->run_on_main_thread([&location, location_manager] {
+      request_location_authorization(location, *location_manager);
+    });
     if (!posted) {
       call.resolver.reject(
           command_error_to_json(platform_error("main thread: " + posted.error().message)));

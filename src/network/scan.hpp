@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -70,16 +71,16 @@ struct ScanHooks {
   std::function<asio::awaitable<void>(std::chrono::milliseconds)> sleep;
   // One diagnostic line, without its line feed.
   std::function<void(const std::string&)> log;
-  LocationManagerSlot* slot = nullptr;
 };
 
 inline constexpr int kLocationPollLimit = 240;
 inline constexpr std::chrono::milliseconds kLocationPollInterval{250};
 
 // The scan command, run as a detached task: asks for the location permission
-// when it was never asked, scans on the blocking pool and answers the call.
-asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports);
+// when it was never asked (the manager that asks stays in `location_manager`),
+// scans on the blocking pool and answers the call.
 asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports,
-                                         ScanHooks hooks);
+                                         std::shared_ptr<LocationManagerSlot> location_manager,
+                                         ScanHooks hooks = {});
 
 }  // namespace qp::network

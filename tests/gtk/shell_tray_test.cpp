@@ -78,7 +78,7 @@ TEST(TrayImage, TheTrayPngDecodesToRgbaAndGarbageIsAnError) {
   EXPECT_GT(clear, 0);
   const std::vector<std::uint8_t> garbage = {0x89, 'P', 'N', 'G', 1, 2, 3};
   EXPECT_FALSE(decode_image(garbage));
-  EXPECT_EQ(pixbuf_from_rgba(RgbaImage{{1, 2, 3}, 2, 2}), nullptr);
+  EXPECT_FALSE(pixbuf_from_rgba(RgbaImage{{1, 2, 3}, 2, 2}));
 }
 
 TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu) {

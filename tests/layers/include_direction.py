@@ -14,16 +14,19 @@ import sys
 # The program's folders, deepest first where one holds another, and the
 # folders each may include. The ports (platform/) see only the errors and the
 # shell's window interface; the program's logic sees only interfaces, never
-# the GTK shell, its test double or the Linux stand-ins.
+# the GTK shell, its test double or the Linux stand-ins. glib/ (the owning
+# pointers of GObject and GLib memory) is seen only by the two folders that
+# may use GLib, and includes nothing but GLib itself.
 BELOW_LOGIC = {"errors", "config", "shell", "platform"}
 LAYERS = {
+    "glib": {"glib"},
     "errors": {"errors"},
     "config": {"config", "errors"},
     "shell/facilities": {"shell/facilities", "shell", "config", "errors"},
     "shell/double": {"shell/double", "shell", "config", "errors"},
-    "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors"},
+    "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors", "glib"},
     "shell": {"shell", "config", "errors"},
-    "platform/linux": {"platform/linux", "platform", "shell", "errors"},
+    "platform/linux": {"platform/linux", "platform", "shell", "errors", "glib"},
     "platform": {"platform", "shell", "errors"},
     "commands": {"commands"} | BELOW_LOGIC,
     "network": {"network", "commands"} | BELOW_LOGIC,
@@ -36,7 +39,7 @@ WIRING = {"tools", "."}
 # System headers, and the only folders that may include them.
 SYSTEM_HEADERS = [
     (r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/", {"shell/gtk"}, "GTK/WebKit"),
-    (r"(glib|glib-unix|glib-object)\.h$|gobject/", {"shell/gtk", "platform/linux"}, "GLib"),
+    (r"(glib|glib-unix|glib-object)\.h$|gobject/", {"shell/gtk", "platform/linux", "glib"}, "GLib"),
     (r"gio/|dbus/|systemd/", {"platform/linux"}, "D-Bus"),
     (r"(X11|xcb)/", {"platform/linux"}, "X11"),
     (r"pulse/", {"platform/linux"}, "the sound server"),

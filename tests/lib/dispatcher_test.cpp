@@ -365,6 +365,16 @@ TEST_F(Dispatcher, JoinReadsItsArgumentsInTheBackgroundAndReachesTheBody) {
   EXPECT_EQ(joins[2].password, "pw");
 }
 
+TEST_F(Dispatcher, TheLocationManagerThatAskedIsKeptByTheRunsState) {
+  location.status = 0;  // never asked
+  location.answer_on_request = 4;
+  EXPECT_TRUE(answered("scan_networks").ok());
+  EXPECT_EQ(location.managers_made(), 1);
+  EXPECT_EQ(location.requests(), 1);
+  EXPECT_TRUE(state.location_manager->holds_manager());
+  EXPECT_EQ(location.live_objects(), 1) << "the manager is kept once the scan has ended";
+}
+
 TEST_F(Dispatcher, JoinWithBadArgumentsIsRefusedBeforeAnyWifiWork) {
   expect_argument_error(answered("join_network", json{{"password", "pw"}}), "ssid", "join_network");
   expect_argument_error(answered("join_network", json{{"ssid", "Home"}, {"password", 5}}),

@@ -161,9 +161,8 @@ class ScanCommand : public ::testing::Test {
       std::lock_guard lock(mutex_);
       lines_.push_back(line);
     };
-    hooks.slot = &slot_;
     app_->runtime().spawn(
-        qp::network::scan_networks_task(std::move(call), t_.ports, std::move(hooks)));
+        qp::network::scan_networks_task(std::move(call), t_.ports, slot_, std::move(hooks)));
     ASSERT_TRUE(answer_.wait_for_answer(std::chrono::seconds(10)));
   }
 
@@ -180,7 +179,8 @@ class ScanCommand : public ::testing::Test {
   qp::testing::NetworksetupFixture networksetup_;
   std::shared_ptr<qp::shell::fake::FakeApp> app_ = qp::shell::fake::FakeApp::create();
   qp::shell::fake::RecordingResolver answer_;
-  qp::network::LocationManagerSlot slot_;
+  std::shared_ptr<qp::network::LocationManagerSlot> slot_ =
+      std::make_shared<qp::network::LocationManagerSlot>();
   std::atomic<int> sleeps_{0};
   std::mutex mutex_;
   std::vector<std::string> lines_;
@@ -212,9 +212,8 @@ TEST_F(ScanCommand, PermissionRefusedOrRestrictedOrAbsentRejectsAtOnce) {
     qp::network::ScanHooks hooks;
     hooks.sleep = [](std::chrono::milliseconds) -> asio::awaitable<void> { co_return; };
     hooks.log = [&seen](const std::string& line) { seen.push_back(line); };
-    hooks.slot = &slot_;
     app_->runtime().spawn(
-        qp::network::scan_networks_task(std::move(call), t.ports, std::move(hooks)));
+        qp::network::scan_networks_task(std::move(call), t.ports, slot_, std::move(hooks)));
     ASSERT_TRUE(answer_.wait_for_answer());
     EXPECT_FALSE(answer_.ok());
     EXPECT_EQ(answer_.text(), refused()) << status;
@@ -241,7 +240,7 @@ TEST_F(ScanCommand, FirstScanTheUserGrantsAfterAFewSeconds) {
   EXPECT_TRUE(answer_.ok()) << answer_.text();
   EXPECT_EQ(sleeps_, 12) << "the poll after the answer ends the wait";
   EXPECT_EQ(t_.location.requests(), 1);
-  EXPECT_TRUE(slot_.holds_manager());
+  EXPECT_TRUE(slot_->holds_manager());
   EXPECT_EQ(lines()[0], "[quibblepad] location before scan: Undetermined");
   EXPECT_EQ(lines()[1], "[quibblepad] location after request: Granted");
   EXPECT_EQ(app_->log(), std::vector<std::string>{"run_on_main_thread"});
@@ -366,9 +365,8 @@ TEST_F(ScanCommand, TwoScansWhileThePromptIsOpenShareOneManagerAndBothAreAnswere
       co_await app_->runtime().sleep_for(std::chrono::milliseconds(2));
     };
     hooks.log = [](const std::string&) {};
-    hooks.slot = &slot_;
     app_->runtime().spawn(
-        qp::network::scan_networks_task(std::move(call), t_.ports, std::move(hooks)));
+        qp::network::scan_networks_task(std::move(call), t_.ports, slot_, std::move(hooks)));
   };
   start(answer_, pauses_first);
   start(second, pauses_second);

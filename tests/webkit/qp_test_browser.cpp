@@ -57,7 +57,7 @@ constexpr const char* kConsoleCapture = R"js((() => {
 
 Options g_options;
 WebKitWebContext* g_context = nullptr;
-WebKitSettings* g_settings = nullptr;
+qp::glib::GObjectPtr<WebKitSettings> g_settings;
 WebKitUserContentManager* g_content = nullptr;
 int g_open_windows = 0;
 
@@ -130,7 +130,7 @@ void on_control(WebKitUserContentManager*, WebKitJavascriptResult* value, gpoint
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
   auto* view = as<WebKitWebView>(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", g_context, "settings", g_settings,
+      WEBKIT_TYPE_WEB_VIEW, "web-context", g_context, "settings", g_settings.get(),
       "user-content-manager", g_content, "is-controlled-by-automation", TRUE, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(as<GtkWindow>(window), FALSE);
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
 
   gtk_main();
   g_object_unref(g_content);
-  g_object_unref(g_settings);
+  g_settings.reset();
   g_object_unref(g_context);
   return 0;
 }

@@ -6,66 +6,72 @@ namespace qp::platform::linux_stand_in {
 namespace {
 
 struct Attempt {
-  GDBusConnection* made = nullptr;
-  GError* error = nullptr;
+  glib::GObjectPtr<GCancellable> cancellable =
+      glib::GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  glib::GObjectPtr<GDBusConnection> made;
+  glib::GPtr<GError> error;
   bool finished = false;
   bool timed_out = false;
-  GCancellable* cancellable = nullptr;
 };
 
 }  // namespace
 
-std::expected<GDBusConnection*, BusConnectFailure> connect_to_bus(const std::string& address,
-                                                                  std::chrono::milliseconds limit) {
-  // The attempt reports to a context of its own, which only this loop runs,
-  // so that it works on any thread; the limit cancels it.
-  Attempt attempt;
-  attempt.cancellable = g_cancellable_new();
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  g_dbus_connection_new_for_address(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, attempt.cancellable,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        auto* state = static_cast<Attempt*>(data);
-        state->made = g_dbus_connection_new_for_address_finish(result, &state->error);
-        state->finished = true;
-      },
-      &attempt);
-  GSource* deadline = g_timeout_source_new(static_cast<guint>(limit.count()));
-  g_source_set_callback(
-      deadline,
-      [](gpointer data) -> gboolean {
-        auto* state = static_cast<Attempt*>(data);
-        state->timed_out = true;
-        g_cancellable_cancel(state->cancellable);
-        return G_SOURCE_REMOVE;
-      },
-      &attempt, nullptr);
-  g_source_attach(deadline, context);
-  while (!attempt.finished) g_main_context_iteration(context, TRUE);
-  g_source_destroy(deadline);
-  g_source_unref(deadline);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  g_object_unref(attempt.cancellable);
+ThreadDefaultContext::ThreadDefaultContext() : context_(g_main_context_new()) {
+  g_main_context_push_thread_default(context_.get());
+}
 
-  if (attempt.made != nullptr) {
-    g_dbus_connection_set_exit_on_close(attempt.made, FALSE);
-    return attempt.made;
+ThreadDefaultContext::~ThreadDefaultContext() { g_main_context_pop_thread_default(context_.get()); }
+
+void ThreadDefaultContext::iterate() const { g_main_context_iteration(context_.get(), TRUE); }
+
+glib::AttachedSource ThreadDefaultContext::add_timeout(std::chrono::milliseconds limit,
+                                                       GSourceFunc on_time, gpointer data) const {
+  glib::AttachedSource source(g_timeout_source_new(static_cast<guint>(limit.count())));
+  g_source_set_callback(source.get(), on_time, data, nullptr);
+  g_source_attach(source.get(), context_.get());
+  return source;
+}
+
+std::expected<glib::GObjectPtr<GDBusConnection>, BusConnectFailure> connect_to_bus(
+    const std::string& address, std::chrono::milliseconds limit) {
+  // The attempt reports to a context of its own, so that it works on any
+  // thread; the limit cancels it.
+  Attempt attempt;
+  {
+    const ThreadDefaultContext context;
+    g_dbus_connection_new_for_address(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, attempt.cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          auto* state = static_cast<Attempt*>(data);
+          state->made = glib::GObjectPtr<GDBusConnection>::adopt(
+              g_dbus_connection_new_for_address_finish(result, glib::out(state->error)));
+          state->finished = true;
+        },
+        &attempt);
+    const auto deadline = context.add_timeout(
+        limit,
+        [](gpointer data) -> gboolean {
+          auto* state = static_cast<Attempt*>(data);
+          state->timed_out = true;
+          g_cancellable_cancel(state->cancellable.get());
+          return G_SOURCE_REMOVE;
+        },
+        &attempt);
+    while (!attempt.finished) context.iterate();
   }
-  BusConnectFailure failure;
-  if (attempt.timed_out) {
-    failure = {did_not_answer("the bus", limit), true};
-  } else {
-    failure.message = attempt.error != nullptr && attempt.error->message != nullptr
-                          ? attempt.error->message
-                          : "unknown failure";
+
+  if (attempt.made) {
+    g_dbus_connection_set_exit_on_close(attempt.made.get(), FALSE);
+    return std::move(attempt.made);
   }
-  if (attempt.error != nullptr) g_error_free(attempt.error);
-  return std::unexpected(std::move(failure));
+  if (attempt.timed_out)
+    return std::unexpected(BusConnectFailure{did_not_answer("the bus", limit), true});
+  return std::unexpected(BusConnectFailure{
+      attempt.error != nullptr && attempt.error->message != nullptr ? attempt.error->message
+                                                                    : "unknown failure"});
 }
 
 }  // namespace qp::platform::linux_stand_in

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -43,7 +44,8 @@ class LogindSession final : public BrightnessWriter {
   std::string bus_address_;
   std::chrono::milliseconds timeout_;
   std::mutex mutex_;
-  GDBusConnection* connection_ = nullptr;  // owned; made again when the bus closed it
+  struct Connection;                        // GDBus's, kept out of this header
+  std::unique_ptr<Connection> connection_;  // made again when the bus closed it
 };
 
 }  // namespace qp::platform::linux_stand_in

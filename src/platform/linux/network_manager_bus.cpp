@@ -8,18 +8,14 @@ namespace {
 
 constexpr const char* kServiceName = "NetworkManager";
 
-BusFailure take_failure(GError* error, CallKind kind) {
+BusFailure take_failure(glib::GPtr<GError> error, CallKind kind) {
   if (error == nullptr) return {std::string(kServiceName) + ": unknown failure"};
-  BusFailure failure;
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-    failure = {linux_stand_in::did_not_answer(kServiceName, answer_limit(kind)), true};
-  } else {
-    g_dbus_error_strip_remote_error(error);
-    failure.message = std::string(kServiceName) + ": " +
-                      (error->message != nullptr ? error->message : "unknown failure");
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return {linux_stand_in::did_not_answer(kServiceName, answer_limit(kind)), true};
   }
-  g_error_free(error);
-  return failure;
+  g_dbus_error_strip_remote_error(error.get());
+  return {std::string(kServiceName) + ": " +
+          (error->message != nullptr ? error->message : "unknown failure")};
 }
 
 int limit_ms(CallKind kind) { return static_cast<int>(answer_limit(kind).count()); }
@@ -48,15 +44,15 @@ std::expected<Bus::Connection, BusFailure> Bus::connection() {
   std::lock_guard lock(mutex_);
   if (connection_ && g_dbus_connection_is_closed(connection_.get())) connection_.reset();
   if (!connection_) {
-    GError* error = nullptr;
     std::string address;
     if (address_) {
       address = *address_;
     } else {
-      gchar* found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-      if (found == nullptr) return std::unexpected(take_failure(error, CallKind::kRead));
-      address = found;
-      g_free(found);
+      glib::GPtr<GError> error;
+      const glib::GPtr<gchar> found(
+          g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, glib::out(error)));
+      if (found == nullptr) return std::unexpected(take_failure(std::move(error), CallKind::kRead));
+      address = found.get();
     }
     // A connection of our own: the shared system-bus singleton would end the
     // process when the bus goes away.
@@ -65,36 +61,33 @@ std::expected<Bus::Connection, BusFailure> Bus::connection() {
       return std::unexpected(BusFailure{std::string(kServiceName) + ": " + made.error().message,
                                         made.error().unanswered});
     }
-    connection_.reset(*made);
+    connection_ = std::move(*made);
   }
-  return Connection(G_DBUS_CONNECTION(g_object_ref(connection_.get())));
+  return connection_;
 }
 
 bool Bus::service_present() {
   auto bus = connection();
   if (!bus) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
+  const Variant reply(g_dbus_connection_call_sync(
       bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetNameOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-      limit_ms(CallKind::kRead), nullptr, nullptr);
-  if (reply == nullptr) return false;
-  g_variant_unref(reply);
-  return true;
+      limit_ms(CallKind::kRead), nullptr, nullptr));
+  return reply != nullptr;
 }
 
 std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char* interface,
                                              const char* method, GVariant* parameters,
                                              const GVariantType* reply_type, CallKind kind) {
-  if (parameters != nullptr) g_variant_ref_sink(parameters);
-  const Variant owned_parameters(parameters);
+  const Variant owned_parameters = glib::sink_variant(parameters);
   auto bus = connection();
   if (!bus) return std::unexpected(std::move(bus.error()));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus->get(), kService, path.c_str(), interface, method, parameters, reply_type,
-      G_DBUS_CALL_FLAGS_NONE, limit_ms(kind), nullptr, &error);
-  if (reply == nullptr) return std::unexpected(take_failure(error, kind));
-  return Variant(reply);
+  glib::GPtr<GError> error;
+  Variant reply(g_dbus_connection_call_sync(
+      bus->get(), kService, path.c_str(), interface, method, owned_parameters.get(), reply_type,
+      G_DBUS_CALL_FLAGS_NONE, limit_ms(kind), nullptr, glib::out(error)));
+  if (reply == nullptr) return std::unexpected(take_failure(std::move(error), kind));
+  return reply;
 }
 
 std::expected<Variant, BusFailure> Bus::get(const std::string& path, const char* interface,
@@ -136,23 +129,20 @@ std::expected<std::optional<Variant>, BusFailure> Bus::wait_for(
     bool changed = false;
     bool timed_out = false;
   } state;
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
+  const linux_stand_in::ThreadDefaultContext context;
   const guint subscription = g_dbus_connection_signal_subscribe(
       bus->get(), kService, "org.freedesktop.DBus.Properties", "PropertiesChanged", path.c_str(),
       interface, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
          gpointer data) { static_cast<WaitState*>(data)->changed = true; },
       &state, nullptr);
-  GSource* deadline = g_timeout_source_new(static_cast<guint>(timeout.count()));
-  g_source_set_callback(
-      deadline,
+  const auto deadline = context.add_timeout(
+      timeout,
       [](gpointer data) -> gboolean {
         static_cast<WaitState*>(data)->timed_out = true;
         return G_SOURCE_REMOVE;
       },
-      &state, nullptr);
-  g_source_attach(deadline, context);
+      &state);
 
   std::expected<std::optional<Variant>, BusFailure> outcome;
   while (true) {
@@ -167,7 +157,7 @@ std::expected<std::optional<Variant>, BusFailure> Bus::wait_for(
       break;
     }
     state.changed = false;
-    while (!state.changed && !state.timed_out) g_main_context_iteration(context, TRUE);
+    while (!state.changed && !state.timed_out) context.iterate();
     if (state.timed_out && !state.changed) {
       outcome = std::optional<Variant>();
       break;
@@ -175,16 +165,12 @@ std::expected<std::optional<Variant>, BusFailure> Bus::wait_for(
   }
 
   g_dbus_connection_signal_unsubscribe(bus->get(), subscription);
-  g_source_destroy(deadline);
-  g_source_unref(deadline);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
   return outcome;
 }
 
 std::optional<BusFailure> Exchange::silenced(GVariant* parameters) const {
   if (!unanswered_) return std::nullopt;
-  if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+  glib::sink_variant(parameters).reset();
   return unanswered_;
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "glib/owning_ptr.hpp"
+
 namespace qp::platform::network_manager {
 
 inline constexpr const char* kService = "org.freedesktop.NetworkManager";
@@ -28,10 +30,7 @@ inline constexpr const char* kWirelessInterface = "org.freedesktop.NetworkManage
 inline constexpr const char* kAccessPointInterface = "org.freedesktop.NetworkManager.AccessPoint";
 inline constexpr const char* kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
 
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using Variant = glib::GPtr<GVariant>;
 
 // How long NetworkManager has to answer a call. Reads and changes are waited
 // for by commands on the main thread; the requests that start a join run on
@@ -80,10 +79,7 @@ class Bus {
       const std::function<bool(GVariant*)>& done, std::chrono::milliseconds timeout);
 
  private:
-  struct ConnectionUnref {
-    void operator()(GDBusConnection* connection) const { g_object_unref(connection); }
-  };
-  using Connection = std::unique_ptr<GDBusConnection, ConnectionUnref>;
+  using Connection = glib::GObjectPtr<GDBusConnection>;
   std::expected<Connection, BusFailure> connection();
 
   std::optional<std::string> address_;

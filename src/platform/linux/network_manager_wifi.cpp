@@ -67,6 +67,18 @@ std::string object_path(const Variant& value) { return g_variant_get_string(valu
 
 bool is_object(const std::string& path) { return !path.empty() && path != "/"; }
 
+// The object paths of an "(ao)" reply.
+std::vector<std::string> object_paths(const Variant& reply) {
+  const Variant array(g_variant_get_child_value(reply.get(), 0));
+  std::vector<std::string> paths;
+  paths.reserve(g_variant_n_children(array.get()));
+  GVariantIter iter;
+  g_variant_iter_init(&iter, array.get());
+  const gchar* path = nullptr;
+  while (g_variant_iter_next(&iter, "&o", &path)) paths.emplace_back(path);
+  return paths;
+}
+
 std::optional<std::string> lookup_ssid(GVariant* settings) {
   Variant wireless(g_variant_lookup_value(settings, "802-11-wireless", G_VARIANT_TYPE_VARDICT));
   if (!wireless) return std::nullopt;
@@ -90,17 +102,13 @@ std::expected<std::vector<std::pair<std::string, std::string>>, BusFailure> save
                         G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::vector<std::pair<std::string, std::string>> saved;
-  GVariantIter* paths = nullptr;
-  g_variant_get(reply->get(), "(ao)", &paths);
-  const gchar* path = nullptr;
-  while (g_variant_iter_next(paths, "&o", &path)) {
+  for (const std::string& path : object_paths(*reply)) {
     auto settings = connection_settings(bus, path);
     if (!settings) continue;  // removed meanwhile, or not ours to read
     if (auto ssid = lookup_ssid(settings->get()); ssid && !ssid->empty()) {
       saved.emplace_back(path, std::move(*ssid));
     }
   }
-  g_variant_iter_free(paths);
   if (bus.unanswered()) return std::unexpected(*bus.unanswered());
   return saved;
 }
@@ -111,17 +119,14 @@ std::expected<std::optional<std::string>, BusFailure> find_wifi_device(Exchange&
                         G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::optional<std::string> found;
-  GVariantIter* paths = nullptr;
-  g_variant_get(reply->get(), "(ao)", &paths);
-  const gchar* path = nullptr;
-  while (!found && g_variant_iter_next(paths, "&o", &path)) {
+  for (const std::string& path : object_paths(*reply)) {
     auto type = bus.get(path, kDeviceInterface, "DeviceType");
     if (type && g_variant_is_of_type(type->get(), G_VARIANT_TYPE_UINT32) &&
         g_variant_get_uint32(type->get()) == kDeviceTypeWifi) {
       found = path;
+      break;
     }
   }
-  g_variant_iter_free(paths);
   if (!found && bus.unanswered()) return std::unexpected(*bus.unanswered());
   return found;
 }
@@ -233,16 +238,12 @@ class Interface final : public WifiInterfaceObject {
       return std::nullopt;
     }
     std::vector<Retained<WifiNetworkObject>> found;
-    GVariantIter* paths = nullptr;
-    g_variant_get(reply->get(), "(ao)", &paths);
-    const gchar* path = nullptr;
-    while (g_variant_iter_next(paths, "&o", &path)) {
+    for (const std::string& path : object_paths(*reply)) {
       // An access point that went away since the listing is left out.
       if (auto info = read_access_point(bus_, path)) {
         found.push_back(std::make_unique<AccessPoint>(path, std::move(*info)));
       }
     }
-    g_variant_iter_free(paths);
     if (bus_.unanswered()) {
       fail_with(error, *bus_.unanswered());
       return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "glib/owning_ptr.hpp"
+
 namespace qp::shell::gtk {
 
 MainQueue::MainQueue() : main_thread_(std::this_thread::get_id()) {}
@@ -22,18 +24,17 @@ void MainQueue::schedule_locked() {
   // One idle source at a time drains the whole queue, so tasks keep their
   // order. (g_main_context_invoke would run it at once on the main thread,
   // inside this lock.)
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  const glib::GPtr<GSource> source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(
-      source,
+      source.get(),
       [](gpointer data) -> gboolean {
         (*static_cast<std::shared_ptr<MainQueue>*>(data))->drain();
         return G_SOURCE_REMOVE;
       },
       new std::shared_ptr<MainQueue>(shared_from_this()),
       [](gpointer data) { delete static_cast<std::shared_ptr<MainQueue>*>(data); });
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 void MainQueue::drain() {

@@ -11,7 +11,9 @@
 #include "shell/asset_server.hpp"
 #include "shell/gtk/bridge_protocol.hpp"
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/page_process_watch.hpp"
 #include "shell/gtk/web_view_setup.hpp"
+#include "shell/gtk/webkit_owning.hpp"
 
 namespace qp::embedded {
 extern const std::span<const std::uint8_t> page_bridge_js;
@@ -21,70 +23,63 @@ namespace qp::shell::gtk {
 
 namespace {
 
-constexpr int kMaxReloadsAfterCrash = 3;
-// Names a web view's MessageBinding on the view, for work queued for later.
-constexpr const char* kBindingKey = "qp-message-binding";
-// How long a page may stay blank and idle before it is loaded again.
-constexpr guint kBlankPageCheckMs = 1000;
+using glib::GObjectPtr;
+using glib::GPtr;
 
 void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
 
 // The reply to one page call. Answered on the main thread; released there too.
+// A reply unanswered when it is let go settles the page's promise with no value.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* jsc, std::shared_ptr<MainQueue> queue)
       : reply_(webkit_script_message_reply_ref(reply)),
-        jsc_(as<JSCContext>(g_object_ref(jsc))),
+        jsc_(GObjectPtr<JSCContext>::ref(jsc)),
         queue_(std::move(queue)) {}
 
   ~PendingReply() {
-    WebKitScriptMessageReply* reply = reply_;
-    JSCContext* jsc = jsc_;
-    auto release = [reply, jsc] {
-      // Unanswered: WebKit settles the page's promise with no value.
-      if (reply != nullptr) webkit_script_message_reply_unref(reply);
-      g_object_unref(jsc);
-    };
-    if (queue_->on_main_thread()) {
-      release();
-    } else {
-      queue_->post(release);  // dropped (and leaked) only once the loop has ended
-    }
+    if (queue_->on_main_thread()) return;  // the members let go here
+    // The references go along to the main thread (and are dropped unrun,
+    // leaked, only once the loop has ended).
+    queue_->post([reply = reply_.release(), jsc = jsc_.release()] {
+      const GPtr<WebKitScriptMessageReply> held_reply(reply);
+      const auto held_jsc = GObjectPtr<JSCContext>::adopt(jsc);
+    });
   }
 
   void send(const InvokeAnswer& answer) {
-    if (reply_ == nullptr) return;
+    if (!reply_) return;
     const std::string text = encode_reply(answer);
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(jsc_, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-    webkit_script_message_reply_unref(reply_);
-    reply_ = nullptr;
+    const GPtr<GBytes> bytes(g_bytes_new(text.data(), text.size()));
+    const auto value =
+        GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(jsc_.get(), bytes.get()));
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
+    reply_.reset();
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* jsc_;
+  GPtr<WebKitScriptMessageReply> reply_;
+  GObjectPtr<JSCContext> jsc_;
   std::shared_ptr<MainQueue> queue_;
 };
 
 void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& rejection) {
   const std::string text = encode_reply(InvokeAnswer{false, nlohmann::json(rejection).dump()});
-  JSCValue* value = jsc_value_new_string(jsc, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  const auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  const GPtr<GError> error(g_error_new_literal(G_IO_ERROR, code, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 std::string user_dir(const char* base, const std::string& identifier) {
-  gchar* path = g_build_filename(base, identifier.c_str(), "webkit", nullptr);
-  std::string out(path);
-  g_free(path);
-  return out;
+  const GPtr<gchar> path(g_build_filename(base, identifier.c_str(), "webkit", nullptr));
+  return path.get();
 }
 
-GdkPixbuf* default_icon(std::span<const std::uint8_t> rgba) {
+GObjectPtr<GdkPixbuf> default_icon(std::span<const std::uint8_t> rgba) {
   constexpr std::uint32_t kSide = 32;
   if (rgba.size() != kSide * kSide * 4) return nullptr;
   return pixbuf_from_rgba(RgbaImage{{rgba.begin(), rgba.end()}, kSide, kSide});
@@ -131,46 +126,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-// The termination reason WebKit gives, as the line that reports it says it.
-std::string termination_text(WebKitWebProcessTerminationReason reason) {
-  switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-      return "its web process crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "its web process exceeded its memory limit";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return "its web process was ended by the program";
-  }
-  return "its web process ended (reason " + std::to_string(static_cast<int>(reason)) + ")";
-}
-
 }  // namespace
 
 struct ShellApp::MessageBinding {
   ShellApp* app;
   ShellWindow* window;
-  std::string page;  // the address the window's page is loaded from
-  int reloads = 0;
-  bool blank_check_pending = false;
 };
-
-namespace {
-
-// A page whose web process went away can be loaded again a few times; a
-// page that keeps losing it is left blank with a line saying so.
-template <class Binding>
-bool may_load_again(Binding& binding, const std::string& what) {
-  if (binding.reloads >= kMaxReloadsAfterCrash) {
-    log_line("page of " + binding.window->label() + ": " + what + "; not loaded again after " +
-             std::to_string(kMaxReloadsAfterCrash) + " times");
-    return false;
-  }
-  ++binding.reloads;
-  log_line("page of " + binding.window->label() + ": " + what + "; loading it again");
-  return true;
-}
-
-}  // namespace
 
 ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
                    std::vector<std::unique_ptr<Facility>> facilities)
@@ -185,27 +146,27 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
           key_)) {
   for (auto& facility : facilities) router_.add_facility(std::move(facility));
 
-  WebKitWebsiteDataManager* data = nullptr;
+  GObjectPtr<WebKitWebsiteDataManager> data;
   if (context_.identifier.empty()) {
-    data = webkit_website_data_manager_new_ephemeral();
+    data = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   } else {
     const std::string data_dir = user_dir(g_get_user_data_dir(), context_.identifier);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), context_.identifier);
-    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                           "base-cache-directory", cache_dir.c_str(), nullptr);
+    data = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   }
-  web_context_ = new_web_context(data);
-  g_object_unref(data);
-  webkit_web_context_register_uri_scheme(web_context_, std::string(kSchemeName).c_str(),
+  web_context_ = new_web_context(data.get());
+  webkit_web_context_register_uri_scheme(web_context_.get(), std::string(kSchemeName).c_str(),
                                          &on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kSchemeName).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(kSchemeName).c_str());
 
   settings_ = new_view_settings();
 
-  loop_ = g_main_loop_new(nullptr, FALSE);
+  loop_.reset(g_main_loop_new(nullptr, FALSE));
 }
 
 ShellApp::~ShellApp() {
@@ -214,9 +175,6 @@ ShellApp::~ShellApp() {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
   }
-  if (settings_ != nullptr) g_object_unref(settings_);
-  if (web_context_ != nullptr) g_object_unref(web_context_);
-  if (loop_ != nullptr) g_main_loop_unref(loop_);
 }
 
 // ---- the event loop -------------------------------------------------------------
@@ -242,7 +200,7 @@ int ShellApp::run() {
         },
         this));
   }
-  g_main_loop_run(loop_);
+  g_main_loop_run(loop_.get());
   for (const guint source : signal_sources) g_source_remove(source);
 
   router_.run_exit_work();
@@ -257,12 +215,8 @@ void ShellApp::tear_down() {
   runtime_.shutdown();
   router_.detach();
   trays_.clear();
-  for (auto& window : window_list()) {
-    if (WebKitWebView* view = window->web_view()) {
-      g_object_set_data(G_OBJECT(view), kBindingKey, nullptr);
-    }
-    window->destroy();
-  }
+  page_watches_.clear();
+  for (auto& window : window_list()) window->destroy();
 }
 
 void ShellApp::on_ready() {
@@ -279,18 +233,18 @@ void ShellApp::on_ready() {
       log_line("setup failed");
     }
   }
-  if (exit_requested_) g_main_loop_quit(loop_);
+  if (exit_requested_) g_main_loop_quit(loop_.get());
 }
 
 void ShellApp::request_exit(int code) {
   exit_code_ = code;
   exit_requested_ = true;  // before the loop runs: it ends right after setup
   if (on_main_thread()) {
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
     return;
   }
   // Behind the work already posted, so it is not lost.
-  GMainLoop* loop = loop_;
+  GMainLoop* loop = loop_.get();
   if (!queue_->post([loop] { g_main_loop_quit(loop); })) g_main_loop_quit(loop);
 }
 
@@ -307,29 +261,37 @@ ShellResult<void> ShellApp::run_on_main_thread(std::function<void()> task) {
 
 // ---- windows --------------------------------------------------------------------
 
-void ShellApp::create_window(const config::WindowConfig& config) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+GObjectPtr<WebKitUserContentManager> ShellApp::new_content_manager() const {
+  auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const char* own_pages[] = {"quibblepad://localhost/*", nullptr};
-  WebKitUserScript* script =
+  const GPtr<WebKitUserScript> script(
       webkit_user_script_new(bridge_source_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
+  return content;
+}
 
-  WebKitWebView* view = nullptr;
+WebKitWebView* ShellApp::new_web_view(WebKitUserContentManager* content) {
+  WebKitWebView* view = nullptr;  // floating: the window takes it
   if (first_view_ == nullptr) {
-    view = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                          "settings", settings_, "user-content-manager", content,
-                                          nullptr));
+    view = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                          "settings", settings_.get(), "user-content-manager",
+                                          content, nullptr));
+    first_view_ = view;
   } else {
     // Related to the first view: one web process serves every page.
     view = as<WebKitWebView>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
-                                          "settings", settings_, "user-content-manager", content,
-                                          nullptr));
+                                          "settings", settings_.get(), "user-content-manager",
+                                          content, nullptr));
   }
+  connect(view, "context-menu", &on_context_menu, nullptr);
+  connect(view, "permission-request", &on_permission_request, nullptr);
+  connect(view, "decide-policy", &on_decide_policy, nullptr);
+  return view;
+}
 
-  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  auto* window = as<GtkWindow>(widget);
+GtkWindow* ShellApp::new_toplevel(const config::WindowConfig& config) const {
+  auto* window = as<GtkWindow>(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_role(window, config.label.c_str());
   const int width = static_cast<int>(std::lround(config.width));
@@ -351,80 +313,19 @@ void ShellApp::create_window(const config::WindowConfig& config) {
     hints.min_height = static_cast<int>(std::lround(config.min_height.value_or(1)));
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  if (config.transparent) make_view_transparent(widget, view);
-  if (GdkPixbuf* icon = default_icon(context_.default_window_icon_rgba)) {
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
+  if (const auto icon = default_icon(context_.default_window_icon_rgba)) {
+    gtk_window_set_icon(window, icon.get());
   }
-  gtk_container_add(as<GtkContainer>(widget), as<GtkWidget>(view));
-  gtk_widget_show(as<GtkWidget>(view));
-  // Realized but not mapped: the window exists for the desktop while hidden.
-  gtk_widget_realize(widget);
+  return window;
+}
 
-  auto shell_window = std::make_shared<ShellWindow>(
-      config, window, view, queue_,
-      [this](ShellWindow& w, const WindowEvent& event) { on_window_event(w, event); });
-  auto binding = std::make_unique<MessageBinding>(
-      MessageBinding{this, shell_window.get(), page_uri(config.url)});
+void ShellApp::receive_page_calls(WebKitUserContentManager* content, WebKitWebView* view,
+                                  MessageBinding& binding) {
   connect(content,
           ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
-          &on_script_message, binding.get());
+          &on_script_message, &binding);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, std::string(kMessageHandlerName).c_str(), nullptr);
-  g_object_unref(content);
-
-  connect(view, "context-menu", &on_context_menu, nullptr);
-  connect(view, "permission-request", &on_permission_request, nullptr);
-  connect(view, "decide-policy", &on_decide_policy, nullptr);
-  connect(
-      view, "web-process-terminated",
-      +[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer data) {
-        auto* b = static_cast<MessageBinding*>(data);
-        // The page's own address, not a reload: a reload waits for the new
-        // web process with no address, which a loaded machine keeps blank
-        // long enough for the check below to load the page a second time.
-        if (may_load_again(*b, termination_text(reason))) {
-          webkit_web_view_load_uri(v, b->page.c_str());
-        }
-      },
-      binding.get());
-  // WebKit ends a page's web process for some reasons without the signal
-  // above (a loaded machine has been seen to lose all three pages at once,
-  // before the panel's had begun loading): the page's address then falls
-  // back to none and no load follows. A navigation that replaces another
-  // can pass through an empty address too, so the page is looked at again
-  // a moment later and loaded again only if it is still blank and idle.
-  connect(
-      view, "notify::uri",
-      +[](WebKitWebView* v, GParamSpec*, gpointer data) {
-        const char* uri = webkit_web_view_get_uri(v);
-        auto* b = static_cast<MessageBinding*>(data);
-        if (uri != nullptr && *uri != '\0') return;
-        if (b->blank_check_pending) return;
-        b->blank_check_pending = true;
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, kBlankPageCheckMs,
-            +[](gpointer target) -> gboolean {
-              auto* web_view = as<WebKitWebView>(target);
-              auto* owner =
-                  static_cast<MessageBinding*>(g_object_get_data(G_OBJECT(web_view), kBindingKey));
-              if (owner == nullptr) return G_SOURCE_REMOVE;  // the run has ended
-              owner->blank_check_pending = false;
-              const char* now = webkit_web_view_get_uri(web_view);
-              if ((now != nullptr && *now != '\0') || webkit_web_view_is_loading(web_view)) {
-                return G_SOURCE_REMOVE;
-              }
-              if (may_load_again(*owner,
-                                 "its address became empty and no load followed (its web "
-                                 "process went away unannounced)")) {
-                webkit_web_view_load_uri(web_view, owner->page.c_str());
-              }
-              return G_SOURCE_REMOVE;
-            },
-            g_object_ref(v), g_object_unref);
-      },
-      binding.get());
-
   connect(
       view, "load-failed",
       +[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
@@ -436,11 +337,28 @@ void ShellApp::create_window(const config::WindowConfig& config) {
                  (uri != nullptr ? uri : "") + "): " + error->message);
         return FALSE;
       },
-      binding.get());
+      &binding);
+}
 
-  if (first_view_ == nullptr) first_view_ = view;
-  g_object_set_data(G_OBJECT(view), kBindingKey, binding.get());
-  webkit_web_view_load_uri(view, binding->page.c_str());
+void ShellApp::create_window(const config::WindowConfig& config) {
+  const auto content = new_content_manager();
+  WebKitWebView* view = new_web_view(content.get());
+  GtkWindow* window = new_toplevel(config);
+  auto* widget = as<GtkWidget>(window);
+  if (config.transparent) make_view_transparent(widget, view);
+  gtk_container_add(as<GtkContainer>(widget), as<GtkWidget>(view));
+  gtk_widget_show(as<GtkWidget>(view));
+  // Realized but not mapped: the window exists for the desktop while hidden.
+  gtk_widget_realize(widget);
+
+  auto shell_window = std::make_shared<ShellWindow>(
+      config, window, view, queue_,
+      [this](ShellWindow& w, const WindowEvent& event) { on_window_event(w, event); });
+  auto binding = std::make_unique<MessageBinding>(MessageBinding{this, shell_window.get()});
+  receive_page_calls(content.get(), view, *binding);
+  const std::string page = page_uri(config.url);
+  page_watches_.push_back(std::make_unique<PageProcessWatch>(view, config.label, page));
+  webkit_web_view_load_uri(view, page.c_str());
   std::lock_guard lock(windows_mutex_);
   windows_.push_back(std::move(shell_window));
   bindings_.push_back(std::move(binding));
@@ -544,10 +462,8 @@ void ShellApp::on_message(MessageBinding& binding, JSCValue* value,
     reply_now(reply, jsc, "call refused: message is not a text");
     return;
   }
-  gchar* text = jsc_value_to_string(value);
-  std::string body = text != nullptr ? text : "";
-  g_free(text);
-  auto parsed = parse_bridge_message(body, key_);
+  const GPtr<gchar> text(jsc_value_to_string(value));
+  auto parsed = parse_bridge_message(text != nullptr ? text.get() : "", key_);
   if (!parsed) {
     reply_now(reply, jsc, "call refused: " + parsed.error());
     return;
@@ -575,9 +491,7 @@ void ShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self)
   try {
     static_cast<ShellApp*>(self)->serve(request);
   } catch (...) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "serving failed");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    finish_with_error(request, G_IO_ERROR_FAILED, "serving failed");
   }
 }
 
@@ -586,32 +500,28 @@ void ShellApp::serve(WebKitURISchemeRequest* request) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<ServedAsset> served;
   if (uri != nullptr && is_own_page_uri(uri)) served = serve_asset(context_, path ? path : "");
-  if (!served) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  auto* bytes = new std::vector<std::uint8_t>(std::move(served->bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(),
-      [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, bytes);
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  g_bytes_unref(body);
+  if (!served) return finish_with_error(request, G_IO_ERROR_NOT_FOUND, "not found");
+  using Bytes = std::vector<std::uint8_t>;
+  auto bytes = std::make_unique<Bytes>(std::move(served->bytes));
+  const GPtr<GBytes> body(g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<Bytes*>(owned); },
+      bytes.get()));
+  static_cast<void>(bytes.release());  // the block's free function has it now
+  const auto length = static_cast<gint64>(g_bytes_get_size(body.get()));
+  const auto stream =
+      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
 
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", served->media_type.c_str());
+  const auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), served->media_type.c_str());
+  GPtr<SoupMessageHeaders> headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Content-Type", served->media_type.c_str());
   for (const auto& [name, value] : served->headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());  // takes them
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // ---- the rest of the handle ---------------------------------------------------------

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "config/app_context.hpp"
+#include "glib/owning_ptr.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/main_queue.hpp"
+#include "shell/gtk/page_process_watch.hpp"
 #include "shell/gtk/shell_tray.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/invoke_router.hpp"
@@ -57,7 +59,7 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   // For the shell's own tests and benchmarks.
   const std::string& invoke_key() const { return key_; }
   const config::AppContext& context() const { return context_; }
-  WebKitWebContext* web_context() const { return web_context_; }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
   ShellTray* tray(std::size_t index) const {
     return index < trays_.size() ? trays_[index].get() : nullptr;
   }
@@ -69,7 +71,14 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   // Ends the run's threads, windows and tray once; the facilities let go of
   // the application, so nothing of theirs keeps it alive.
   void tear_down();
+  // A window of `config`: its toplevel, its web view with the page bridge,
+  // the page-process watch, and the page loading.
   void create_window(const config::WindowConfig& config);
+  glib::GObjectPtr<WebKitUserContentManager> new_content_manager() const;
+  WebKitWebView* new_web_view(WebKitUserContentManager* content);
+  GtkWindow* new_toplevel(const config::WindowConfig& config) const;
+  void receive_page_calls(WebKitUserContentManager* content, WebKitWebView* view,
+                          MessageBinding& binding);
   void on_window_event(ShellWindow& window, const WindowEvent& event);
   void on_message(MessageBinding& binding, JSCValue* value, WebKitScriptMessageReply* reply);
   void serve(WebKitURISchemeRequest* request);
@@ -91,13 +100,14 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   std::string key_;
   std::string bridge_source_;
 
-  WebKitWebContext* web_context_ = nullptr;
-  WebKitSettings* settings_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  glib::GObjectPtr<WebKitWebContext> web_context_;
+  glib::GObjectPtr<WebKitSettings> settings_;
+  glib::GPtr<GMainLoop> loop_;
 
   std::mutex windows_mutex_;
   std::vector<std::shared_ptr<ShellWindow>> windows_;
   std::vector<std::unique_ptr<MessageBinding>> bindings_;
+  std::vector<std::unique_ptr<PageProcessWatch>> page_watches_;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<ShellTray>> trays_;
 

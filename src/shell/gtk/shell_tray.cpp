@@ -68,80 +68,76 @@ int scale_at(int x, int y) {
 
 }  // namespace
 
-GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image) {
+glib::GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
   const std::size_t expected =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4u;
   if (image.width == 0 || image.height == 0 || image.rgba.size() != expected ||
       image.width > 4096 || image.height > 4096) {
     return nullptr;
   }
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+  const glib::GPtr<GBytes> bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  return glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      static_cast<int>(image.height), static_cast<int>(image.width * 4)));
 }
 
 ShellResult<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-                       gdk_pixbuf_loader_close(loader, &error);
+  const auto loader = glib::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  glib::GPtr<GError> error;
+  const bool written =
+      gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), glib::out(error)) &&
+      gdk_pixbuf_loader_close(loader.get(), glib::out(error));
   if (!written) {
-    std::string message = error != nullptr ? error->message : "the image cannot be decoded";
-    if (error != nullptr) g_error_free(error);
-    gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
-    return std::unexpected(ShellError{message});
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
+    return std::unexpected(
+        ShellError{error != nullptr ? error->message : "the image cannot be decoded"});
   }
-  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader);
+  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // the loader's
   if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8) {
-    g_object_unref(loader);
     return std::unexpected(ShellError{"the image cannot be decoded"});
   }
-  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
-  g_object_unref(loader);
+  const auto rgba =
+      glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   RgbaImage image;
-  image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
-  image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
-  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba));
-  const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+  image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba.get()));
+  image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba.get()));
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(rgba.get()));
+  const guint8* pixels = gdk_pixbuf_read_pixels(rgba.get());
   image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4u);
   for (std::uint32_t row = 0; row < image.height; ++row) {
     std::memcpy(image.rgba.data() + static_cast<std::size_t>(row) * image.width * 4u,
                 pixels + row * stride, static_cast<std::size_t>(image.width) * 4u);
   }
-  g_object_unref(rgba);
   return image;
 }
 
 ShellTray::ShellTray(TraySpec spec) : spec_(std::move(spec)) {}
 
 ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
-  GdkPixbuf* pixbuf = pixbuf_from_rgba(spec.icon);
-  if (pixbuf == nullptr) {
+  const auto pixbuf = pixbuf_from_rgba(spec.icon);
+  if (!pixbuf) {
     return std::unexpected(ShellError{"the tray image's bytes do not match its size"});
   }
   std::unique_ptr<ShellTray> tray(new ShellTray(std::move(spec)));
   tray->menu_ = tray->build_menu();
-  tray->icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
-  g_object_unref(pixbuf);
-  if (tray->icon_ == nullptr) return std::unexpected(ShellError{"the tray icon cannot be made"});
+  tray->icon_ =
+      glib::GObjectPtr<GtkStatusIcon>::adopt(gtk_status_icon_new_from_pixbuf(pixbuf.get()));
+  if (!tray->icon_) return std::unexpected(ShellError{"the tray icon cannot be made"});
+  GtkStatusIcon* icon = tray->icon_.get();
   // (No gtk_status_icon_set_name: renaming the embedded icon upsets GDK's
   // update freezing on this tray and only sorts icons in some trays.)
   // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.
-  gtk_status_icon_set_has_tooltip(tray->icon_, TRUE);
+  gtk_status_icon_set_has_tooltip(icon, TRUE);
   ShellTray* self = tray.get();
-  connect(tray->icon_, "button-press-event", &on_button_press, self);
-  connect(tray->icon_, "button-release-event", &on_button_release, self);
-  connect(tray->icon_, "activate", &on_activate, self);
-  connect(tray->icon_, "popup-menu", &on_popup_menu, self);
-  connect(tray->icon_, "query-tooltip", &on_query_tooltip, self);
-  connect(tray->icon_, "notify::embedded", &on_embedded_changed, self);
-  gtk_status_icon_set_visible(tray->icon_, TRUE);
+  connect(icon, "button-press-event", &on_button_press, self);
+  connect(icon, "button-release-event", &on_button_release, self);
+  connect(icon, "activate", &on_activate, self);
+  connect(icon, "popup-menu", &on_popup_menu, self);
+  connect(icon, "query-tooltip", &on_query_tooltip, self);
+  connect(icon, "notify::embedded", &on_embedded_changed, self);
+  gtk_status_icon_set_visible(icon, TRUE);
   // A tray takes the icon a moment later, or never when the desktop has none.
-  if (gtk_status_icon_is_embedded(tray->icon_)) {
+  if (gtk_status_icon_is_embedded(icon)) {
     tray->report_embedding(true);
   } else if (tray->spec_.on_embedding) {
     const auto wait = std::max<std::int64_t>(0, tray->spec_.embed_wait.count());
@@ -153,20 +149,16 @@ ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
 
 ShellTray::~ShellTray() {
   if (embed_wait_source_ != 0) g_source_remove(embed_wait_source_);
-  if (icon_ != nullptr) {
-    g_signal_handlers_disconnect_matched(icon_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-    gtk_status_icon_set_visible(icon_, FALSE);
-    g_object_unref(icon_);
+  if (icon_) {
+    g_signal_handlers_disconnect_matched(icon_.get(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                         this);
+    gtk_status_icon_set_visible(icon_.get(), FALSE);
   }
-  if (menu_ != nullptr) {
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-  }
+  if (menu_) gtk_widget_destroy(menu_.get());
 }
 
-GtkWidget* ShellTray::build_menu() {
-  GtkWidget* menu = gtk_menu_new();
-  g_object_ref_sink(menu);
+glib::GObjectPtr<GtkWidget> ShellTray::build_menu() {
+  auto menu = glib::GObjectPtr<GtkWidget>::adopt(gtk_menu_new());
   for (const auto& entry : spec_.menu) {
     GtkWidget* item = nullptr;
     if (entry.separator) {
@@ -188,7 +180,7 @@ GtkWidget* ShellTray::build_menu() {
       }
     }
     gtk_widget_show(item);
-    gtk_menu_shell_append(as<GtkMenuShell>(menu), item);
+    gtk_menu_shell_append(as<GtkMenuShell>(menu.get()), item);
   }
   return menu;
 }
@@ -201,7 +193,7 @@ TrayEvent ShellTray::event_at(TrayEvent::Kind kind, double pointer_x, double poi
   GdkScreen* screen = nullptr;
   GdkRectangle area{};
   GtkOrientation orientation{};
-  if (gtk_status_icon_get_geometry(icon_, &screen, &area, &orientation)) {
+  if (gtk_status_icon_get_geometry(icon_.get(), &screen, &area, &orientation)) {
     const int factor = scale_at(area.x + area.width / 2, area.y + area.height / 2);
     event.rect_position = PhysicalPosition{area.x * factor, area.y * factor};
     event.rect_size = PhysicalSize{static_cast<std::uint32_t>(std::max(0, area.width) * factor),
@@ -222,8 +214,8 @@ void ShellTray::deliver(const MenuEvent& event) {
 }
 
 void ShellTray::popup(const GdkEvent* trigger) {
-  if (menu_ == nullptr || spec_.menu.empty()) return;
-  gtk_menu_popup_at_pointer(as<GtkMenu>(menu_), trigger);
+  if (!menu_ || spec_.menu.empty()) return;
+  gtk_menu_popup_at_pointer(as<GtkMenu>(menu_.get()), trigger);
 }
 
 gboolean ShellTray::on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "glib/owning_ptr.hpp"
 #include "shell/app.hpp"
 
 namespace qp::shell::gtk {
@@ -18,12 +19,12 @@ class ShellTray {
   ShellTray(const ShellTray&) = delete;
   ShellTray& operator=(const ShellTray&) = delete;
 
-  GtkStatusIcon* status_icon() const { return icon_; }
-  GtkMenu* menu() const { return GTK_MENU(menu_); }
+  GtkStatusIcon* status_icon() const { return icon_.get(); }
+  GtkMenu* menu() const { return GTK_MENU(menu_.get()); }
 
  private:
   explicit ShellTray(TraySpec spec);
-  GtkWidget* build_menu();
+  glib::GObjectPtr<GtkWidget> build_menu();
   void deliver(const TrayEvent& event);
   void deliver(const MenuEvent& event);
   TrayEvent event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const;
@@ -41,14 +42,14 @@ class ShellTray {
   static gboolean on_embed_wait_over(gpointer self);
 
   TraySpec spec_;
-  GtkStatusIcon* icon_ = nullptr;
-  GtkWidget* menu_ = nullptr;
+  glib::GObjectPtr<GtkStatusIcon> icon_;
+  glib::GObjectPtr<GtkWidget> menu_;
   guint embed_wait_source_ = 0;
   bool reported_embedded_ = false;
 };
 
 // Copies an RGBA image into a new pixbuf; nothing when its bytes do not match its size.
-GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image);
+glib::GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
 // Decodes PNG (or any format gdk-pixbuf reads) bytes into 8-bit RGBA.
 ShellResult<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
 

@@ -26,6 +26,10 @@ std::uint32_t to_physical_size(int logical, int scale) {
                       : static_cast<std::uint32_t>(logical) * static_cast<std::uint32_t>(scale);
 }
 
+void disconnect_signals(GtkWindow* window, gpointer self) {
+  g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, self);
+}
+
 }  // namespace
 
 void fix_window_size(GtkWindow* window, int width, int height) {
@@ -42,40 +46,38 @@ ShellWindow::ShellWindow(const config::WindowConfig& config, GtkWindow* window, 
       resizable_(config.resizable),
       min_width_(config.min_width),
       min_height_(config.min_height),
-      window_(window),
+      window_(glib::GObjectPtr<GtkWindow>::ref(window)),
       view_(view),
       queue_(std::move(queue)),
       events_(std::move(events)) {
-  g_object_ref(window_);
-  gtk_window_get_position(window_, &client_origin_.x, &client_origin_.y);
-  gtk_window_get_size(window_, &client_size_.x, &client_size_.y);
+  gtk_window_get_position(window_.get(), &client_origin_.x, &client_origin_.y);
+  gtk_window_get_size(window_.get(), &client_size_.x, &client_size_.y);
   reported_position_ = client_origin_;
   reported_size_ = client_size_;
   connect_signals();
 }
 
 ShellWindow::~ShellWindow() {
-  GtkWindow* window = window_;
-  gpointer self = this;
-  auto release = [window, self] {
-    g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, self);
-    g_object_unref(window);
-  };
   // The last holder may be a worker thread; GTK objects go back to the main
   // one (a destroyed window has no handlers left to call into this object).
   if (queue_->on_main_thread()) {
-    release();
-  } else {
-    queue_->post(release);
+    disconnect_signals(window_.get(), this);
+    return;
   }
+  // The reference goes along to the main thread (and is dropped unrun,
+  // leaked, only once the loop has ended).
+  queue_->post([window = window_.release(), self = static_cast<gpointer>(this)] {
+    const auto held = glib::GObjectPtr<GtkWindow>::adopt(window);
+    disconnect_signals(held.get(), self);
+  });
 }
 
 void ShellWindow::connect_signals() {
-  connect(window_, "configure-event", &on_configure_event, this);
-  connect(window_, "focus-in-event", &on_focus_in, this);
-  connect(window_, "focus-out-event", &on_focus_out, this);
-  connect(window_, "delete-event", &on_delete, this);
-  connect(window_, "destroy", &on_destroy_signal, this);
+  connect(window_.get(), "configure-event", &on_configure_event, this);
+  connect(window_.get(), "focus-in-event", &on_focus_in, this);
+  connect(window_.get(), "focus-out-event", &on_focus_out, this);
+  connect(window_.get(), "delete-event", &on_delete, this);
+  connect(window_.get(), "destroy", &on_destroy_signal, this);
 }
 
 // ---- threading ---------------------------------------------------------------
@@ -110,11 +112,11 @@ ShellResult<T> ShellWindow::ask(std::function<ShellResult<T>(ShellWindow&)> quer
 // ---- geometry ----------------------------------------------------------------
 
 int ShellWindow::scale() const {
-  const int factor = gtk_widget_get_scale_factor(as<GtkWidget>(window_));
+  const int factor = gtk_widget_get_scale_factor(as<GtkWidget>(window_.get()));
   return factor > 0 ? factor : 1;
 }
 
-bool ShellWindow::mapped() const { return gtk_widget_get_mapped(as<GtkWidget>(window_)); }
+bool ShellWindow::mapped() const { return gtk_widget_get_mapped(as<GtkWidget>(window_.get())); }
 
 ShellWindow::Point ShellWindow::outer_position_logical() const {
   if (requested_position_) return *requested_position_;
@@ -130,7 +132,7 @@ void ShellWindow::on_configure(const GdkEventConfigure& event) {
   client_origin_ = {event.x, event.y};
   client_size_ = {event.width, event.height};
   if (mapped()) {
-    GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(window_));
+    GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(window_.get()));
     GdkRectangle frame{};
     int origin_x = 0;
     int origin_y = 0;
@@ -167,7 +169,7 @@ void ShellWindow::on_configure(const GdkEventConfigure& event) {
 guint32 ShellWindow::event_time() const {
   const guint32 current = gtk_get_current_event_time();
   if (current != GDK_CURRENT_TIME) return current;
-  GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(window_));
+  GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(window_.get()));
   if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
     return gdk_x11_get_server_time(gdk_window);
   }
@@ -179,42 +181,42 @@ guint32 ShellWindow::event_time() const {
 ShellResult<void> ShellWindow::show() {
   return act([](ShellWindow& w) {
     const bool was_mapped = w.mapped();
-    gtk_widget_show(as<GtkWidget>(w.window_));
+    gtk_widget_show(as<GtkWidget>(w.window_.get()));
 
-    if (GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_))) {
+    if (GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_.get()))) {
       gdk_window_raise(gdk_window);
     }
     // A window manager may drop the all-workspaces state a window had before it was mapped.
-    if (w.sticky_ && !was_mapped) gtk_window_stick(w.window_);
+    if (w.sticky_ && !was_mapped) gtk_window_stick(w.window_.get());
   });
 }
 
 ShellResult<void> ShellWindow::hide() {
-  return act([](ShellWindow& w) { gtk_widget_hide(as<GtkWidget>(w.window_)); });
+  return act([](ShellWindow& w) { gtk_widget_hide(as<GtkWidget>(w.window_.get())); });
 }
 
 ShellResult<void> ShellWindow::set_focus() {
   return act([](ShellWindow& w) {
-    if (!gtk_widget_get_visible(as<GtkWidget>(w.window_))) return;
-    gtk_window_present_with_time(w.window_, w.event_time());
+    if (!gtk_widget_get_visible(as<GtkWidget>(w.window_.get()))) return;
+    gtk_window_present_with_time(w.window_.get(), w.event_time());
   });
 }
 
 ShellResult<void> ShellWindow::unminimize() {
-  return act([](ShellWindow& w) { gtk_window_deiconify(w.window_); });
+  return act([](ShellWindow& w) { gtk_window_deiconify(w.window_.get()); });
 }
 
 ShellResult<bool> ShellWindow::is_visible() {
   return ask<bool>([](ShellWindow& w) -> ShellResult<bool> {
-    return gtk_widget_get_visible(as<GtkWidget>(w.window_)) != FALSE;
+    return gtk_widget_get_visible(as<GtkWidget>(w.window_.get())) != FALSE;
   });
 }
 
 std::optional<MonitorInfo> ShellWindow::current_monitor() {
   auto answer = ask<MonitorInfo>([](ShellWindow& w) -> ShellResult<MonitorInfo> {
-    GdkDisplay* display = gtk_widget_get_display(as<GtkWidget>(w.window_));
+    GdkDisplay* display = gtk_widget_get_display(as<GtkWidget>(w.window_.get()));
     GdkMonitor* monitor = nullptr;
-    GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_));
+    GdkWindow* gdk_window = gtk_widget_get_window(as<GtkWidget>(w.window_.get()));
     if (gdk_window != nullptr && w.mapped()) {
       monitor = gdk_display_get_monitor_at_window(display, gdk_window);
     } else {
@@ -256,7 +258,7 @@ ShellResult<void> ShellWindow::set_position(PhysicalPosition position) {
   return act([position](ShellWindow& w) {
     const int factor = w.scale();
     const Point target{to_logical(position.x, factor), to_logical(position.y, factor)};
-    gtk_window_move(w.window_, target.x, target.y);
+    gtk_window_move(w.window_.get(), target.x, target.y);
     w.requested_position_ = target;
     w.requested_position_at_ = std::chrono::steady_clock::now();
   });
@@ -273,8 +275,8 @@ ShellResult<void> ShellWindow::set_size(LogicalSize size) {
     if (w.min_height_) height = std::max(height, *w.min_height_);
     const Point target{static_cast<int>(std::lround(std::min(width, 32767.0))),
                        static_cast<int>(std::lround(std::min(height, 32767.0)))};
-    if (!w.resizable_) fix_window_size(w.window_, target.x, target.y);
-    gtk_window_resize(w.window_, target.x, target.y);
+    if (!w.resizable_) fix_window_size(w.window_.get(), target.x, target.y);
+    gtk_window_resize(w.window_.get(), target.x, target.y);
     w.requested_size_ = target;
     w.requested_size_at_ = std::chrono::steady_clock::now();
   });
@@ -284,45 +286,45 @@ ShellResult<void> ShellWindow::set_visible_on_all_workspaces(bool visible) {
   return act([visible](ShellWindow& w) {
     w.sticky_ = visible;
     if (visible) {
-      gtk_window_stick(w.window_);
+      gtk_window_stick(w.window_.get());
     } else {
-      gtk_window_unstick(w.window_);
+      gtk_window_unstick(w.window_.get());
     }
   });
 }
 
 ShellResult<void> ShellWindow::start_dragging() {
   return act([](ShellWindow& w) {
-    GdkDisplay* display = gtk_widget_get_display(as<GtkWidget>(w.window_));
+    GdkDisplay* display = gtk_widget_get_display(as<GtkWidget>(w.window_.get()));
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr || !w.mapped()) return;
     int x = 0;
     int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(w.window_, 1, x, y, w.event_time());
+    gtk_window_begin_move_drag(w.window_.get(), 1, x, y, w.event_time());
   });
 }
 
 ShellResult<void> ShellWindow::toggle_maximize() {
   return act([](ShellWindow& w) {
-    if (gtk_window_is_maximized(w.window_)) {
-      gtk_window_unmaximize(w.window_);
+    if (gtk_window_is_maximized(w.window_.get())) {
+      gtk_window_unmaximize(w.window_.get());
     } else {
-      gtk_window_maximize(w.window_);
+      gtk_window_maximize(w.window_.get());
     }
   });
 }
 
 ShellResult<NativeWindowRef> ShellWindow::native_window_handle() {
   if (destroyed_) return std::unexpected(closed_error());
-  return static_cast<NativeWindowRef>(window_);
+  return static_cast<NativeWindowRef>(window_.get());
 }
 
 void ShellWindow::destroy() {
   if (destroyed_) return;
   events_ = nullptr;  // the program hears nothing of the shell's own teardown
-  gtk_widget_destroy(as<GtkWidget>(window_));
+  gtk_widget_destroy(as<GtkWidget>(window_.get()));
 }
 
 // ---- events ------------------------------------------------------------------

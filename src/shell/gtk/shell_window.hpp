@@ -14,6 +14,7 @@
 #include <string>
 
 #include "config/window_config.hpp"
+#include "glib/owning_ptr.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/window.hpp"
 
@@ -51,7 +52,7 @@ class ShellWindow final : public Window, public std::enable_shared_from_this<She
   ShellResult<NativeWindowRef> native_window_handle() override;
 
   // Main thread only.
-  GtkWindow* gtk_window() const { return window_; }
+  GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return destroyed_ ? nullptr : view_; }
   bool destroyed() const { return destroyed_; }
   // Destroys the widgets at the end of the run, telling the program nothing.
@@ -92,8 +93,8 @@ class ShellWindow final : public Window, public std::enable_shared_from_this<She
   bool resizable_;
   std::optional<double> min_width_;
   std::optional<double> min_height_;
-  GtkWindow* window_;
-  WebKitWebView* view_;
+  glib::GObjectPtr<GtkWindow> window_;
+  WebKitWebView* view_;  // the window's child
   std::shared_ptr<MainQueue> queue_;
   EventSink events_;
   std::atomic<bool> destroyed_{false};

@@ -2,20 +2,20 @@
 
 namespace qp::shell::gtk {
 
-WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data) {
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+glib::GObjectPtr<WebKitWebContext> new_web_context(WebKitWebsiteDataManager* data) {
+  auto context = glib::GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data));
   // Pages come from memory; WebKit need not keep a page cache for them.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
-WebKitSettings* new_view_settings() {
-  WebKitSettings* settings = webkit_settings_new();
-  g_object_ref_sink(settings);
-  webkit_settings_set_hardware_acceleration_policy(settings,
+glib::GObjectPtr<WebKitSettings> new_view_settings() {
+  auto settings = glib::GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_media_stream(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   return settings;
 }
 

@@ -8,14 +8,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "glib/owning_ptr.hpp"
+
 namespace qp::shell::gtk {
 
 // A new web context over `data` (the caller keeps its reference) with the
 // cache model of every view's context.
-WebKitWebContext* new_web_context(WebKitWebsiteDataManager* data);
+glib::GObjectPtr<WebKitWebContext> new_web_context(WebKitWebsiteDataManager* data);
 
-// A new settings object (owned by the caller, not floating) for every view.
-WebKitSettings* new_view_settings();
+// A new settings object for every view.
+glib::GObjectPtr<WebKitSettings> new_view_settings();
 
 // Gives `window` an RGBA visual and `view` a clear background, so that only
 // what the page paints shows. Needs a compositing desktop; returns whether the
