@@ -1,3 +1,13 @@
+# Compiles the target's sources a few to one unit (QP_UNITY_BUILD): the heavy
+# headers they share (JSON, Asio, GoogleTest, GTK and WebKit) are read and
+# their templates instantiated once per batch instead of once per source.
+option(QP_UNITY_BUILD "Compile each target's sources in batches" OFF)
+function(qp_unity target)
+  if(QP_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # One static library per layer folder, made of every .cpp file in it.
 function(qp_layer target)
   cmake_parse_arguments(L "" "" "DIRS;LINK" ${ARGN})
@@ -12,6 +22,7 @@ function(qp_layer target)
     set(sources ${stub})
   endif()
   add_library(${target} STATIC ${sources})
+  qp_unity(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LINK})
   qp_warnings(${target})
@@ -26,6 +37,7 @@ function(qp_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  qp_unity(${name})
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   qp_warnings(${name})

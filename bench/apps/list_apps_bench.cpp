@@ -8,6 +8,7 @@
 //   list_apps_bench [rounds] [idle processes]
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +31,7 @@
 #include "commands/force_quit.hpp"
 #include "commands/process_tree.hpp"
 #include "commands/running_apps.hpp"
+#include "plain_reader.h"
 #include "platform/linux/linux_workspace.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "support/scoped_env.hpp"
@@ -73,6 +75,37 @@ void report(const std::string& what, int rounds, const std::function<void()>& bo
     samples.push_back(ms_since(start));
   }
   print(what, summarise(std::move(samples)), told());
+}
+
+double cpu_ms_of_process() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The CPU time of the whole process (every thread) per call of list_apps and
+// per run of the plain C reader of the same files and the same client list,
+// the two taking turns so that both see the same machine.
+void cpu_beside_plain_reader(const qp::platform::Ports& ports, int rounds) {
+  double product = 0, plain = 0;
+  std::size_t entries = 0;
+  int processes = 0, clients = 0;
+  for (int i = 0; i < rounds; ++i) {
+    double start = cpu_ms_of_process();
+    auto listed = qp::list_apps(ports);
+    entries = listed ? listed->size() : 0;
+    product += cpu_ms_of_process() - start;
+    start = cpu_ms_of_process();
+    processes = plain_read_processes_and_clients(&clients);
+    plain += cpu_ms_of_process() - start;
+  }
+  std::printf(
+      "CPU per call, whole process: list_apps %.3f ms (%zu entries), plain C reader %.3f ms "
+      "(%d processes, %d client windows): ratio %.2f\n",
+      product / rounds, entries, plain / rounds, processes, clients, product / plain);
 }
 
 // Runs ps once; the number of process lines it printed.
@@ -275,6 +308,8 @@ int main(int argc, char** argv) {
         outcome = answer_of(qp::force_quit(ports, idle.detached(), qp::AppKind::Process, "", 1));
       },
       [&] { return std::string(outcome); });
+
+  cpu_beside_plain_reader(ports, std::max(rounds, 50));
 
   auto listed = qp::list_apps(ports);
   std::printf("list_apps on this machine: %s\n",

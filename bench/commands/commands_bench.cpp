@@ -92,6 +92,31 @@ class FixedMemory final : public qp::platform::HostMemory {
   std::uint64_t page_size() override { return 16384; }
 };
 
+// The panel page of a fake application, calling commands through the dispatcher.
+class PanelPage {
+ public:
+  PanelPage() {
+    for (const char* label : {"panel", "welcome", "settings"}) app_->add_window(label);
+  }
+  ~PanelPage() { app_->shutdown_runtime(); }
+  PanelPage(const PanelPage&) = delete;
+  PanelPage& operator=(const PanelPage&) = delete;
+
+  // The text of the answer; its size also goes to the sink, so no call is optimised away.
+  std::string dispatch(const qp::platform::Ports& ports, const char* name, const json& payload) {
+    qp::shell::fake::RecordingResolver answer;
+    auto c = qp::shell::fake::make_call(app_, "panel", name, payload, answer);
+    qp::handle_invoke(ports, state_, c);
+    std::string text = answer.text();
+    sink = sink + text.size();
+    return text;
+  }
+
+ private:
+  std::shared_ptr<qp::shell::fake::FakeApp> app_ = qp::shell::fake::FakeApp::create();
+  const qp::AppState state_;
+};
+
 }  // namespace
 
 int main() {
@@ -176,8 +201,7 @@ int main() {
 
   std::printf("Whole dispatcher calls (selection, arguments, body, answer):\n");
   {
-    auto app = qp::shell::fake::FakeApp::create();
-    for (const char* label : {"panel", "welcome", "settings"}) app->add_window(label);
+    PanelPage panel;
     const auto& system = qp::platform::system_ports();
     FixedMemory memory;
     qp::platform::Ports ports{system};
@@ -192,103 +216,67 @@ int main() {
         .workspace = system.workspace,
         .sharing = system.sharing,
     };
-    const qp::AppState state;
-    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
-      qp::shell::fake::RecordingResolver answer;
-      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, state, c);
-      sink = sink + answer.text().size();
-    };
     print("unknown name (refused)",
-          measure([&] { dispatch(ports, "get_volumes", json::object()); }));
+          measure([&] { panel.dispatch(ports, "get_volumes", json::object()); }));
     print("set_volume with a refused argument", measure([&] {
-            dispatch(ports, "set_volume", json{{"value", 256}});
+            panel.dispatch(ports, "set_volume", json{{"value", 256}});
           }));
     print("get_memory (host memory double)",
-          measure([&] { dispatch(with_memory, "get_memory", json::object()); }));
+          measure([&] { panel.dispatch(with_memory, "get_memory", json::object()); }));
     print("get_memory (this machine's /proc/meminfo)",
-          measure([&] { dispatch(ports, "get_memory", json::object()); }, 50, 50));
+          measure([&] { panel.dispatch(ports, "get_memory", json::object()); }, 50, 50));
     print("get_brightness (no backlight device here)",
-          measure([&] { dispatch(ports, "get_brightness", json::object()); }));
+          measure([&] { panel.dispatch(ports, "get_brightness", json::object()); }));
     print("get_volume (no sound server here: connection refused)",
-          measure([&] { dispatch(ports, "get_volume", json::object()); }, 20, 20));
+          measure([&] { panel.dispatch(ports, "get_volume", json::object()); }, 20, 20));
     print("list_apps (this machine: its display's windows and /proc)",
-          measure([&] { dispatch(ports, "list_apps", json::object()); }, 50, 10));
+          measure([&] { panel.dispatch(ports, "list_apps", json::object()); }, 50, 10));
     print("capabilities (this machine: no sound server, one failed spawn)",
-          measure([&] { dispatch(ports, "capabilities", json::object()); }, 20, 10));
+          measure([&] { panel.dispatch(ports, "capabilities", json::object()); }, 20, 10));
 
     std::printf("Wi-Fi power on NetworkManager (python-dbusmock on a private bus):\n");
     try {
       qp::testing::NetworkManagerMock mock;
       mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 100"});
       qp::platform::network_manager::NetworkManagerWifi wifi(mock.address());
-      qp::platform::Ports on_network_manager{
-          .programs = {},
-          .sound = system.sound,
-          .brightness = system.brightness,
-          .memory = memory,
-          .processes = system.processes,
-          .wifi = wifi.framework(),
-          .location = system.location,
-          .workspace = system.workspace,
-          .sharing = system.sharing,
-          .wifi_settings = &wifi.settings(),
-      };
+      const auto on_network_manager =
+          qp::doubles::with_wifi(with_memory, wifi.framework(), &wifi.settings());
       print("bare round trip: get_memory (host memory double)",
-            measure([&] { dispatch(with_memory, "get_memory", json::object()); }, 50, 20));
+            measure([&] { panel.dispatch(with_memory, "get_memory", json::object()); }, 50, 20));
       auto interface = qp::network::wifi_interface(on_network_manager);
       if (interface) {
         print("bare bus round trip: one WirelessEnabled read",
               measure([&] { sink = sink + (*interface)->power_on(); }, 50, 20));
       }
-      print("get_wifi (device lookup and WirelessEnabled, 3 bus calls)",
-            measure([&] { dispatch(on_network_manager, "get_wifi", json::object()); }, 50, 20));
+      print(
+          "get_wifi (device lookup and WirelessEnabled, 3 bus calls)",
+          measure([&] { panel.dispatch(on_network_manager, "get_wifi", json::object()); }, 50, 20));
     } catch (const std::exception& failure) {
       std::printf("  skipped: %s\n", failure.what());
     }
-    app->shutdown_runtime();
   }
 
   std::printf("Services that stopped answering, one call each (the caller waits this long):\n");
   {
-    auto app = qp::shell::fake::FakeApp::create();
-    app->add_window("panel");
+    PanelPage panel;
     const auto& system = qp::platform::system_ports();
-    const qp::AppState state;
-    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
-      qp::shell::fake::RecordingResolver answer;
-      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, state, c);
-      return answer.text();
-    };
     try {
       qp::testing::NetworkManagerMock mock;
       mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 100"});
       qp::platform::network_manager::NetworkManagerWifi wifi(mock.address());
-      qp::platform::Ports frozen{
-          .programs = {},
-          .sound = system.sound,
-          .brightness = system.brightness,
-          .memory = system.memory,
-          .processes = system.processes,
-          .wifi = wifi.framework(),
-          .location = system.location,
-          .workspace = system.workspace,
-          .sharing = system.sharing,
-          .wifi_settings = &wifi.settings(),
-      };
+      const auto frozen = qp::doubles::with_wifi(system, wifi.framework(), &wifi.settings());
       print_once("get_wifi, NetworkManager answering",
-                 [&] { return dispatch(frozen, "get_wifi", json::object()); });
+                 [&] { return panel.dispatch(frozen, "get_wifi", json::object()); });
       mock.freeze();
       print_once("get_wifi, NetworkManager stopped (SIGSTOP)",
-                 [&] { return dispatch(frozen, "get_wifi", json::object()); });
+                 [&] { return panel.dispatch(frozen, "get_wifi", json::object()); });
       print_once("set_wifi, NetworkManager stopped", [&] {
-        return dispatch(frozen, "set_wifi", json{{"enabled", false}});
+        return panel.dispatch(frozen, "set_wifi", json{{"enabled", false}});
       });
       print_once("get_network, NetworkManager stopped",
-                 [&] { return dispatch(frozen, "get_network", json::object()); });
+                 [&] { return panel.dispatch(frozen, "get_network", json::object()); });
       print_once("capabilities, NetworkManager stopped",
-                 [&] { return dispatch(frozen, "capabilities", json::object()); });
+                 [&] { return panel.dispatch(frozen, "capabilities", json::object()); });
       print_once("scan (blocking pool), NetworkManager stopped", [&] {
         auto scanned = qp::network::scan_networks_blocking(frozen);
         return scanned ? std::string("answered") : qp::fmt_command_error(scanned.error());
@@ -322,36 +310,27 @@ int main() {
           qp::platform::linux_stand_in::PulseSoundOutput silent("unix:" + path);
           const auto on_silent = qp::doubles::with_sound(system, silent);
           print_once("get_volume, a sound server that never answers",
-                     [&] { return dispatch(on_silent, "get_volume", json::object()); });
+                     [&] { return panel.dispatch(on_silent, "get_volume", json::object()); });
         }
         if (listener >= 0) close(listener);
         unlink(path.c_str());
         rmdir(folder);
       }
     }
-    app->shutdown_runtime();
   }
 
   std::printf("Volume commands, one call per sample (dispatcher, body, answer):\n");
   {
-    auto app = qp::shell::fake::FakeApp::create();
-    app->add_window("panel");
+    PanelPage panel;
     const auto& system = qp::platform::system_ports();
     qp::doubles::FakeSoundOutput fake_sound;
-    const qp::AppState state;
-    auto dispatch = [&](const qp::platform::Ports& p, const char* name, const json& payload) {
-      qp::shell::fake::RecordingResolver answer;
-      auto c = qp::shell::fake::make_call(app, "panel", name, payload, answer);
-      qp::handle_invoke(p, state, c);
-      sink = sink + answer.text().size();
-    };
     const auto bare = qp::doubles::with_sound(system, fake_sound);
     print("get_volume, sound output double (bare round trip)",
-          measure([&] { dispatch(bare, "get_volume", json::object()); }, 1000, 1));
+          measure([&] { panel.dispatch(bare, "get_volume", json::object()); }, 1000, 1));
     print("set_volume, sound output double (bare round trip)",
           measure(
               [&] {
-                dispatch(bare, "set_volume", json{{"value", 40}});
+                panel.dispatch(bare, "set_volume", json{{"value", 40}});
               },
               1000, 1));
     try {
@@ -360,20 +339,19 @@ int main() {
       const auto real = qp::doubles::with_sound(system, pulse);
       int level = 0;
       print("get_volume, PulseAudio null sink (one connection per call)",
-            measure([&] { dispatch(real, "get_volume", json::object()); }, 500, 1));
+            measure([&] { panel.dispatch(real, "get_volume", json::object()); }, 500, 1));
       print("set_volume, PulseAudio null sink (one connection per call)",
             measure(
                 [&] {
-                  dispatch(real, "set_volume", json{{"value", level}});
+                  panel.dispatch(real, "set_volume", json{{"value", level}});
                   level = (level + 7) % 101;
                 },
                 500, 1));
       print("capabilities, PulseAudio null sink",
-            measure([&] { dispatch(real, "capabilities", json::object()); }, 100, 1));
+            measure([&] { panel.dispatch(real, "capabilities", json::object()); }, 100, 1));
     } catch (const std::exception& error) {
       std::printf("  (no sound server figures: %s)\n", error.what());
     }
-    app->shutdown_runtime();
   }
   return sink == 42 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "commands/app_kind_arg.hpp"
 #include "commands/process_tree.hpp"
 #include "platform/app_kit.hpp"
+#include "platform/system_text.hpp"
 
 namespace qp {
 namespace {
@@ -62,7 +63,8 @@ std::expected<void, CommandError> quit_application(const platform::Ports& ports,
   if (!application) return {};
   if (application->is_terminated()) return {};
   auto identifier = application->bundle_identifier();
-  const bool same = identifier ? identifier->utf8() == bundle_id : bundle_id.empty();
+  const bool same =
+      identifier ? platform::text_of_bytes(identifier->utf8()) == bundle_id : bundle_id.empty();
   identifier.reset();
   if (!same) return {};  // the pid names another application now
   auto may_end = application_process_may_end(ports.processes, pid, *application);

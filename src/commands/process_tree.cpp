@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/run_program.hpp"
+#include "platform/system_text.hpp"
 
 namespace qp {
 namespace {
@@ -86,7 +86,7 @@ std::optional<std::string> process_path(platform::ProcessInfo& processes, std::i
   if (processes.pid_path(pid, buffer) <= 0) return std::nullopt;
   auto end = std::ranges::find(buffer, '\0');
   if (end == buffer.end()) return std::nullopt;
-  return decode_utf8_lossy(
+  return platform::text_of_bytes(
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
 }
 

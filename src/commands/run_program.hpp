@@ -21,9 +21,6 @@ std::expected<std::string, CommandError> run_program(const std::string& program,
 // The program path, then one space and each argument, unquoted.
 std::string command_line_text(std::string_view program, const std::vector<std::string>& arguments);
 
-// UTF-8 with each maximal invalid subpart replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 // Without the Unicode White_Space characters at either end (valid UTF-8 in).
 std::string_view trim_white_space(std::string_view text);
 

@@ -6,6 +6,7 @@
 
 #include "commands/process_tree.hpp"
 #include "platform/app_kit.hpp"
+#include "platform/system_text.hpp"
 
 namespace qp {
 namespace {
@@ -21,7 +22,7 @@ using ProcessMap = std::unordered_map<std::int32_t, ProcessRecord>;
 
 std::string text_of(platform::Retained<platform::StringObject> string) {
   if (!string) return {};
-  return std::string(string->utf8());
+  return platform::text_of_bytes(string->utf8());
 }
 
 std::string bundle_path_of(const platform::RunningApplicationObject& application) {

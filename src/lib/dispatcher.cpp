@@ -61,21 +61,10 @@ Answer answer(const std::expected<std::uint8_t, CommandError>& outcome) {
   return level_digits(*outcome);
 }
 
-// The compact text of a result; a result the writer cannot write (a text that
-// is not UTF-8) rejects the call with the writer's complaint instead.
-template <class Json>
-Answer json_answer(const Json& result) {
-  try {
-    return result.dump();
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(nlohmann::json(error.what()));
-  }
-}
-
 template <class Record>
 Answer record_answer(const std::expected<Record, CommandError>& outcome) {
   if (!outcome) return rejected(outcome.error());
-  return json_answer(outcome->to_json());
+  return result_text(outcome->to_json());
 }
 
 // The body's answer for an argument that was read, or the reader's complaint.
@@ -97,7 +86,7 @@ Answer list_apps_answer(const Context& c) {
   if (!apps) return rejected(apps.error());
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& app : *apps) list.push_back(to_json(app));
-  return json_answer(list);
+  return result_text(list);
 }
 
 Answer fit_panel_answer(const Context& c, const CallArgs& args) {
@@ -211,6 +200,14 @@ void reply(shell::Resolver& resolver, Answer answer) {
 }
 
 }  // namespace
+
+std::expected<std::string, nlohmann::json> result_text(const nlohmann::ordered_json& result) {
+  try {
+    return result.dump();
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(nlohmann::json(error.what()));
+  }
+}
 
 void respond_level(shell::Resolver& resolver, std::expected<std::uint8_t, nlohmann::json> level) {
   if (!level) return reply(resolver, std::unexpected(std::move(level.error())));

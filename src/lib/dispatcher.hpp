@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct CommandSummary {
   std::string_view arguments;
 };
 std::vector<CommandSummary> command_summaries();
+
+// The compact text of a command's result, or, for a result the writer cannot
+// write (a text that is not UTF-8), the writer's complaint to reject the call with.
+std::expected<std::string, nlohmann::json> result_text(const nlohmann::ordered_json& result);
 
 // Answers a level reading: its decimal digits, or the rejection value.
 void respond_level(shell::Resolver& resolver, std::expected<std::uint8_t, nlohmann::json> level);

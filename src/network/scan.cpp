@@ -10,6 +10,7 @@
 #include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
+#include "platform/system_text.hpp"
 #include "platform/wifi_settings.hpp"
 #include "shell/app.hpp"
 #include "shell/command_args.hpp"
@@ -75,7 +76,7 @@ std::vector<std::string> read_saved_networks(const platform::Ports& ports) {
     auto names = ports.wifi_settings->saved_network_names();
     if (!names) return {};
     // Read as the scanned names are, so that a saved name finds its network.
-    for (auto& name : *names) name = text_of_bytes(name);
+    for (auto& name : *names) name = platform::text_of_bytes(name);
     return std::move(*names);
   }
   auto device = wifi_device(ports.programs);

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commands/force_quit.hpp"
 #include "commands/process_tree.hpp"
+#include "commands/running_apps.hpp"
 #include "doubles/error_json.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_sharing.hpp"
@@ -256,6 +258,52 @@ TEST_F(MadeProcesses, AWorkerThreadOfTheProgramIsRefusedAndNothingIsSignalled) {
     EXPECT_EQ(result ? nlohmann::json(nullptr) : qp::doubles::error_json(result.error()), refused);
   }
   EXPECT_TRUE(processes.signalled().empty());
+}
+
+// This machine's processes, of which only one is listed.
+class OnlyOneProcess final : public qp::doubles::ForwardingProcesses {
+ public:
+  explicit OnlyOneProcess(std::int32_t pid)
+      : ForwardingProcesses(qp::platform::linux_stand_in::process_info()), pid_(pid) {}
+  int list_all_pids(std::span<std::int32_t> buffer) override {
+    if (!buffer.empty()) buffer[0] = pid_;
+    return 1;
+  }
+
+ private:
+  std::int32_t pid_;
+};
+
+TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
+  const fs::path latin1 = folder_ / "nap\xE9";
+  fs::copy_file("/bin/sleep", latin1);
+  const pid_t napper = start_detached(latin1);
+  ASSERT_GT(napper, 0);
+  for (int i = 0; i < 300 && !runs(napper, latin1); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(runs(napper, latin1));
+  OnlyOneProcess processes(napper);
+  const qp::platform::Ports only_napper{
+      .programs = {},
+      .sound = ports_.sound,
+      .brightness = ports_.brightness,
+      .memory = ports_.memory,
+      .processes = processes,
+      .wifi = wifi_,
+      .location = location_,
+      .workspace = workspace_,
+      .sharing = sharing_,
+  };
+  const auto listed = qp::list_apps(only_napper);
+  ASSERT_TRUE(listed) << qp::doubles::error_json(listed.error());
+  ASSERT_EQ(listed->size(), 1u);
+  const auto& entry = listed->front();
+  EXPECT_EQ(entry.pid, napper);
+  EXPECT_EQ(entry.name, "nap\xC3\xA9");
+  EXPECT_EQ(entry.path, (folder_ / "nap\xC3\xA9").string());
+  EXPECT_EQ(entry.started_at, started_at(napper));
+  EXPECT_NO_THROW((void)qp::to_json(entry).dump());
 }
 
 }  // namespace

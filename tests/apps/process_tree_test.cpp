@@ -5,6 +5,7 @@
 
 #include "commands/run_program.hpp"
 #include "doubles/fake_processes.hpp"
+#include "platform/system_text.hpp"
 
 namespace {
 
@@ -153,7 +154,8 @@ TEST(ProcessPath, NothingWithoutALengthOrWithoutATerminatingNul) {
   EXPECT_EQ(qp::process_path(processes, 10), "/Users/me/bin/server");
   EXPECT_FALSE(qp::process_path(processes, 11));
   EXPECT_FALSE(qp::process_path(processes, 12));
-  EXPECT_EQ(qp::process_path(processes, 13), "/tmp/caf\xC3\xA9-\xEF\xBF\xBD");
+  // Not UTF-8 as a whole: every byte read as Latin-1.
+  EXPECT_EQ(qp::process_path(processes, 13), "/tmp/caf\xC3\x83\xC2\xA9-\xC3\xBF");
 }
 
 TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
@@ -173,7 +175,7 @@ TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
            {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
            {"\xE2", r},
        }) {
-    EXPECT_EQ(qp::decode_utf8_lossy(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(qp::platform::decode_utf8_lossy(c.bytes), c.text) << c.bytes;
   }
 }
 

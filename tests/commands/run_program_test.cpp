@@ -9,6 +9,8 @@
 #include <chrono>
 #include <future>
 
+#include "platform/system_text.hpp"
+
 namespace qp {
 namespace {
 
@@ -162,7 +164,7 @@ TEST(DecodeUtf8Lossy, MaximalSubpartsBecomeOneReplacementEach) {
       {"\x80\x80", r + r},                       // lone continuations
       {"\xFF", r},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+  for (const auto& c : cases) EXPECT_EQ(platform::decode_utf8_lossy(c.in), c.out);
 }
 
 TEST(TrimWhiteSpace, OnlyWhiteSpaceIsEmpty) {

@@ -49,4 +49,21 @@ inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundO
   };
 }
 
+// The same ports with another Wi-Fi framework and the settings service beside it.
+inline platform::Ports with_wifi(const platform::Ports& ports, platform::WifiFramework& wifi,
+                                 platform::WifiSettingsService* settings) {
+  return platform::Ports{
+      .programs = ports.programs,
+      .sound = ports.sound,
+      .brightness = ports.brightness,
+      .memory = ports.memory,
+      .processes = ports.processes,
+      .wifi = wifi,
+      .location = ports.location,
+      .workspace = ports.workspace,
+      .sharing = ports.sharing,
+      .wifi_settings = settings,
+  };
+}
+
 }  // namespace qp::doubles

@@ -2,40 +2,30 @@
 
 #include <string>
 
-#include "shell/double/fake_app.hpp"
-#include "shell/double/recording_resolver.hpp"
+#include "facilities/module_fixture.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/invoke_router.hpp"
 
 namespace qp::shell::facilities {
 namespace {
 
-using fake::FakeApp;
-using fake::make_call;
-using fake::RecordingResolver;
 using nlohmann::json;
 
-struct ClipboardTest : ::testing::Test {
+struct ClipboardTest : ModuleFixture {
   void SetUp() override { clipboard->attach(app); }
-  RecordingResolver call(const std::string& command, json args) {
-    RecordingResolver answer;
-    clipboard->handle(
-        command, make_call(app, "welcome", "plugin:clipboard|" + command, std::move(args), answer));
-    EXPECT_TRUE(answer.answered()) << command;
-    return answer;
-  }
-  std::shared_ptr<FakeApp> app = FakeApp::create();
   std::unique_ptr<Facility> clipboard = make_clipboard();
 };
 
 TEST_F(ClipboardTest, PutsTheTextOnTheClipboard) {
   EXPECT_EQ(clipboard->module(), "clipboard");
-  const auto answer = call("write_text", {{"text", "https://quibblepad.example/quibblepad"}});
+  const auto answer = call(*clipboard, "welcome", "write_text",
+                           {{"text", "https://quibblepad.example/quibblepad"}});
   EXPECT_TRUE(answer.ok()) << answer.text();
   EXPECT_EQ(answer.text(), "null");
   EXPECT_EQ(app->clipboard_text(), "https://quibblepad.example/quibblepad");
   // A later copy replaces the earlier one, whatever its letters.
-  EXPECT_TRUE(call("write_text", {{"text", "caf\xc3\xa9 \xe2\x86\x92 "}}).ok());
+  EXPECT_TRUE(
+      call(*clipboard, "welcome", "write_text", {{"text", "caf\xc3\xa9 \xe2\x86\x92 "}}).ok());
   EXPECT_EQ(app->clipboard_text(), "caf\xc3\xa9 \xe2\x86\x92 ");
 }
 
@@ -57,18 +47,20 @@ TEST_F(ClipboardTest, RefusedCallsLeaveTheClipboardAlone) {
       {"read_text", json::object(), unsupported_text("plugin:clipboard|read_text")},
   };
   for (const auto& c : cases) {
-    const auto answer = call(c.command, c.args);
+    const auto answer = call(*clipboard, "welcome", c.command, c.args);
     EXPECT_FALSE(answer.ok()) << c.command << " " << c.args.dump().substr(0, 40);
     EXPECT_EQ(answer.json(), c.rejection);
   }
   EXPECT_EQ(app->clipboard_text(), std::nullopt);
   // The longest text allowed still goes through.
-  EXPECT_TRUE(call("write_text", {{"text", std::string(kMaxClipboardTextBytes, 'a')}}).ok());
+  EXPECT_TRUE(call(*clipboard, "welcome", "write_text",
+                   {{"text", std::string(kMaxClipboardTextBytes, 'a')}})
+                  .ok());
 }
 
 TEST_F(ClipboardTest, AShellThatCannotWriteRejectsWithItsText) {
   app->fail("set_clipboard_text");
-  const auto answer = call("write_text", {{"text", "x"}});
+  const auto answer = call(*clipboard, "welcome", "write_text", {{"text", "x"}});
   EXPECT_FALSE(answer.ok());
   EXPECT_EQ(answer.json(), "set_clipboard_text failed");
   EXPECT_EQ(app->clipboard_text(), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "facilities/module_fixture.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/facilities.hpp"
@@ -14,19 +15,6 @@ using fake::FakeApp;
 using fake::make_call;
 using fake::RecordingResolver;
 using nlohmann::json;
-
-struct ModuleFixture : ::testing::Test {
-  RecordingResolver call(Facility& facility, const std::string& label, const std::string& command,
-                         json args = json::object()) {
-    RecordingResolver answer;
-    facility.handle(
-        command, make_call(app, label, "plugin:" + std::string(facility.module()) + "|" + command,
-                           std::move(args), answer));
-    EXPECT_TRUE(answer.answered()) << command;
-    return answer;
-  }
-  std::shared_ptr<FakeApp> app = FakeApp::create();
-};
 
 TEST_F(ModuleFixture, EmitReachesEveryWindowAndEmitToOne) {
   auto events = make_event_module();

@@ -232,18 +232,43 @@ TEST_F(Dispatcher, RecordsAreWrittenCompactlyInTheirKeyOrder) {
   expect_command_error(answered("get_network"), "unsupported");
 }
 
-TEST_F(Dispatcher, AResultTheWriterCannotWriteIsRejectedWithItsComplaint) {
-  // An application's name as the workspace gives it: Latin-1, not UTF-8.
-  workspace.apps = {doubles::app(100, "Caf\xE9", "com.example.cafe", "/Applications/Cafe.app")};
+TEST(DispatcherWriter, AResultTheWriterCannotWriteIsRejectedWithItsComplaint) {
+  // Bytes that are not UTF-8 deep inside a result, as a port could hand them over.
+  nlohmann::ordered_json result = nlohmann::ordered_json::array();
+  result.push_back({{"pid", 100}, {"name", "Caf\xE9"}});
+  const auto text = result_text(result);
+  ASSERT_FALSE(text) << *text;
+  ASSERT_TRUE(text.error().is_string()) << text.error();
+  EXPECT_NE(text.error().get<std::string>().find("UTF-8"), std::string::npos) << text.error();
+  result.back()["name"] = "Caf\xC3\xA9";
+  EXPECT_EQ(result_text(result), "[{\"pid\":100,\"name\":\"Caf\xC3\xA9\"}]");
+}
+
+TEST_F(Dispatcher, ApplicationTextsThatAreNotUtf8AreListedAsLatin1) {
+  // An application as the workspace gives it: its name, identifier and path
+  // in Latin-1, not UTF-8.
+  workspace.apps = {
+      doubles::app(100, "Caf\xE9", "com.example.caf\xE9", "/Applications/Caf\xE9.app")};
   processes.add(100)
       .user(processes.self_uid)
       .started(1'700'000'123, 456)
-      .exe("/Applications/Cafe.app/Contents/MacOS/Cafe")
+      .exe("/Applications/Caf\xE9.app/Contents/MacOS/Caf\xE9")
       .memory(50);
   auto answer = answered("list_apps");
-  EXPECT_FALSE(answer.ok());
-  ASSERT_TRUE(answer.json().is_string()) << answer.text();
-  EXPECT_NE(answer.json().get<std::string>().find("UTF-8"), std::string::npos) << answer.text();
+  ASSERT_TRUE(answer.ok()) << answer.text();
+  ASSERT_EQ(answer.json().size(), 1u) << answer.text();
+  const json listed = answer.json()[0];
+  EXPECT_EQ(listed["name"], "Caf\xC3\xA9");
+  EXPECT_EQ(listed["bundleId"], "com.example.caf\xC3\xA9");
+  EXPECT_EQ(listed["path"], "/Applications/Caf\xC3\xA9.app");
+  EXPECT_EQ(listed["bytes"], 50u);
+  // Force quit knows the application by the identifier as it was listed.
+  const json quit = {{"pid", 100},
+                     {"kind", "app"},
+                     {"bundleId", listed["bundleId"]},
+                     {"startedAt", listed["startedAt"]}};
+  EXPECT_TRUE(answered("force_quit", quit).ok());
+  EXPECT_EQ(workspace.terminated_pids(), std::vector<std::int32_t>{100});
 }
 
 TEST_F(Dispatcher, EmptyRunningAppsListIsAnEmptyArray) {

@@ -7,6 +7,7 @@
 #include "doubles/test_ports.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
+#include "platform/system_text.hpp"
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST(PlatformText, BytesAreReadAsUtf8OrElseAsLatin1) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(qp::network::text_of_bytes(c.bytes), c.text) << c.bytes;
-    EXPECT_NO_THROW((void)nlohmann::json(qp::network::text_of_bytes(c.bytes)).dump());
+    EXPECT_EQ(qp::platform::text_of_bytes(c.bytes), c.text) << c.bytes;
+    EXPECT_NO_THROW((void)nlohmann::json(qp::platform::text_of_bytes(c.bytes)).dump());
   }
 }
 
