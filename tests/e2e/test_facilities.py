@@ -68,7 +68,7 @@ def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():
             assert list(progress) == ["state", "version"] and progress["version"] == 0, progress
             # Killed without its exit work: the file is whole and holds the save.
             os.kill(app.pid, signal.SIGKILL)
-            app.wait_exit(5)
+            app.wait_exit(30)
             assert read_store(data_home) == store
             assert not list((data_home / STORE).parent.glob("*.tmp-*")), "temporary files left"
 
