@@ -4,7 +4,9 @@
 // count with sit below the games themselves. This walks every module of src/,
 // reads its import lines and fails on an edge that points up, on a game index
 // that loads its view statically, and on a settings or welcome view that
-// reaches game code or the panel.
+// reaches game code or the panel. Views reach the shell only through the
+// bridge's host: no module of views/, its tests included, imports shell/ or
+// asks whether the page runs inside the shell.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
@@ -57,12 +59,12 @@ function isTestOnly(path: string): boolean {
   return /\.test\.tsx?$/.test(path) || path === "src/games/testContext.ts";
 }
 
-function modulesUnder(folder: string): string[] {
+function modulesUnder(folder: string, withTests = false): string[] {
   const found: string[] = [];
   for (const name of readdirSync(join(webRoot, folder))) {
     const path = `${folder}/${name}`;
-    if (statSync(join(webRoot, path)).isDirectory()) found.push(...modulesUnder(path));
-    else if (/\.(tsx?|css)$/.test(name) && !isTestOnly(path)) found.push(path);
+    if (statSync(join(webRoot, path)).isDirectory()) found.push(...modulesUnder(path, withTests));
+    else if (/\.(tsx?|css)$/.test(name) && (withTests || !isTestOnly(path))) found.push(path);
   }
   return found;
 }
@@ -88,9 +90,9 @@ interface Edge {
   dynamic: boolean;
 }
 
-function importGraph(): Edge[] {
+function importGraph(modules: string[] = modulesUnder("src")): Edge[] {
   const edges: Edge[] = [];
-  for (const from of modulesUnder("src")) {
+  for (const from of modules) {
     if (from.endsWith(".css")) continue;
     for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"))) {
       const to = resolveImport(from, line.specifier);
@@ -104,6 +106,20 @@ export function upwardEdges(edges: Edge[]): string[] {
   return edges
     .filter(({ from, to }) => layers.indexOf(layerOf(to)) > layers.indexOf(layerOf(from)))
     .map(({ from, to }) => `${from} (${layerOf(from)}) -> ${to} (${layerOf(to)})`);
+}
+
+// The edges from views/ into shell/, static or not.
+export function viewShellEdges(edges: Edge[]): string[] {
+  return edges
+    .filter(({ from, to }) => from.startsWith("src/views/") && to.startsWith("src/shell/"))
+    .map(({ from, to }) => `${from} -> ${to}`);
+}
+
+// The lines of `source` that name isNativeShell, as "path:line".
+export function nativeShellQuestions(path: string, source: string): string[] {
+  return source
+    .split("\n")
+    .flatMap((line, at) => (/\bisNativeShell\b/.test(line) ? [`${path}:${at + 1}`] : []));
 }
 
 function staticClosure(edges: Edge[], start: string): Set<string> {
@@ -135,6 +151,22 @@ describe("import lines", () => {
   });
 });
 
+describe("the rules for views", () => {
+  it.each([
+    ["a static import", { from: "src/views/panel/PanelView.tsx", to: "src/shell/core.ts", dynamic: false }, true],
+    ["a dynamic import", { from: "src/views/outreach/links.ts", to: "src/shell/opener.ts", dynamic: true }, true],
+    ["the bridge's host", { from: "src/views/panel/PanelView.tsx", to: "src/bridge/host.ts", dynamic: false }, false],
+    ["the bridge itself", { from: "src/bridge/host.ts", to: "src/shell/core.ts", dynamic: false }, false],
+  ])("counts %s into the shell: %s", (_label, edge, counted) => {
+    expect(viewShellEdges([edge])).toHaveLength(counted ? 1 : 0);
+  });
+
+  it("finds each line that names isNativeShell, and only the name", () => {
+    const source = 'import { isNativeShell } from "x";\nconst a = 1;\nif (isNativeShell()) go();\nisNativeShellish();';
+    expect(nativeShellQuestions("src/views/a.ts", source)).toEqual(["src/views/a.ts:1", "src/views/a.ts:3"]);
+  });
+});
+
 describe("the web half's structure", () => {
   const edges = importGraph();
 
@@ -149,6 +181,19 @@ describe("the web half's structure", () => {
         /^src\/games\/(?!kit\/|stage\/)[^/]+\/index\.ts$/.test(from) && to.endsWith(".tsx") && !dynamic,
     );
     expect(eager.map(({ from, to }) => `${from} -> ${to}`)).toEqual([]);
+  });
+
+  it("has no view that imports the shell's modules", () => {
+    const views = modulesUnder("src/views", true).filter((path) => !path.endsWith(".css"));
+    expect(views.length).toBeGreaterThan(20);
+    expect(viewShellEdges(importGraph(views))).toEqual([]);
+  });
+
+  it("has no view that asks whether it runs inside the shell", () => {
+    const asked = modulesUnder("src/views", true).flatMap((path) =>
+      nativeShellQuestions(path, readFileSync(join(webRoot, path), "utf8")),
+    );
+    expect(asked).toEqual([]);
   });
 
   it.each(["src/views/SettingsView.tsx", "src/views/WelcomeView.tsx"])(

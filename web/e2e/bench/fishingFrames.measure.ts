@@ -1,12 +1,13 @@
-// Per-frame script time of Go fishing while the line moves, in Chromium, beside
-// an empty animation-frame loop timed the same way in the same page.
+// Per-frame script time of Go fishing while the line moves, beside an empty
+// animation-frame loop timed the same way in the same page, in the engine the
+// run names (QP_BROWSER: Chromium, or WebKitGTK through its WebDriver).
 import { afterAll, expect, it } from "vitest";
-import { closeHarness, openPage } from "../harness";
-import { framesSince, frameTimingScript, printFrames, scriptSeconds } from "./frameTiming";
+import { closeHarness, engine, openPage } from "../harness";
+import { frameClock, framesSince, frameTimingScript, printFrames, scriptSeconds } from "./frameTiming";
 
 afterAll(closeHarness);
 
-it("measures Go fishing's frames while the line moves", async () => {
+it(`measures Go fishing's frames while the line moves (${engine})`, async () => {
   const opened = await openPage("?game=network.fishing");
   const { page } = opened;
   await page.addInitScript({ content: frameTimingScript(".fishing", "data-phase") });
@@ -15,8 +16,9 @@ it("measures Go fishing's frames while the line moves", async () => {
   await page.locator('.fishing[data-phase="fishing"]').waitFor({ timeout: 5000 });
   const box = (await page.locator(".fishing").boundingBox())!;
   await page.mouse.move(box.x + 40, box.y + 30);
-  const script = await scriptSeconds(opened);
-  const scriptBefore = await script();
+  // Chromium's own counter of the page's script time; WebKit has none to read.
+  const script = engine === "chromium" ? await scriptSeconds(opened) : null;
+  const scriptBefore = (await script?.()) ?? 0;
   const start = await page.evaluate(() => performance.now());
   // Cast, let the line down and bring it up again, for about eight seconds;
   // a fish that bites is let go again.
@@ -28,10 +30,10 @@ it("measures Go fishing's frames while the line moves", async () => {
     const refish = page.getByRole("button", { name: "Refish" });
     if ((await refish.count()) > 0 && (await refish.isEnabled())) await refish.click();
   }
-  const scriptMs = ((await script()) - scriptBefore) * 1000;
+  const scriptMs = script ? ((await script()) - scriptBefore) * 1000 : null;
   const samples = await framesSince(opened, start);
   const game = samples.filter((s) => !s.empty && s.phase === "fishing").map((s) => s.ms);
-  printFrames("Go fishing frame loop while fishing", game, samples, scriptMs);
+  printFrames(`Go fishing frame loop while fishing (${engine})`, game, samples, scriptMs, await frameClock(opened));
   expect(game.length).toBeGreaterThan(100);
   expect(opened.pageErrors).toEqual([]);
   await opened.close();

@@ -7,22 +7,75 @@ import type { OpenedPage } from "../harness";
 // notes the state of the game: the `attribute` of the first `selector`
 // match, "shown" when no attribute is named, "" while nothing matches.
 // Callbacks of the empty loop are marked.
+//
+// Where the page clock is coarse (WebKit gives whole milliseconds), a
+// callback is timed between clock ticks: it starts right after a tick, and
+// after it a spin loop counts the iterations left until the next tick, which
+// at the spin's rate (calibrated at start) is the part of the tick not yet
+// used. Both loops are timed the same way, so the empty loop's figures hold
+// what the timing itself costs.
 export function frameTimingScript(selector: string, attribute?: string): string {
   return `(() => {
   const request = window.requestAnimationFrame.bind(window);
+  const clock = performance.now.bind(performance);
   const samples = (window.__frames = []);
   const phase = () => {
     const element = document.querySelector(${JSON.stringify(selector)});
     if (!element) return "";
     return ${attribute ? `element.getAttribute(${JSON.stringify(attribute)}) ?? ""` : `"shown"`};
   };
+  // Spins until the clock moves on from \`from\`; returns the iterations.
+  const spin = (from) => {
+    let n = 0;
+    while (clock() === from) n++;
+    return n;
+  };
+  let tick = Infinity;
+  for (let i = 0, t = clock(); i < 20; i++) {
+    spin(t);
+    const next = clock();
+    tick = Math.min(tick, next - t);
+    t = next;
+  }
+  // The spin's rate once the engine has compiled it (a hundred ticks of
+  // warming up), the median of the last whole ticks counted; one more is
+  // counted after every tenth sample, so the rate follows the machine.
+  let spinsPerMs = 0;
+  const whole = [];
+  const countTick = () => {
+    spin(clock());
+    whole.push(spin(clock()));
+    if (whole.length > 15) whole.shift();
+    spinsPerMs = [...whole].sort((a, b) => a - b)[whole.length >> 1] / tick;
+  };
+  if (tick >= 0.5) {
+    for (let i = 0, t = clock(); i < 100; i++) t = (spin(t), clock());
+    for (let i = 0; i < 15; i++) countTick();
+  }
+  const frameClock = (window.__frameClock = { tick, spinsPerMs });
+  let timedCount = 0;
+  const timed = (callback) => {
+    if (!spinsPerMs) {
+      const start = clock();
+      callback();
+      return clock() - start;
+    }
+    spin(clock());
+    const start = clock();
+    callback();
+    const end = clock();
+    const ms = Math.max(0, end + tick - spin(end) / spinsPerMs - start);
+    if (++timedCount % 10 === 0) countTick();
+    frameClock.spinsPerMs = spinsPerMs;
+    return ms;
+  };
   window.requestAnimationFrame = (callback) =>
     request((now) => {
-      const start = performance.now();
+      let ms = 0;
       try {
-        callback(now);
+        ms = timed(() => callback(now));
       } finally {
-        samples.push({ now, ms: performance.now() - start, empty: callback.__empty === true, phase: phase() });
+        samples.push({ now, ms, empty: callback.__empty === true, phase: phase() });
       }
     });
   const empty = () => window.requestAnimationFrame(empty);
@@ -43,8 +96,22 @@ export function quantile(values: number[], q: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? NaN;
 }
 
+export const mean = (values: number[]) => values.reduce((sum, v) => sum + v, 0) / values.length;
+
 export const figures = (values: number[]) =>
-  `p50 ${quantile(values, 0.5).toFixed(3)} ms, p95 ${quantile(values, 0.95).toFixed(3)} ms, max ${Math.max(...values).toFixed(3)} ms (${values.length} frames)`;
+  `p50 ${quantile(values, 0.5).toFixed(3)} ms, p95 ${quantile(values, 0.95).toFixed(3)} ms, ` +
+  `mean ${mean(values).toFixed(3)} ms, max ${Math.max(...values).toFixed(3)} ms (${values.length} frames)`;
+
+export interface FrameClock {
+  // The smallest step of the page's clock, ms.
+  tick: number;
+  // The spin rate callbacks were timed with between ticks; 0: not needed.
+  spinsPerMs: number;
+}
+
+export function frameClock(opened: OpenedPage): Promise<FrameClock> {
+  return opened.page.evaluate(() => (window as unknown as { __frameClock: FrameClock }).__frameClock);
+}
 
 // The samples taken since `start` (page clock).
 export async function framesSince(opened: OpenedPage, start: number): Promise<FrameSample[]> {
@@ -61,14 +128,32 @@ export async function scriptSeconds(opened: OpenedPage): Promise<() => Promise<n
     (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")!.value;
 }
 
-// The three lines every frame benchmark prints.
-export function printFrames(label: string, game: number[], samples: FrameSample[], scriptMs: number): void {
+// The lines every frame benchmark prints; the page's whole script time only
+// where the engine counts it (`scriptMs` null: not counted).
+export function printFrames(
+  label: string,
+  game: number[],
+  samples: FrameSample[],
+  scriptMs: number | null,
+  clock?: FrameClock,
+): void {
   const empty = samples.filter((s) => s.empty).map((s) => s.ms);
-  const clockStep = Math.min(...samples.map((s) => s.ms).filter((ms) => ms > 0));
   console.log(`${label}: ${figures(game)}`);
   console.log(`empty animation-frame loop: ${figures(empty)}`);
+  const ratio = (a: number, b: number) => (b > 0 ? `${(a / b).toFixed(1)}x` : "-");
   console.log(
-    `all script of the page, mean per frame: ${(scriptMs / empty.length).toFixed(3)} ms` +
-      ` (both loops, input handling and React renders); smallest page-clock step seen ${clockStep.toFixed(3)} ms`,
+    `ratio to the empty loop: p50 ${ratio(quantile(game, 0.5), quantile(empty, 0.5))}, ` +
+      `p95 ${ratio(quantile(game, 0.95), quantile(empty, 0.95))}, mean ${ratio(mean(game), mean(empty))}`,
+  );
+  if (scriptMs !== null) {
+    console.log(
+      `all script of the page, mean per frame: ${(scriptMs / empty.length).toFixed(3)} ms` +
+        ` (both loops, input handling and React renders)`,
+    );
+  }
+  const tick = clock?.tick ?? Math.min(...samples.map((s) => s.ms).filter((ms) => ms > 0));
+  console.log(
+    `page clock step ${tick.toFixed(3)} ms` +
+      (clock?.spinsPerMs ? `; timed between ticks at ${Math.round(clock.spinsPerMs)} spins per ms` : ""),
   );
 }

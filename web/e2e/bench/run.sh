@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Runs the browser benchmarks against the built page and prints their figures.
+# Runs the browser benchmarks against the built page and prints their figures,
+# in each engine QP_BROWSERS names (default "chromium"; the Go fishing one
+# also runs with QP_BROWSERS="chromium webkit", the others read Chromium's
+# own counters).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 e2e/build-if-stale.sh
-npx vitest run --config e2e/bench/vitest.bench.config.ts "$@"
+source e2e/engines.sh
+QP_BROWSERS="${QP_BROWSERS:-chromium}" qp_each_engine "browser benchmarks" \
+  npx vitest run --config e2e/bench/vitest.bench.config.ts "$@"

@@ -35,3 +35,25 @@ describe("getBackend", () => {
     expect(bridge.isNativeShell()).toBe(false);
   });
 });
+
+describe("getHost", () => {
+  async function freshHost() {
+    vi.resetModules();
+    return Promise.all([import("./host"), import("./demoHost"), import("./nativeHost")]);
+  }
+
+  it("gives the demonstration host in a plain browser, the same one every time", async () => {
+    const [{ getHost }, { demoHost }] = await freshHost();
+    expect(getHost()).toBe(demoHost);
+    installSimulatedShell({ answers: nativeAnswers() });
+    expect(getHost()).toBe(demoHost);
+  });
+
+  it("gives the native host inside the shell and keeps it", async () => {
+    const shell = installSimulatedShell({ answers: nativeAnswers() });
+    const [{ getHost }, , { nativeHost }] = await freshHost();
+    expect(getHost()).toBe(nativeHost);
+    shell.uninstall();
+    expect(getHost()).toBe(nativeHost);
+  });
+});

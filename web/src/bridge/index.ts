@@ -20,6 +20,16 @@ export {
   type CommandErrorValue,
 } from "./shared";
 export { getBackend } from "./backend";
+export {
+  getHost,
+  windowDragArea,
+  type Host,
+  type LoginItemSwitch,
+  type ShareAnchor,
+  type ShareOutcome,
+} from "./host";
+export { demoHost } from "./demoHost";
+export { nativeHost } from "./nativeHost";
 export { isNativeShell } from "../shell/core";
 export { NativeBackend } from "./native";
 export {

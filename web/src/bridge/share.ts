@@ -3,30 +3,20 @@
 // clipboard where neither is. Inside the shell the copy is the shell's own:
 // its engine may refuse a page's clipboard write once the page has waited on
 // the share command.
-import { isNativeShell, invoke } from "../shell/core";
 import { writeClipboardText } from "../shell/clipboard";
+import { invoke } from "../shell/core";
+import type { ShareAnchor, ShareOutcome } from "./host";
 
-// "copied": the link is on the clipboard; "offered": a share picker or sheet
-// took it (or was dismissed); "failed": nothing happened.
-export type ShareOutcome = "copied" | "offered" | "failed";
-
-// In CSS pixels from the top left of the window's content.
-export interface ShareAnchor {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
+export async function shareInShell(url: string, anchor: ShareAnchor): Promise<ShareOutcome> {
+  try {
+    await invoke("share_link", { url, x: anchor.left, y: anchor.top, width: anchor.width, height: anchor.height });
+    return "offered";
+  } catch {
+    return copy(() => writeClipboardText(url));
+  }
 }
 
-export async function shareLink(url: string, anchor: ShareAnchor): Promise<ShareOutcome> {
-  if (isNativeShell()) {
-    try {
-      await invoke("share_link", { url, x: anchor.left, y: anchor.top, width: anchor.width, height: anchor.height });
-      return "offered";
-    } catch {
-      return copy(() => writeClipboardText(url));
-    }
-  }
+export async function shareInBrowser(url: string): Promise<ShareOutcome> {
   if (typeof navigator.share === "function") {
     try {
       await navigator.share({ url });

@@ -81,3 +81,8 @@ export interface CommandErrorValue {
 export function isCommandError(value: unknown): value is CommandErrorValue {
   return typeof value === "object" && value !== null && "kind" in value && "message" in value;
 }
+
+// The request of a JSON POST.
+export function jsonPost(body: string): RequestInit {
+  return { method: "POST", headers: { "content-type": "application/json" }, body };
+}

@@ -4,6 +4,7 @@ import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { isNativeShell } from "../shell/core";
 import { isRecord } from "../bridge/shared";
+import { settingsStorageKey } from "../bridge/storeFile";
 import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 
 export interface PersistedSettings {
@@ -24,8 +25,6 @@ export interface SettingsState extends PersistedSettings {
   setGameWeights: (weights: Record<string, number>) => void;
   resetAll: () => Promise<void>;
 }
-
-export const settingsStorageKey = "settings";
 
 export function defaultSettings(): PersistedSettings {
   return {

@@ -4,9 +4,9 @@
 import type { PersistStorage, StorageValue } from "zustand/middleware";
 import { isNativeShell } from "../shell/core";
 import { isRecord, localStore } from "../bridge/shared";
+import { storeFileName } from "../bridge/storeFile";
 import type { Store } from "../shell/store";
 
-export const storeFileName = "quibblepad.json";
 export const settingsChangedEvent = "settings://changed";
 
 let openedStore: Promise<Store> | undefined;

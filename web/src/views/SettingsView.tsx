@@ -2,10 +2,10 @@
 // section with the maker's links and the reset, and the maker's other
 // products. Every switch writes the settings store, which saves the store
 // file and tells the other windows.
-import { dragRegionAttribute } from "../shell/dragRegion";
+import { getHost, windowDragArea } from "../bridge/host";
 import { useSettingsStore } from "../stores/settings";
 import { SunIcon } from "../ui/icons";
-import { openExternal, siteLinks } from "./outreach/links";
+import { siteLinks } from "./outreach/links";
 import { PromoCard } from "./outreach/PromoCard";
 import { GameSwitches } from "./settings/GameSwitches";
 import { LaunchAtLoginSwitch } from "./settings/LaunchAtLoginSwitch";
@@ -51,7 +51,7 @@ function About() {
       </p>
       <p className="settings-about">
         Quibblepad is a project by{" "}
-        <button type="button" className="text-link" onClick={() => void openExternal(siteLinks.cobbleway)}>
+        <button type="button" className="text-link" onClick={() => void getHost().openLink(siteLinks.cobbleway)}>
           <SunIcon size={13} />
           Cobbleway
         </button>
@@ -59,7 +59,7 @@ function About() {
       <hr className="settings-rule" />
       <div className="settings-cta">
         <p className="settings-cta-lead">Got feedback?</p>
-        <button type="button" className="pill-button" onClick={() => void openExternal(siteLinks.feedback)}>
+        <button type="button" className="pill-button" onClick={() => void getHost().openLink(siteLinks.feedback)}>
           Feedback form
         </button>
       </div>
@@ -76,7 +76,7 @@ export function SettingsView() {
   const games = useGameEntries();
   return (
     <div className="settings">
-      <div className="settings-drag" {...{ [dragRegionAttribute]: "" }} />
+      <div className="settings-drag" {...windowDragArea} />
       <header className="settings-header">
         <h1 className="settings-title">Quibblepad</h1>
         <p className="settings-tagline">Your settings, one small game at a time.</p>

@@ -1,30 +1,29 @@
 // The first-run welcome window's view: where the program lives, the button
 // that opens it, the newsletter, sharing, the maker's other products and the
 // support link. The page decides by itself whether its window shows.
-import { dragRegionAttribute } from "../shell/dragRegion";
-import { openExternal, siteLinks } from "./outreach/links";
+import { getHost, windowDragArea } from "../bridge/host";
+import { siteLinks } from "./outreach/links";
 import { MenuBarDiagram } from "./welcome/MenuBarDiagram";
 import { useFirstRun } from "./welcome/useFirstRun";
 import { WelcomeActions } from "./welcome/WelcomeActions";
-import { invokeIfNative } from "./welcome/welcomeFlag";
 
 export function WelcomeView() {
   useFirstRun();
   return (
     <div className="welcome">
-      <div className="welcome-drag" {...{ [dragRegionAttribute]: "" }} />
+      <div className="welcome-drag" {...windowDragArea} />
       <MenuBarDiagram />
       <div className="welcome-below">
         <button
           type="button"
           className="welcome-primary"
-          onClick={() => invokeIfNative("open_panel").catch(() => {})}
+          onClick={() => getHost().openPanel()}
         >
           Open Quibblepad
         </button>
         <WelcomeActions />
       </div>
-      <button type="button" className="welcome-tip" onClick={() => void openExternal(siteLinks.tip)}>
+      <button type="button" className="welcome-tip" onClick={() => void getHost().openLink(siteLinks.tip)}>
         if you love this, help keep this ad free forever
       </button>
     </div>

@@ -1,7 +1,7 @@
 // The pond's SVG shapes as path texts: water, sand, kelp, rod, line and splash.
 import type { CastPose, Point, SceneGeometry } from "./fishingMath";
 
-const round2 = (v: number) => Math.round(v * 100) / 100;
+export const round2 = (v: number) => Math.round(v * 100) / 100;
 
 export const waveAmplitude = 2.2;
 
@@ -47,17 +47,23 @@ export function kelpStrands(width: number, height: number): KelpStrand[] {
   return strands;
 }
 
-const kelpSamples = 17;
-const ribPoints = 9;
+export const kelpSamples = 17;
+export const kelpRibPoints = 9;
 
-function kelpCentre(base: Point, height: number, phase: number, s: number, o: number): Point {
-  return {
-    x: base.x + 5.5 * Math.sqrt(o) * Math.sin(6.8 * o + phase) + 6 * o * o * Math.sin(2.2 * s + phase),
-    y: base.y - height * o,
-  };
+// A strand's centre at height fraction o: its own curve, which stands still...
+export function kelpStillX(base: Point, phase: number, o: number): number {
+  return base.x + 5.5 * Math.sqrt(o) * Math.sin(6.8 * o + phase);
 }
 
-function kelpHalfWidth(o: number): number {
+// ...and the sway at time s (seconds), growing toward the top.
+export const kelpSwayReach = (o: number) => 6 * o * o;
+export const kelpSway = (phase: number, s: number) => Math.sin(2.2 * s + phase);
+
+function kelpCentre(base: Point, height: number, phase: number, s: number, o: number): Point {
+  return { x: kelpStillX(base, phase, o) + kelpSwayReach(o) * kelpSway(phase, s), y: base.y - height * o };
+}
+
+export function kelpHalfWidth(o: number): number {
   return o < 0.3 ? 3.5 + (2.8 * o) / 0.3 : (6.3 * (1 - o)) / 0.7;
 }
 
@@ -83,7 +89,7 @@ export function kelpPath(base: Point, height: number, phase: number, s: number):
     outline += `Q${at(p)} ${at({ x: (p.x + next.x) / 2, y: (p.y + next.y) / 2 })}`;
   }
   outline += `L${at(points[points.length - 1]!)}Z`;
-  const rib = `M${centres.slice(0, ribPoints).map(at).join("L")}`;
+  const rib = `M${centres.slice(0, kelpRibPoints).map(at).join("L")}`;
   return { outline, rib };
 }
 

@@ -2,8 +2,9 @@
 // newsletter form and (with `onClose`) a "Not now" button. What it shows and
 // what is clicked is counted by `track`, which honours the opt-out.
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { getHost } from "../../bridge/host";
 import { useProgressStore } from "../../stores/progress";
-import { openExternal, siteLinks, withCampaign } from "./links";
+import { siteLinks, withCampaign } from "./links";
 import { orderPromoProducts, promoProducts } from "./products";
 import { subscribeEmail } from "./signup";
 import { track } from "./stats";
@@ -87,11 +88,11 @@ function PromoSignup({ surface }: { surface: string }) {
       )}
       <p className="promo-consent">
         Send me occasional Cobbleway updates. Optional; unsubscribe anytime.{" "}
-        <button type="button" onClick={() => void openExternal(siteLinks.terms)}>
+        <button type="button" onClick={() => void getHost().openLink(siteLinks.terms)}>
           Terms
         </button>
         {" · "}
-        <button type="button" onClick={() => void openExternal(siteLinks.privacy)}>
+        <button type="button" onClick={() => void getHost().openLink(siteLinks.privacy)}>
           Privacy
         </button>
       </p>
@@ -148,7 +149,7 @@ export function PromoCard({
                 position: index + 1,
                 platform_match: true,
               });
-              void openExternal(withCampaign(product.href, surface));
+              void getHost().openLink(withCampaign(product.href, surface));
             }}
           >
             {product.art !== undefined && <img className="promo-art" src={product.art} alt="" />}

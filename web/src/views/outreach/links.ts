@@ -1,7 +1,5 @@
-// The maker's pages and how a link leaves the program: the system's browser
-// inside the shell, a new tab outside it. Opening never throws.
-import { isNativeShell } from "../../shell/core";
-import { serviceHost, serviceOrigin } from "../../shell/serviceHost";
+// The maker's pages, and the campaign the promotion cards add to a link.
+import { serviceHost, serviceOrigin } from "../../bridge/serviceHost";
 
 export const campaignSource = "quibblepad";
 const productPage = `${serviceOrigin}/quibblepad`;
@@ -19,19 +17,6 @@ export type SiteLink = keyof typeof siteLinks;
 
 // The maker's domain as people read it in a message.
 export const makerDomain = serviceHost;
-
-export async function openExternal(url: string): Promise<void> {
-  try {
-    if (isNativeShell()) {
-      const { openUrl } = await import("../../shell/opener");
-      await openUrl(url);
-    } else {
-      window.open(url, "_blank", "noopener,noreferrer");
-    }
-  } catch {
-    // A link that does not open changes nothing else.
-  }
-}
 
 // The URL with the cross-promotion campaign; the source pair is always ours.
 export function withCampaign(url: string, surface: string): string {

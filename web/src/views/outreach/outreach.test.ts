@@ -1,12 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
 import { defaultSettings, useSettingsStore } from "../../stores/settings";
 import { siteLinks, withCampaign } from "./links";
 import { orderPromoProducts, promoProducts } from "./products";
 import { isValidEmail, subscribeEmail } from "./signup";
 import { distinctId, makeDistinctId, statsBody, statsEndpoint, statsProjectKey, track } from "./stats";
 
-let shell: InstalledShell | undefined;
 let fetchMock: ReturnType<typeof vi.fn>;
 
 function answerWith(response: Response | Error) {
@@ -20,8 +18,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  shell?.uninstall();
-  shell = undefined;
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -87,18 +83,6 @@ describe("statistics", () => {
     await new Promise((resolve) => setImmediate(resolve));
     process.off("unhandledRejection", unhandled);
     expect(unhandled).not.toHaveBeenCalled();
-  });
-
-  it("goes through the shell's HTTP client inside the shell", async () => {
-    shell = installSimulatedShell({ respond: () => Promise.reject("url not allowed") });
-    track("promo_view", { surface: "app_settings" });
-    await shell.until(() => shell!.calls.length > 0);
-    expect(fetchMock).not.toHaveBeenCalled();
-    const call = shell.calls[0];
-    expect(call.cmd).toBe("plugin:http|fetch");
-    const config = call.args.clientConfig as { method: string; url: string; data: string };
-    expect([config.method, config.url]).toEqual(["POST", statsEndpoint]);
-    expect(JSON.parse(atob(config.data)).event).toBe("promo_view");
   });
 });
 

@@ -1,5 +1,5 @@
 // The maker's other products shown on the promotion cards.
-import { serviceOrigin } from "../../shell/serviceHost";
+import { serviceOrigin } from "../../bridge/serviceHost";
 
 export interface PromoProduct {
   slug: string;

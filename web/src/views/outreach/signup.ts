@@ -1,8 +1,8 @@
 // The newsletter sign-up: the address checked here first, then one POST to
 // the maker's service; every outcome is a short message, never a throw.
-import { serviceOrigin } from "../../shell/serviceHost";
+import { getHost } from "../../bridge/host";
+import { serviceOrigin } from "../../bridge/serviceHost";
 import { makerDomain } from "./links";
-import { postJson } from "./post";
 
 export const signupEndpoint = `${serviceOrigin}/api/subscribe`;
 export const welcomeSignupSource = "quibblepad-app";
@@ -48,7 +48,7 @@ export async function subscribeEmail(
   if (!isValidEmail(email)) return { ok: false, message: invalidEmailMessage };
   let response: Response;
   try {
-    response = await postJson(signupEndpoint, signupBody(email, options));
+    response = await getHost().postJson(signupEndpoint, signupBody(email, options));
   } catch {
     return { ok: false, message: unreachableMessage };
   }

@@ -1,9 +1,9 @@
 // Anonymous usage statistics of the promotion cards: one event per request,
 // sent only while "Share recommendations stats" is on; nothing is awaited and
 // every failure is dropped.
-import { serviceOrigin } from "../../shell/serviceHost";
+import { getHost } from "../../bridge/host";
+import { serviceOrigin } from "../../bridge/serviceHost";
 import { useSettingsStore } from "../../stores/settings";
-import { postJson } from "./post";
 
 export const statsEndpoint = `${serviceOrigin}/ingest/i/v0/e/`;
 
@@ -48,7 +48,7 @@ export function statsBody(event: string, properties: StatsProperties, at: Date =
 export function track(event: string, properties: StatsProperties = {}): void {
   if (!useSettingsStore.getState().shareStats) return;
   const body = statsBody(event, properties);
-  postJson(statsEndpoint, body).catch(() => {
+  getHost().postJson(statsEndpoint, body).catch(() => {
     // No retry, no message.
   });
 }

@@ -2,7 +2,11 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../games/registry";
 import { useSessionStore } from "../../games/session";
+import { demoHost } from "../../bridge/demoHost";
+import type { Host } from "../../bridge/host";
+import { nativeHost } from "../../bridge/nativeHost";
 import { allSimulated } from "../../bridge/shared";
+import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom, untilState } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
@@ -32,12 +36,19 @@ describe("panelRows", () => {
   });
 });
 
+let host: Host = demoHost;
+vi.mock("../../bridge/host", async (original) => ({
+  ...(await original<typeof import("../../bridge/host")>()),
+  getHost: () => host,
+}));
+
 let shell: InstalledShell | undefined;
 const refresh = vi.fn(() => Promise.resolve());
 
 beforeAll(() => registerAll());
 
 beforeEach(() => {
+  host = demoHost;
   refresh.mockClear();
   useSystemStore.setState({ ...systemDefaults(), refresh });
   useSessionStore.setState({ active: null, result: null, history: {}, dealt: {} });
@@ -134,31 +145,40 @@ describe("PanelView", () => {
     expect(open).toHaveBeenCalledWith("?window=settings", "_blank");
   });
 
-  it("inside the shell: hides on Escape, opens settings, refreshes on every showing", async () => {
-    shell = installSimulatedShell({ respond: () => null });
+  it("asks the host to hide on Escape and to open settings, and refreshes at every showing", async () => {
+    const double = (host = hostDouble());
     const view = render(<PanelView />);
-    await shell.until(() => shell!.listenerCount("panel://opened") === 1);
-    act(() => shell!.dispatch("panel://opened"));
-    act(() => shell!.dispatch("panel://opened"));
+    expect(double.panelHandlers()).toBe(1);
+    act(() => double.panelOpened());
+    act(() => double.panelOpened());
     expect(refresh).toHaveBeenCalledTimes(3);
     fireEvent.keyDown(window, { key: "Enter" });
     fireEvent.keyDown(window, { key: "Escape" });
     fireEvent.click(screen.getByRole("button", { name: "Settings" }));
-    const own = shell.commands().filter((c) => !c.startsWith("plugin:") && c !== "fit_panel");
-    expect(own).toEqual(["hide_panel", "open_settings"]);
+    const own = double.names().filter((name) => name !== "fitPanel" && name !== "onPanelOpened");
+    expect(own).toEqual(["hidePanel", "openSettings"]);
     view.unmount();
-    await shell.until(() => shell!.listenerCount("panel://opened") === 0);
+    expect(double.panelHandlers()).toBe(0);
   });
 
-  it("inside the shell: Escape during a game cancels it and keeps the panel", async () => {
-    shell = installSimulatedShell({ respond: () => null });
+  it("fits the panel at its width and stops at unmount", () => {
+    const double = (host = hostDouble());
+    const view = render(<PanelView />);
+    const root = document.querySelector(".panel-root");
+    expect(double.fits.map((fit) => [fit.content, fit.width, fit.stopped])).toEqual([[root, 380, false]]);
+    view.unmount();
+    expect(double.fits.map((fit) => fit.stopped)).toEqual([true]);
+  });
+
+  it("Escape during a game cancels it and keeps the panel", async () => {
+    const double = (host = hostDouble());
     window.history.replaceState(null, "", "/?game=volume.radios");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
     await untilDom(() => document.querySelector(".game-stage") !== null);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(useSessionStore.getState().active).toBeNull();
-    expect(shell.commands()).not.toContain("hide_panel");
+    expect(double.names()).not.toContain("hidePanel");
   });
 });
 
@@ -192,6 +212,7 @@ class LayoutObserver {
   }
 }
 
+// The whole way to the shell: the native host fits the window it measures.
 describe("PanelView opening and closing a game", () => {
   const originalObserver = globalThis.ResizeObserver;
   const originalRect = HTMLElement.prototype.getBoundingClientRect;
@@ -203,6 +224,7 @@ describe("PanelView opening and closing a game", () => {
       return { width: 380, height, top: 0, left: 0, right: 380, bottom: height } as DOMRect;
     };
     shell = installSimulatedShell({ answers: nativeAnswers() });
+    host = nativeHost;
     window.history.replaceState(null, "", "/?game=volume.radios");
   });
 

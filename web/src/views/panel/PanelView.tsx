@@ -3,12 +3,12 @@
 // in a hook of its own; this view lays them out.
 import { AnimatePresence, MotionConfig, motion } from "motion/react";
 import { useState } from "react";
+import { getHost } from "../../bridge/host";
 import { registerAll } from "../../games/registry";
 import { useSessionStore } from "../../games/session";
 import { GameStage, stageCancel } from "../../games/stage/GameStage";
 import { useGameEscape } from "../../games/stage/useGameEscape";
 import { useGameBridge } from "../../games/useGameBridge";
-import { invoke, isNativeShell } from "../../shell/core";
 import { useSystemStore } from "../../stores/system";
 import { GearIcon } from "../../ui/icons";
 import { settleEase, useMotionTransition } from "../../ui/motion";
@@ -29,11 +29,6 @@ import { useStageBounds } from "./useStageBounds";
 registerAll();
 
 const fade = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
-
-function openSettings() {
-  if (isNativeShell()) invoke("open_settings").catch(() => {});
-  else window.open("?window=settings", "_blank");
-}
 
 export function PanelView() {
   const system = useSystemStore();
@@ -92,7 +87,7 @@ export function PanelView() {
             )}
           </AnimatePresence>
           <div className="panel-foot">
-            <button type="button" className="icon-button" aria-label="Settings" onClick={openSettings}>
+            <button type="button" className="icon-button" aria-label="Settings" onClick={() => getHost().openSettings()}>
               <GearIcon size={14} />
             </button>
           </div>

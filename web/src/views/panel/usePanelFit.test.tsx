@@ -1,102 +1,46 @@
-import { act, cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Host } from "../../bridge/host";
+import { hostDouble, type HostDouble } from "../../../test/hostDouble";
 import { usePanelFit } from "./usePanelFit";
 
-// A resize observer the test drives by hand.
-class ManualObserver {
-  static all: ManualObserver[] = [];
-  disconnected = false;
-  constructor(private readonly callback: ResizeObserverCallback) {
-    ManualObserver.all.push(this);
-  }
-  observe() {}
-  unobserve() {}
-  disconnect() {
-    this.disconnected = true;
-  }
-  report(blockSize: number | undefined) {
-    const entry = {
-      borderBoxSize: blockSize === undefined ? undefined : [{ blockSize, inlineSize: 380 }],
-    } as unknown as ResizeObserverEntry;
-    act(() => this.callback([entry], this as unknown as ResizeObserver));
-  }
-}
+let host: HostDouble = hostDouble();
+vi.mock("../../bridge/host", async (original) => ({
+  ...(await original<typeof import("../../bridge/host")>()),
+  getHost: (): Host => host,
+}));
 
 function Fitted({ element, width }: { element: HTMLElement | null; width?: number }) {
   usePanelFit(element, width);
   return null;
 }
 
-function element(height: number) {
-  const el = document.createElement("div");
-  el.getBoundingClientRect = () => ({ height, width: 380 }) as DOMRect;
-  return el;
-}
-
-let shell: InstalledShell | undefined;
-const original = globalThis.ResizeObserver;
-
-beforeEach(() => {
-  ManualObserver.all = [];
-  globalThis.ResizeObserver = ManualObserver as unknown as typeof ResizeObserver;
-});
-
 afterEach(() => {
   cleanup();
-  shell?.uninstall();
-  shell = undefined;
-  globalThis.ResizeObserver = original;
+  host = hostDouble();
 });
 
-const fits = () => shell!.calls.filter((c) => c.cmd === "fit_panel").map((c) => c.args);
+const fits = () => host.fits.map((fit) => [fit.width, fit.stopped]);
 
 describe("usePanelFit", () => {
-  it("sends each new height once, rounded up, never below 80", () => {
-    shell = installSimulatedShell({ respond: () => null });
-    render(<Fitted element={element(300.2)} />);
-    const [observer] = ManualObserver.all;
-    observer.report(301);
-    observer.report(79.5);
-    observer.report(79);
-    observer.report(80);
-    observer.report(80);
-    observer.report(undefined);
-    expect(fits()).toEqual([
-      { width: 380, height: 301 },
-      { width: 380, height: 80 },
-      { width: 380, height: 301 },
-    ]);
-  });
-
-  it("starts again with a new width and stops the old observer", () => {
-    shell = installSimulatedShell({ respond: () => null });
-    const el = element(400);
-    const view = render(<Fitted element={el} width={380} />);
+  it("fits at the panel's width, starts again with a new width and stops the old fit", () => {
+    const el = document.createElement("div");
+    const view = render(<Fitted element={el} />);
     view.rerender(<Fitted element={el} width={760} />);
-    expect(ManualObserver.all[0].disconnected).toBe(true);
+    view.rerender(<Fitted element={el} width={760} />);
     view.rerender(<Fitted element={el} width={380} />);
+    expect(host.fits.every((fit) => fit.content === el)).toBe(true);
     expect(fits()).toEqual([
-      { width: 380, height: 400 },
-      { width: 760, height: 400 },
-      { width: 380, height: 400 },
+      [380, true],
+      [760, true],
+      [380, false],
     ]);
     view.unmount();
-    expect(ManualObserver.all[2].disconnected).toBe(true);
+    expect(fits().at(-1)).toEqual([380, true]);
   });
 
-  it("ignores a failing command and does nothing outside the shell", () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw { kind: "platform", message: "no window" };
-    } });
-    render(<Fitted element={element(200)} />);
-    ManualObserver.all[0].report(200);
-    expect(fits()).toEqual([{ width: 380, height: 200 }]);
-    cleanup();
-    shell.uninstall();
-    shell = undefined;
-    ManualObserver.all = [];
-    render(<Fitted element={element(200)} />);
-    expect(ManualObserver.all).toHaveLength(0);
+  it("fits nothing before the panel's root is there", () => {
+    render(<Fitted element={null} />);
+    expect(host.fits).toEqual([]);
   });
 });

@@ -1,44 +1,18 @@
-// "Launch at login": inside the shell it drives the login item and shows what
-// the login item really is afterwards; outside it only flips the setting.
-import { useEffect, useState } from "react";
-import { isNativeShell } from "../../shell/core";
+// "Launch at login": the host drives the switch. Inside the shell it turns the
+// login item on or off and shows what the login item really is afterwards;
+// in a browser the setting alone flips.
+import { useEffect, useMemo, useState } from "react";
+import { getHost, type LoginItemSwitch } from "../../bridge/host";
 import { useSettingsStore } from "../../stores/settings";
 import { SettingsSwitch } from "./SettingsSwitch";
-
-const loadAutostart = () => import("../../shell/autostart");
 
 export function LaunchAtLoginSwitch() {
   const checked = useSettingsStore((state) => state.launchAtLogin);
   const set = useSettingsStore((state) => state.set);
   const [busy, setBusy] = useState(false);
+  const into = useMemo<LoginItemSwitch>(() => ({ show: (on) => set("launchAtLogin", on), busy: setBusy }), [set]);
 
-  useEffect(() => {
-    if (!isNativeShell()) return;
-    loadAutostart()
-      .then((autostart) => autostart.isEnabled())
-      .then((enabled) => set("launchAtLogin", enabled))
-      .catch(() => {
-        // The stored value stands.
-      });
-  }, [set]);
-
-  const change = async (wanted: boolean) => {
-    if (!isNativeShell()) {
-      set("launchAtLogin", wanted);
-      return;
-    }
-    setBusy(true);
-    try {
-      const autostart = await loadAutostart();
-      if (wanted) await autostart.enable();
-      else await autostart.disable();
-      set("launchAtLogin", await autostart.isEnabled());
-    } catch {
-      set("launchAtLogin", !wanted);
-    } finally {
-      setBusy(false);
-    }
-  };
+  useEffect(() => getHost().readLoginItem(into), [into]);
 
   return (
     <span className="settings-launch" data-busy={busy}>
@@ -46,7 +20,7 @@ export function LaunchAtLoginSwitch() {
         label="Launch at login"
         note="Adds a login item so the menu-bar icon is there on restart."
         checked={checked}
-        onChange={(wanted) => void change(wanted)}
+        onChange={(wanted) => getHost().turnLoginItem(wanted, into)}
       />
     </span>
   );

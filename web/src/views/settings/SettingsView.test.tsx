@@ -1,5 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { demoHost } from "../../bridge/demoHost";
+import type { Host } from "../../bridge/host";
+import { nativeHost } from "../../bridge/nativeHost";
+import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom, untilState } from "../../../test/until";
 import { defaultSettings, useSettingsStore } from "../../stores/settings";
@@ -92,9 +96,16 @@ describe("game groups", () => {
   });
 });
 
+let host: Host = demoHost;
+vi.mock("../../bridge/host", async (original) => ({
+  ...(await original<typeof import("../../bridge/host")>()),
+  getHost: () => host,
+}));
+
 let shell: InstalledShell | undefined;
 
 beforeEach(() => {
+  host = demoHost;
   useSettingsStore.setState({ ...defaultSettings(), hydrated: true });
 });
 
@@ -179,8 +190,10 @@ describe("SettingsView", () => {
     expect(document.querySelector(".game-weights")).toBeNull();
   });
 
+  // The whole way to the shell's login item.
   it("resets every setting and turns the login item off", async () => {
     shell = installSimulatedShell({ loginItem: true });
+    host = nativeHost;
     useSettingsStore.setState({
       soundsEnabled: true,
       randomizeGames: false,
@@ -201,26 +214,28 @@ describe("SettingsView", () => {
     expect(useSettingsStore.getState().launchAtLogin).toBe(true);
   });
 
-  it.each([
-    ["turns the login item on", [], true, true],
-    ["goes back when enabling fails", ["plugin:autostart|enable"], false, false],
-    ["goes back when the query after it fails", ["plugin:autostart|is_enabled"], false, true],
-  ])("inside the shell: %s", async (_label, refuse, want, item) => {
-    shell = installSimulatedShell({ refuse: refuse as string[] });
+  it("lets the host turn the login item and draws what it shows, busy meanwhile", () => {
+    const double = (host = hostDouble());
     render(<SettingsView />);
-    const query = "plugin:autostart|is_enabled";
-    await shell.until(() => shell!.answered.includes(query));
     const launch = screen.getByRole("switch", { name: /^Launch at login/ });
     fireEvent.click(launch);
+    expect(double.calls.filter((c) => c.name === "turnLoginItem").map((c) => c.args)).toEqual([[true]]);
     const busy = launch.parentElement!;
+    expect(busy).toHaveAttribute("data-busy", "false");
+    expect(launch).toHaveAttribute("aria-checked", "false");
+    act(() => double.loginSwitch!.busy(true));
     expect(busy).toHaveAttribute("data-busy", "true");
-    await untilDom(() => busy.getAttribute("data-busy") === "false");
-    expect(useSettingsStore.getState().launchAtLogin).toBe(want);
-    expect(shell.state.loginItem).toBe(item);
+    act(() => {
+      double.loginSwitch!.show(true);
+      double.loginSwitch!.busy(false);
+    });
+    expect(busy).toHaveAttribute("data-busy", "false");
+    expect(launch).toHaveAttribute("aria-checked", "true");
+    expect(useSettingsStore.getState().launchAtLogin).toBe(true);
   });
 
-  it("inside the shell: takes the login item's state at mount", async () => {
-    shell = installSimulatedShell({ loginItem: true });
+  it("takes the login item's state from the host at mount", async () => {
+    host = hostDouble({ loginItem: true });
     render(<SettingsView />);
     await untilState(useSettingsStore, (s) => s.launchAtLogin);
     await act(async () => {});

@@ -1,25 +1,29 @@
-// Shares the product page (see shareLink); when the link went to the
-// clipboard instead, the button reads "copied" for a moment.
-import { useEffect, useRef, useState } from "react";
-import { shareLink } from "../../bridge/share";
+// Shares the product page through the host; when the link went to the
+// clipboard instead, the button reads "copied" for a moment. The moment is
+// counted from when the mark is in the page, not from the click's answer, so
+// a busy page does not cut it short; a copy while it shows starts it again.
+import { useLayoutEffect, useState } from "react";
+import { getHost } from "../../bridge/host";
 import { ShareIcon } from "../../ui/icons";
 import { siteLinks } from "../outreach/links";
 
 export const copiedMs = 1500;
 
 export function ShareButton() {
-  const [copied, setCopied] = useState(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  // How many copies the mark has shown for; 0 while it is off.
+  const [copies, setCopies] = useState(0);
+  useLayoutEffect(() => {
+    if (copies === 0) return;
+    const timer = setTimeout(() => setCopies(0), copiedMs);
+    return () => clearTimeout(timer);
+  }, [copies]);
 
   const share = async (button: HTMLButtonElement) => {
-    const outcome = await shareLink(siteLinks.product, button.getBoundingClientRect());
-    if (outcome !== "copied") return;
-    setCopied(true);
-    clearTimeout(timer.current);
-    timer.current = setTimeout(() => setCopied(false), copiedMs);
+    const outcome = await getHost().share(siteLinks.product, button.getBoundingClientRect());
+    if (outcome === "copied") setCopies((count) => count + 1);
   };
 
+  const copied = copies > 0;
   return (
     <button
       type="button"

@@ -1,7 +1,8 @@
 // The welcome window's newsletter form. It checks the address itself; on a
 // refusal the message shows and the address is selected for correction.
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { openExternal, siteLinks } from "../outreach/links";
+import { getHost } from "../../bridge/host";
+import { siteLinks } from "../outreach/links";
 import { subscribeEmail } from "../outreach/signup";
 
 export type SignupPhase = "typing" | "sending" | "done";
@@ -84,11 +85,11 @@ export function SignupForm({ onFinish }: { onFinish: () => void }) {
         <p className="welcome-consent">
           By entering your email you agree to receive occasional marketing emails from Cobbleway about its
           projects, current and future, and you agree to the{" "}
-          <button type="button" className="welcome-link" onClick={() => void openExternal(siteLinks.terms)}>
+          <button type="button" className="welcome-link" onClick={() => void getHost().openLink(siteLinks.terms)}>
             Terms of Service
           </button>{" "}
           and{" "}
-          <button type="button" className="welcome-link" onClick={() => void openExternal(siteLinks.privacy)}>
+          <button type="button" className="welcome-link" onClick={() => void getHost().openLink(siteLinks.privacy)}>
             Privacy Policy
           </button>
           . Unsubscribe any time.

@@ -1,18 +1,26 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { demoHost } from "../../bridge/demoHost";
+import type { Host } from "../../bridge/host";
+import { nativeHost } from "../../bridge/nativeHost";
+import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom } from "../../../test/until";
 import { defaultSettings, useSettingsStore } from "../../stores/settings";
 import { WelcomeView } from "../WelcomeView";
-import { hasLegacyTutorialFlag, hasSeenWelcome, markWelcomeSeen } from "./welcomeFlag";
+
+let host: Host = demoHost;
+vi.mock("../../bridge/host", async (original) => ({
+  ...(await original<typeof import("../../bridge/host")>()),
+  getHost: () => host,
+}));
 
 let shell: InstalledShell | undefined;
 let fetchMock: ReturnType<typeof vi.fn>;
 
-const envelope = (state: unknown) => JSON.stringify({ state, version: 0 });
-
 beforeEach(() => {
+  host = demoHost;
   localStorage.clear();
   useSettingsStore.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
   fetchMock = vi.fn(() => Promise.resolve(new Response(null, { status: 200 })));
@@ -32,90 +40,42 @@ afterEach(() => {
 const settled = () => act(() => new Promise<void>((done) => setTimeout(done, 0)));
 
 const own = (s: InstalledShell) => s.commands().filter((c) => !c.startsWith("plugin:"));
-
-describe("the welcome flag", () => {
-  it.each([
-    [envelope({ tutorialSeen: true }), true],
-    [envelope({ tutorialSeen: "true" }), false],
-    [envelope({ soundsEnabled: true }), false],
-    [JSON.stringify({ tutorialSeen: true }), false],
-    ["{not json", false],
-    [{ state: { tutorialSeen: true } }, false],
-    [undefined, false],
-  ])("legacy flag of %j is %s", (value, want) => {
-    expect(hasLegacyTutorialFlag(value)).toBe(want);
-  });
-
-  it.each([
-    ["an empty file", {}, false],
-    ["welcomeSeen true", { welcomeSeen: true }, true],
-    ["welcomeSeen as the text true", { welcomeSeen: "true" }, false],
-    ["a legacy tutorial flag", { settings: envelope({ tutorialSeen: true }) }, true],
-  ])("inside the shell, %s counts as seen: %s", async (_label, file, want) => {
-    shell = installSimulatedShell({ files: { "quibblepad.json": file } });
-    expect(await hasSeenWelcome()).toBe(want);
-  });
-
-  it("inside the shell, an unreadable store counts as not seen and a failed write is ignored", async () => {
-    shell = installSimulatedShell({ refuse: ["plugin:store|load"] });
-    expect(await hasSeenWelcome()).toBe(false);
-    await expect(markWelcomeSeen()).resolves.toBeUndefined();
-  });
-
-  it("inside the shell, marking saves true in the file and tells no window", async () => {
-    shell = installSimulatedShell();
-    await markWelcomeSeen();
-    expect(shell.files["quibblepad.json"]).toEqual({ welcomeSeen: true });
-    expect(shell.emitted).toEqual([]);
-  });
-
-  it.each([
-    ["true", true],
-    ["1", false],
-    [null, false],
-  ])("in a browser, local storage %j counts as seen: %s", async (text, want) => {
-    if (text !== null) localStorage.setItem("welcomeSeen", text);
-    expect(await hasSeenWelcome()).toBe(want);
-  });
-
-  it("in a browser, marking writes the text true", async () => {
-    await markWelcomeSeen();
-    expect(localStorage.getItem("welcomeSeen")).toBe("true");
-  });
-});
+const welcomeCalls = (names: string[]) => names.filter((name) => /Welcome/.test(name));
 
 describe("the first-run decision", () => {
   it("shows the welcome once and records it, also under strict mode", async () => {
-    shell = installSimulatedShell({ answers: { show_welcome: {}, close_welcome: {} } });
+    const double = (host = hostDouble({ seenWelcome: false }));
     render(
       <StrictMode>
         <WelcomeView />
       </StrictMode>,
     );
-    await shell.until(() => shell!.files["quibblepad.json"]?.welcomeSeen === true);
-    expect(own(shell)).toEqual(["show_welcome"]);
+    await double.until(() => double.names().includes("markWelcomeSeen"));
+    await settled();
+    expect(welcomeCalls(double.names())).toEqual(["hasSeenWelcome", "showWelcome", "markWelcomeSeen"]);
   });
 
   it("keeps the window hidden when the welcome was seen", async () => {
-    shell = installSimulatedShell({
-      answers: { show_welcome: {}, close_welcome: {} },
-      files: { "quibblepad.json": { welcomeSeen: true } },
-    });
+    const double = (host = hostDouble({ seenWelcome: true }));
     render(<WelcomeView />);
-    await shell.until(() => shell!.commands().includes("close_welcome"));
-    expect(own(shell)).toEqual(["close_welcome"]);
+    await double.until(() => double.names().includes("closeWelcome"));
+    await settled();
+    expect(welcomeCalls(double.names())).toEqual(["hasSeenWelcome", "closeWelcome"]);
   });
 
+  // The whole way to the shell's store file.
   it("records the welcome even when showing fails", async () => {
     shell = installSimulatedShell({ answers: { show_welcome: { error: "no window" } } });
+    host = nativeHost;
     render(<WelcomeView />);
     await shell.until(() => shell!.files["quibblepad.json"]?.welcomeSeen === true);
+    expect(own(shell)).toEqual(["show_welcome"]);
   });
 });
 
 describe("WelcomeView", () => {
   it("draws the menu bar with its four rows and opens the panel", async () => {
-    shell = installSimulatedShell({ answers: { show_welcome: {}, open_panel: {} } });
+    const double = (host = hostDouble());
     render(<WelcomeView />);
     const rows = [...document.querySelectorAll(".welcome-row")].map((row) => [
       row.querySelector(".welcome-row-label")?.textContent,
@@ -131,7 +91,7 @@ describe("WelcomeView", () => {
     expect(document.querySelector(".welcome-stage")).toHaveAttribute("aria-hidden", "true");
     expect(document.querySelector(".welcome-clock")).toHaveTextContent("Mon 10:09 AM");
     fireEvent.click(screen.getByRole("button", { name: "Open Quibblepad" }));
-    await shell.until(() => shell!.commands().includes("open_panel"));
+    expect(double.names().filter((name) => name === "openPanel")).toEqual(["openPanel"]);
   });
 
   it("refuses an address without an at sign, selects it, and goes back with never mind", async () => {
@@ -176,32 +136,24 @@ describe("WelcomeView", () => {
 });
 
 describe("ShareButton", () => {
-  it("opens the system picker at the button inside the shell", async () => {
-    shell = installSimulatedShell({ answers: { share_link: {} } });
+  it("hands the product page and the button's place to the host, and shows no mark when a picker took it", async () => {
+    const double = (host = hostDouble({ share: "offered" }));
     render(<WelcomeView />);
     fireEvent.click(screen.getByRole("button", { name: "Share Quibblepad" }));
-    await shell.until(() => shell!.commands().includes("share_link"));
-    const call = shell.calls.find((c) => c.cmd === "share_link")!;
-    expect(call.args).toEqual({ url: "https://quibblepad.example/quibblepad", x: 0, y: 0, width: 0, height: 0 });
+    await double.until(() => double.names().includes("share"));
+    await settled();
+    const call = double.calls.find((c) => c.name === "share")!;
+    expect(call.args).toEqual(["https://quibblepad.example/quibblepad", { left: 0, top: 0, width: 0, height: 0 }]);
     expect(screen.getByRole("button", { name: "Share Quibblepad" })).not.toHaveAttribute("data-copied");
   });
 
-  it("puts the address on the shell's clipboard when the shell's share fails, and shows copied for 1.5 s", async () => {
-    // The engine's own clipboard is not the one to use inside the shell.
-    const writeText = vi.fn(() => Promise.resolve());
-    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
-    shell = installSimulatedShell({ answers: { share_link: { error: "no share picker on this system" } } });
+  it("shows copied for 1.5 s when the host put the address on the clipboard", async () => {
+    host = hostDouble({ share: "copied" });
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     render(<WelcomeView />);
     const button = screen.getByRole("button", { name: "Share Quibblepad" });
     fireEvent.click(button);
     await untilDom(() => button.getAttribute("data-copied") === "true");
-    expect(shell.state.clipboard).toBe("https://quibblepad.example/quibblepad");
-    expect(shell.commands().filter((c) => c === "share_link" || c.startsWith("plugin:clipboard"))).toEqual([
-      "share_link",
-      "plugin:clipboard|write_text",
-    ]);
-    expect(writeText).not.toHaveBeenCalled();
     expect(button).toHaveTextContent("copied");
     act(() => vi.advanceTimersByTime(1499));
     expect(button).toHaveAttribute("data-copied", "true");
@@ -209,17 +161,30 @@ describe("ShareButton", () => {
     expect(button).not.toHaveAttribute("data-copied");
   });
 
-  it("shows no mark when the shell's clipboard refuses the address", async () => {
-    shell = installSimulatedShell({
-      answers: { share_link: { error: "no share picker on this system" } },
-      refuse: ["plugin:clipboard|write_text"],
-    });
+  it("starts the 1.5 s again at a copy while the mark shows", async () => {
+    const double = (host = hostDouble({ share: "copied" }));
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     render(<WelcomeView />);
     const button = screen.getByRole("button", { name: "Share Quibblepad" });
     fireEvent.click(button);
-    await shell.until(() => shell!.answered.includes("plugin:clipboard|write_text"));
+    await untilDom(() => button.getAttribute("data-copied") === "true");
+    act(() => vi.advanceTimersByTime(1000));
+    fireEvent.click(button);
+    await double.until(() => double.names().filter((name) => name === "share").length === 2);
+    await act(async () => {});
+    act(() => vi.advanceTimersByTime(1499));
+    expect(button).toHaveAttribute("data-copied", "true");
+    act(() => vi.advanceTimersByTime(1));
+    expect(button).not.toHaveAttribute("data-copied");
+  });
+
+  it("shows no mark when sharing failed", async () => {
+    const double = (host = hostDouble({ share: "failed" }));
+    render(<WelcomeView />);
+    const button = screen.getByRole("button", { name: "Share Quibblepad" });
+    fireEvent.click(button);
+    await double.until(() => double.names().includes("share"));
     await settled();
-    expect(shell.state.clipboard).toBeNull();
     expect(button).not.toHaveAttribute("data-copied");
   });
 

@@ -1,0 +1,95 @@
+// Each frame the moving parts of the pond are written straight into the SVG,
+// bypassing React: rod, line, splash, water, kelp, fish, names and hook. An
+// attribute is written only when its text changes; a still rod or a hidden
+// fish costs the browser nothing.
+import {
+  caughtTransform,
+  fishTransform,
+  linePath,
+  rodPath,
+  rodTransform,
+  splashMs,
+  splashStrokes,
+  wavePath,
+} from "./fishingDraw";
+import { rodTip } from "./fishingMath";
+import type { Pond } from "./pond";
+import type { KelpAt } from "./swayingKelp";
+
+// The drawn elements the frame writes to, filled in by the scene's refs.
+export class PondElements {
+  rod: SVGGElement | null = null;
+  rodPath: SVGPathElement | null = null;
+  line: SVGPathElement | null = null;
+  splash: (SVGPathElement | null)[] = [];
+  water: SVGPathElement | null = null;
+  kelp: (SVGPathElement | null)[] = [];
+  ribs: (SVGPathElement | null)[] = [];
+  fish: (SVGGElement | null)[] = [];
+  names: (SVGTextElement | null)[] = [];
+  hook: SVGPathElement | null = null;
+  private written = new WeakMap<Element, Map<string, string>>();
+
+  write(element: Element | null | undefined, name: string, value: string): void {
+    if (!element) return;
+    let values = this.written.get(element);
+    if (!values) this.written.set(element, (values = new Map()));
+    if (values.get(name) === value) return;
+    values.set(name, value);
+    element.setAttribute(name, value);
+  }
+
+  // React drew the scene again: the next frame writes every attribute anew.
+  forget(): void {
+    this.written = new WeakMap();
+  }
+}
+
+// Draws the pond as it stands at `now` (ms).
+export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[], now: number): void {
+  const { scene, pose, hook } = pond;
+  const still = pond.reducedMotion;
+  const s = now / 1000;
+  els.write(els.rod, "transform", rodTransform(scene, pose));
+  els.write(els.rodPath, "d", rodPath(scene, pose.flex));
+  els.write(els.line, "d", linePath(rodTip(pose, scene), hook, pose.flight, pond.casting));
+  const splashing = pond.splashStart !== null && now - pond.splashStart < splashMs;
+  const strokes = splashing ? splashStrokes(scene.hookColumn, (now - pond.splashStart!) / splashMs) : null;
+  els.splash.forEach((stroke, k) => {
+    els.write(stroke, "visibility", strokes ? "visible" : "hidden");
+    if (strokes) {
+      els.write(stroke, "transform", strokes[k]!.transform);
+      els.write(stroke, "opacity", String(strokes[k]!.opacity));
+    }
+  });
+  if (!still) {
+    els.write(els.water, "d", wavePath(scene.width, scene.waterLine, s));
+    kelp.forEach((at, i) => {
+      const path = at(s);
+      els.write(els.kelp[i], "d", path.outline);
+      els.write(els.ribs[i], "d", path.rib);
+    });
+  }
+  const swimming = pond.phase === "fishing" || pond.phase === "landing";
+  pond.fish.forEach((one, i) => {
+    const group = els.fish[i];
+    const name = els.names[i];
+    if (!group || !name) return;
+    if (one === pond.caught) {
+      const wiggle = still ? 0 : 16 * Math.sin(now / 70);
+      els.write(group, "transform", caughtTransform(hook, one.size, -90 + wiggle));
+      els.write(group, "visibility", "visible");
+      els.write(name, "visibility", "hidden");
+      return;
+    }
+    const visibility = swimming ? "visible" : "hidden";
+    els.write(group, "visibility", visibility);
+    els.write(name, "visibility", visibility);
+    if (!swimming) return;
+    const bob = still ? 0 : 1.5 * Math.sin(now / 480 + 1.7 * i);
+    els.write(group, "transform", fishTransform(one.x, one.y + bob, one.dir, one.size));
+    els.write(name, "x", one.x.toFixed(2));
+    els.write(name, "y", (one.y + bob + 13 * one.size + 11).toFixed(2));
+  });
+  els.write(els.hook, "transform", `translate(${hook.x.toFixed(2)} ${hook.y.toFixed(2)})`);
+}
