@@ -258,9 +258,11 @@ def darkest(path: Path) -> int:
                  "%[fx:round(255*minima)]", "info:").strip())
 
 
-def pixels_apart(a: Path, b: Path) -> int:
-    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
-                            capture_output=True, text=True, timeout=20)
+def pixels_apart(a: Path, b: Path, fuzz_percent: float = 0) -> int:
+    """How many pixels of the two pictures differ (by more than `fuzz_percent`
+    of the colour range)."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", f"{fuzz_percent}%", str(a), str(b),
+                             "null:"], capture_output=True, text=True, timeout=20)
     return int(float(result.stderr.split()[0]))
 
 

@@ -1,7 +1,7 @@
 """The key-value store in the real program: the panel's page saves through
 the shell's store into the one store file, keeps what other windows stored
 there, leaves a whole file when the program is killed, and the next start
-reads what the last one saved."""
+reads what the last one saved and clears what a killed save left beside it."""
 
 import json
 import os
@@ -67,16 +67,20 @@ def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():
             progress = json.loads(store["progress"])
             assert list(progress) == ["state", "version"] and progress["version"] == 0, progress
             # Killed without its exit work: the file is whole and holds the save.
-            os.kill(app.pid, signal.SIGKILL)
-            app.wait_exit(5)
+            killed = app.pid
+            os.kill(killed, signal.SIGKILL)
+            app.wait_exit(30)
             assert read_store(data_home) == store
-            assert not list((data_home / STORE).parent.glob("*.tmp-*")), "temporary files left"
 
         with Quibblepad(env=env) as app:
             # The new run's panel read one finished game from the file and adds its own.
             store = finish_one_volume_game(app, 1, data_home)
             assert completed(store) == 2
             assert store["elsewhere"] == seeded["elsewhere"]
+            # A kill inside a save leaves its temporary file (a loaded machine
+            # makes that likely); the next opening of the store removes it.
+            left = list((data_home / STORE).parent.glob(f"*.tmp-{killed}-*"))
+            assert not left, f"temporary files of the killed program left: {left}"
     finally:
         shutil.rmtree(data_home, ignore_errors=True)
 

@@ -3,7 +3,7 @@ the volume row opens its game, a click chooses a value, the game's finish is
 recorded in the store file, and the panel's height reaches the native side
 each time its content changes."""
 
-import time
+import signal
 
 from panel_layout import (GAME_HEADER, RADIO_ROW, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
                           completed_games, prepare_store, row_centre_y, store_file,
@@ -41,8 +41,6 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
                f"the panel to fit its rows again; it is {app.rect('panel')}")
     assert app.visible("panel")
-    time.sleep(0.3)
-    assert completed_games(app) == 1
 
 
 def test_a_volume_change_from_the_tray():
@@ -50,6 +48,11 @@ def test_a_volume_change_from_the_tray():
     prepare_store(app)
     with app:
         play_the_volume_game(app)
+        # Once the program has ended (its exit saves what it holds), the one
+        # game is in the file once.
+        app.process.send_signal(signal.SIGTERM)
+        assert app.wait_exit(60) == 0
+        assert completed_games(app) == 1, store_file(app).read_text()
 
 
 if __name__ == "__main__":

@@ -197,7 +197,10 @@ def test_a_games_switch_in_the_settings_window_changes_what_the_panel_deals():
             SHOTS.mkdir(parents=True, exist_ok=True)
             shutil.copy(first, SHOTS / "panel-pinned-game.png")
             shutil.copy(again, SHOTS / "panel-pinned-game-again.png")
-            assert pixels_apart(first, again) == 0, "the pinned game changed by itself"
+            # Two drawings of the same list may differ by a grey level on the
+            # anti-aliased edges of its circles; another game or another value
+            # differs in full contrast.
+            assert pixels_apart(first, again, fuzz_percent=2) == 0, "the pinned game changed by itself"
 
             open_settings(app)
             # Open the Games section and switch its first group off.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -392,6 +393,42 @@ TEST_F(FailingSaves, AFailedSaveAtExitIsReportedOnStandardError) {
   EXPECT_NE(errors.text().find("Not a directory"), std::string::npos) << errors.text();
 }
 
+// Starts a child that saves `target` over and over (its saved states check
+// themselves: see the fixture); returns its process once its first save is
+// done, or -1.
+pid_t start_writer(const std::filesystem::path& target) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  std::string program = QP_STORE_WRITER;
+  std::string path = target.string();
+  char* argv[] = {program.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  char byte = 0;
+  const bool started = spawned && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  return started ? pid : -1;
+}
+
+std::optional<std::filesystem::path> temporary_beside(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) return entry.path();
+  }
+  return std::nullopt;
+}
+
+// The saved round in a writer's store file.
+std::uint64_t saved_round(const std::filesystem::path& target) {
+  const auto parsed = json::parse(read_text(target), nullptr, false);
+  return parsed.is_object() && parsed.contains("n") ? parsed["n"].get<std::uint64_t>() : 0;
+}
+
 // A writer that saves in a loop is killed at a random moment, a thousand
 // times; the file must hold one whole saved state every time.
 TEST(StoreFile, SurvivesAWriterKilledMidSaveAThousandTimes) {
@@ -402,22 +439,8 @@ TEST(StoreFile, SurvivesAWriterKilledMidSaveAThousandTimes) {
   int intact = 0;
   int mid_save = 0;  // kills that left a temporary file: the save was under way
   for (int round = 0; round < 1000; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    std::string program = QP_STORE_WRITER;
-    std::string path = target.string();
-    char* argv[] = {program.data(), path.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer did not start saving";
-    ::close(ready[0]);
+    const pid_t pid = start_writer(target);
+    ASSERT_GT(pid, 0) << "the writer did not start saving";
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -447,6 +470,71 @@ TEST(StoreFile, SurvivesAWriterKilledMidSaveAThousandTimes) {
     if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++leftovers;
   }
   EXPECT_EQ(leftovers, 0);
+}
+
+// What a save killed between writing its temporary file and the rename
+// leaves: "<store>.tmp-<process>-<n>", or the same beside the damaged copy.
+// The writer's process number may since have been given to another process
+// (after a restart), or to the very program that opens the store.
+TEST(StoreFile, ALeftoverOfAKilledSaveGoesAtTheNextOpeningWhoeverHasItsProcessNumberNow) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const auto number = [](pid_t pid) { return std::to_string(pid); };
+  const struct {
+    std::string what;
+    std::string name;
+  } cases[] = {
+      {"a writer that is gone", "quibblepad.json.tmp-" + number(gone) + "-1"},
+      {"a number another live process has now",
+       "quibblepad.json.tmp-" + number(::getppid()) + "-3"},
+      {"the opening program's own number", "quibblepad.json.tmp-" + number(::getpid()) + "-1"},
+      {"the damaged copy's", "quibblepad.json.damaged.tmp-" + number(gone) + "-2"},
+  };
+  for (const auto& leftover : cases) {
+    TempDir dir;
+    const auto target = dir.path() / "quibblepad.json";
+    write_text(target, R"({"settings":"saved"})");
+    write_text(dir.path() / leftover.name, R"({"settings":"half-wr)");
+    auto store = FileStore::open(target, std::nullopt, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / leftover.name)) << leftover.what;
+    EXPECT_EQ(store->get("settings").value_or(std::nullopt).value_or(nullptr), "saved")
+        << leftover.what;
+    EXPECT_EQ(read_text(target), R"({"settings":"saved"})") << leftover.what;
+  }
+}
+
+// A store opened while another process is in the middle of a save of the
+// same file (stopped there) must not break that save.
+TEST(StoreFile, OpeningLeavesASaveUnderWayInAnotherProcessAlone) {
+  TempDir dir;
+  const auto target = dir.path() / "quibblepad.json";
+  const pid_t writer = start_writer(target);
+  ASSERT_GT(writer, 0) << "the writer did not start saving";
+  int caught = 0;  // openings while the writer was stopped with its temporary file there
+  for (int stop = 0; stop < 2000 && caught < 20; ++stop) {
+    ASSERT_EQ(::kill(writer, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended: " << status;
+    if (temporary_beside(dir.path())) {
+      ++caught;
+      static_cast<void>(FileStore::open(target, std::nullopt, std::nullopt));
+    }
+    ASSERT_EQ(::kill(writer, SIGCONT), 0);
+  }
+  ASSERT_GT(caught, 0) << "the writer was never stopped inside a save";
+  // Every save goes on to its end: the writer keeps saving, and stops only on a failed save.
+  const auto round = saved_round(target);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(writer, &status, WNOHANG)) == 0 && saved_round(target) < round + 2) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(ended, 0) << "the writer failed a save after " << caught << " openings";
+  ::kill(writer, SIGKILL);
+  if (ended == 0) ::waitpid(writer, &status, 0);
 }
 
 }  // namespace

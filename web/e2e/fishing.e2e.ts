@@ -5,6 +5,8 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
+import { difficultyTable } from "../src/games/difficulty";
+import { fishHalfLength, lungeReach } from "../src/games/fishing/fishingMath";
 import { closeHarness, openPage, pageTimePasses } from "./harness";
 import { frameMs, holdFrames } from "./pageClock";
 import { flashShown } from "./panelPage";
@@ -63,22 +65,31 @@ async function holdUntilAsked(page: Page) {
 
 // Keeps the hook at an open fish's depth, below every secured fish, until one
 // bites. The hook is steered on a clock the test drives, a frame a step: on
-// the wall clock a loaded machine's late presses would let it overshoot.
+// the wall clock a loaded machine's late presses would let it overshoot. The
+// fish start where chance puts them, and a secured fish lunges at a hook that
+// passes its depth within reach across: the line goes down only while no
+// secured fish it has still to pass is near the hook's column.
 async function fishOpen(page: Page) {
   await pressAt(page);
   const clock = await holdFrames(page);
+  const radius = difficultyTable.fishLungeRadius;
+  const reach = lungeReach * radius + fishHalfLength;
   let down = false;
   let shown = false;
   for (let ran = 0; ; ran += frameMs) {
     const state = await pondState(page);
     if (state.phase !== "fishing") break;
-    expect(ran, "no fish bit in 20 s of the pond's time").toBeLessThan(20_000);
+    expect(ran, "no fish bit in 60 s of the pond's time").toBeLessThan(60_000);
     if (!shown && state.hook.y > 120) {
       shown = true;
       await shot(page, "line-out");
     }
     const target = state.fish.find((f) => !f.secure)!.y;
-    const press = state.hook.y < target;
+    const inTheWay = state.fish.some(
+      (f) =>
+        f.secure && Math.abs(f.x - state.hook.x) < reach && f.y + 2 * radius > state.hook.y && f.y - radius < target,
+    );
+    const press = state.hook.y < target && !inTheWay;
     if (press !== down) await (press ? page.mouse.down() : page.mouse.up());
     down = press;
     await clock.run(frameMs);
@@ -131,7 +142,9 @@ describe("Go fishing on the demonstration backend", () => {
     await opened.close();
   });
 
-  it("joins an open network without a password", async () => {
+  // Steered a frame per round trip to the page, waiting for a clear column:
+  // on a loaded machine that takes minutes, so the hang limit is longer.
+  it("joins an open network without a password", { timeout: 600_000 }, async () => {
     const opened = await openPond("no-preference");
     const { page } = opened;
     await shot(page, "swimming");

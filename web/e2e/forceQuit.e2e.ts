@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { aimAtTower, openForceQuit } from "./forceQuitPlay";
 import { closeHarness, openPage, snapshot } from "./harness";
-import { resultFlash, row, rowValue } from "./panelPage";
+import { flashCount, flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -63,8 +63,9 @@ describe("Force Quit on the demonstration backend", () => {
     expect(grown.slice(0, -1)).toEqual(labels.filter((l) => !l.startsWith("Chatterbox")));
 
     await block(page, "Chatterbox").click();
+    const flashesBefore = await flashCount(page);
     await page.getByRole("button", { name: "Yes" }).click();
-    expect(await resultFlash(page)).toBe("Quit Chatterbox");
+    expect((await flashShown(page, flashesBefore)).value).toBe("Quit Chatterbox");
     // The demonstration backend's quit list holds it now: a fresh list lacks it.
     await expect.poll(() => rowValue(page, "Memory")).toBe("13.0 GB");
     await openForceQuit(page);

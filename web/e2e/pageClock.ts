@@ -25,6 +25,8 @@ interface ClockWindow {
   // The browser's own frames and time, for the harness's waits (webkit.ts),
   // which must go on while the page's clock is held.
   __quibblepadRealFrames?: { now(): number; request(callback: FrameRequestCallback): number };
+  // The browser's own timeouts, for the same waits while the page's are paused.
+  __quibblepadRealTimeout?: Window["setTimeout"];
 }
 
 // Runs in the page. It takes over inside a real frame, so that the frames the
@@ -114,5 +116,76 @@ export async function holdFrames(page: Page): Promise<PageClock> {
       return ran;
     },
     release: () => page.evaluate(() => (window as unknown as ClockWindow).__quibblepadClock!.release()),
+  };
+}
+
+// Runs in the page: from now on its timeouts can be paused, and they pause by
+// themselves in the task in which `selector` first appears in the document.
+// While paused none fires; on resume each fires after what was left of its
+// delay. For a test that looks at something the page shows for a set time.
+function pauseTimeoutsWhenShown(selector: string): void {
+  const w = window as unknown as Window & ClockWindow & { __quibblepadTimeouts?: { resume(): void } };
+  const realSet = window.setTimeout.bind(window);
+  w.__quibblepadRealTimeout = realSet;
+  const realClear = window.clearTimeout.bind(window);
+  const realNow = performance.now.bind(performance);
+  interface Pending {
+    fire: () => void;
+    left: number;
+    due: number;
+    timer?: number;
+  }
+  const pending = new Map<number, Pending>();
+  let paused = false;
+  let nextId = 2_000_000_000;
+  const arm = (entry: Pending) => {
+    entry.due = realNow() + entry.left;
+    entry.timer = realSet(entry.fire, entry.left);
+  };
+  w.setTimeout = ((handler: TimerHandler, delay = 0, ...args: unknown[]) => {
+    const id = nextId++;
+    const entry: Pending = {
+      fire: () => {
+        pending.delete(id);
+        if (typeof handler === "function") handler(...args);
+      },
+      left: Math.max(0, Number(delay) || 0),
+      due: 0,
+    };
+    pending.set(id, entry);
+    if (!paused) arm(entry);
+    return id;
+  }) as unknown as Window["setTimeout"];
+  w.clearTimeout = (id?: number) => {
+    const entry = id === undefined ? undefined : pending.get(id);
+    if (!entry) return realClear(id);
+    if (entry.timer !== undefined) realClear(entry.timer);
+    pending.delete(id!);
+  };
+  const watch = new MutationObserver(() => {
+    if (paused || !document.querySelector(selector)) return;
+    paused = true;
+    watch.disconnect();
+    for (const entry of pending.values()) {
+      if (entry.timer !== undefined) realClear(entry.timer);
+      entry.timer = undefined;
+      entry.left = Math.max(0, entry.due - realNow());
+    }
+  });
+  watch.observe(document, { subtree: true, childList: true });
+  w.__quibblepadTimeouts = {
+    resume() {
+      if (!paused) return;
+      paused = false;
+      for (const entry of pending.values()) arm(entry);
+    },
+  };
+}
+
+export async function pauseTimeoutsOnSight(page: Page, selector: string): Promise<{ resume(): Promise<void> }> {
+  await page.evaluate(pauseTimeoutsWhenShown, selector);
+  return {
+    resume: () =>
+      page.evaluate(() => (window as unknown as { __quibblepadTimeouts: { resume(): void } }).__quibblepadTimeouts.resume()),
   };
 }

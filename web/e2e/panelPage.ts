@@ -48,12 +48,3 @@ export async function flashShown(page: Page, seenBefore = 0): Promise<{ value: s
   await expect.poll(async () => (shown = await flashesShown(page)).length).toBeGreaterThan(seenBefore);
   return shown.at(-1)!;
 }
-
-// The value of the next result flash, once it has gone again.
-export async function resultFlash(page: Page): Promise<string> {
-  const shown = page.locator(".result-flash");
-  await shown.waitFor({ state: "visible" });
-  const value = (await shown.locator(".result-value").textContent())!.trim();
-  await shown.waitFor({ state: "detached" });
-  return value;
-}

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, colourAt, engine, openPage, type OpenedPage } from "./harness";
+import { frameMs, holdFrames, pauseTimeoutsOnSight } from "./pageClock";
 import { row } from "./panelPage";
 import { lightness, pixelAt } from "./png";
 
@@ -156,6 +157,9 @@ describe(`the panel as drawn in ${engine}`, () => {
   it("flashes the committed value in paper on an ink card", async () => {
     const opened = await openPage("?game=volume.radios", { reducedMotion: "reduce" });
     const { page } = opened;
+    // The flash is on show for a set time: its timer stands still from the
+    // moment it appears until the pictures are taken.
+    const timeouts = await pauseTimeoutsOnSight(page, ".result-flash");
     await row(page, "Volume").click();
     await page.getByRole("radio", { name: "42", exact: true }).click();
     const value = page.locator(".result-flash .result-value");
@@ -180,6 +184,7 @@ describe(`the panel as drawn in ${engine}`, () => {
       }
     }
     expect(light / all, `${light} of ${all} pixels light`).toBeGreaterThan(0.08);
+    await timeouts.resume();
     await opened.close();
   });
 });
@@ -194,15 +199,21 @@ describe(`Color it in as drawn in ${engine}`, () => {
     // speaker's body is.
     const y = canvas.y + canvas.height / 2;
     const middle = canvas.x + canvas.width / 2;
+    // The game settles and commits on the page's frames: held, it cannot
+    // commit (and close) before the picture is taken.
+    const clock = await holdFrames(page);
     await page.mouse.move(middle - 30, y);
     await page.mouse.down();
     await page.mouse.move(middle - 10, y, { steps: 6 });
     await page.mouse.up();
-    const [stroke, untouched] = await shotLightness(opened, [
+    await clock.run(2 * frameMs);
+    const shot = await opened.pixels();
+    const [stroke, untouched] = [
       [middle - 20, y],
       [middle - 20, canvas.y + 6],
-    ]);
+    ].map(([x, y]) => lightness(colourAt(shot, x, y)));
     expect(await page.locator(".result-flash").count(), "the game committed before the screenshot").toBe(0);
+    await clock.release();
     expect(stroke, `stroke ${stroke}`).toBeLessThan(64);
     expect(untouched, `untouched ${untouched}`).toBeGreaterThan(192);
     await opened.close();

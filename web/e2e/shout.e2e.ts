@@ -58,7 +58,9 @@ describe("Shout", () => {
     return dealt;
   }
 
-  it("is never dealt with the default weights, and asks for nothing until played once switched on", async () => {
+  // Up to 64 openings of the Volume row: a loaded machine takes minutes over
+  // them, so this test's limit (only there to end a hang) is longer.
+  it("is never dealt with the default weights, and asks for nothing until played once switched on", { timeout: 600_000 }, async () => {
     const opened = await openPage("", { localStorage: { settings: settings({}) } });
     const { page } = opened;
     await page.addInitScript({ content: watchMicrophone });

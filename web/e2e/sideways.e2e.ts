@@ -1,6 +1,7 @@
 // Sideways in the browser: dragged with the mouse in either direction of the legend.
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, snapshot } from "./harness";
+import { frameMs, holdFrames } from "./pageClock";
 import { centreOf, expectCommitted, expectFocusThenEscape, openGame } from "./levelGame";
 
 afterAll(closeHarness);
@@ -14,14 +15,18 @@ describe("Sideways", () => {
     const { page } = opened;
     await snapshot(page, "sideways-start");
     const legendText = () => page.locator(".sideways-legend").textContent();
-    await expect.poll(legendText).toBe(legend);
+    // The direction flips on the page's time: the drag is played on a clock
+    // the test drives, so a loaded machine cannot stretch it over a flip.
+    const clock = await holdFrames(page);
+    await clock.runUntil(async () => (await legendText()) === legend, 4000);
     const start = await centreOf(page, ".sideways");
     await page.mouse.move(start.x - 40, start.y);
     await page.mouse.down();
     await page.mouse.move(start.x - 40 + 44, start.y, { steps: 4 });
     await page.mouse.up();
-    // The drag was over before the direction flipped again.
+    await clock.run(frameMs);
     expect(await legendText()).toBe(legend);
+    await clock.release();
     await expectCommitted(page, result);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -82,34 +82,42 @@ describe("reduced motion", () => {
   ] as const)("with %s the script fades are instant: %s", async (reducedMotion, instant) => {
     const opened = await openPage("?game=volume.radios", { reducedMotion });
     await volumeRow(opened).waitFor();
-    // Three frames (about 50 ms) after the click; the rows' fade-out alone takes 160 ms.
-    const stageAfterThreeFrames = await opened.page.evaluate(async () => {
-      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-      [...document.querySelectorAll<HTMLElement>(".setting-row")][0].click();
-      await frame();
-      await frame();
-      await frame();
-      return document.querySelector(".game-stage") !== null;
-    });
-    expect(stageAfterThreeFrames).toBe(instant);
-    await opened.page.locator(".radios-list").waitFor();
-    // The flash's opacity on the first frame it is drawn.
-    const firstOpacity = opened.page.evaluate(
-      () =>
-        new Promise<string>((resolve) => {
-          const watch = new MutationObserver(() => {
-            const flash = document.querySelector(".result-flash");
-            if (!flash) return;
-            watch.disconnect();
-            requestAnimationFrame(() => requestAnimationFrame(() => resolve(getComputedStyle(flash).opacity)));
+    const { page } = opened;
+    // Every opacity fade the page starts from here on, with its length: read
+    // off the fades themselves, not off the wall clock, which a loaded machine
+    // stretches past the length of a fade.
+    await page.evaluate(() => {
+      const w = window as unknown as { __fades: { rows: boolean; flash: boolean; ms: number }[] };
+      w.__fades = [];
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function (this: Element, ...args: Parameters<Element["animate"]>) {
+        const animation = animate.apply(this, args);
+        const effect = animation.effect as KeyframeEffect;
+        if (effect.getKeyframes().some((frame) => "opacity" in frame)) {
+          w.__fades.push({
+            rows: this.querySelector(".settings-list") !== null,
+            flash: this.classList.contains("result-flash"),
+            ms: Number(effect.getTiming().duration),
           });
-          watch.observe(document.body, { subtree: true, childList: true });
-        }),
+        }
+        return animation;
+      };
+    });
+    await volumeRow(opened).click();
+    await page.locator(".radios-list").waitFor();
+    await page.getByRole("radio", { name: "42", exact: true }).click();
+    await page.locator(".result-flash").waitFor();
+    const fades = await page.evaluate(
+      () => (window as unknown as { __fades: { rows: boolean; flash: boolean; ms: number }[] }).__fades,
     );
-    await opened.page.getByRole("radio", { name: "42", exact: true }).click();
-    const opacity = Number(await firstOpacity);
-    if (instant) expect(opacity).toBe(1);
-    else expect(opacity).toBeLessThan(1);
+    const longest = (which: "rows" | "flash") => Math.max(0, ...fades.filter((fade) => fade[which]).map((fade) => fade.ms));
+    // The rows' fade-out takes 160 ms, the flash's fade-in 100 ms.
+    if (instant) {
+      expect(fades.every((fade) => fade.ms === 0), JSON.stringify(fades)).toBe(true);
+    } else {
+      expect(longest("rows"), JSON.stringify(fades)).toBe(160);
+      expect(longest("flash"), JSON.stringify(fades)).toBe(100);
+    }
     await opened.close();
   });
 });

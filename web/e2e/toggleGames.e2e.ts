@@ -3,7 +3,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, openPage, snapshot } from "./harness";
-import { resultFlash, row, rowValue } from "./panelPage";
+import { flashCount, flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -147,6 +147,7 @@ describe("Plug it in", () => {
     await expect.poll(() => rowValue(page, "Wi-Fi")).toBe("on");
 
     // Wi-Fi on: the plug sits in the socket; pull it 160 px to the left.
+    const flashesBefore = await flashCount(page);
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Unplug your wifi");
@@ -160,11 +161,12 @@ describe("Plug it in", () => {
     await page.mouse.move(seated.x - 160, seated.y, { steps: 6 });
     await expect.poll(() => status(page)).toBe("disconnected");
     await page.mouse.up();
-    expect(await resultFlash(page)).toBe("Off");
-    expect(await rowValue(page, "Wi-Fi")).toBe("off");
+    expect((await flashShown(page, flashesBefore)).value).toBe("Off");
+    await expect.poll(() => rowValue(page, "Wi-Fi")).toBe("off");
     expect((await demoState(page))?.wifi).toBe(false);
 
     // Wi-Fi off: three inserts are thrown back, the fourth holds.
+    const flashesBeforeInserts = await flashCount(page);
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Plug in your wifi");
@@ -186,8 +188,8 @@ describe("Plug it in", () => {
     }
     expect(taunts).toEqual(["wrong way up", "other way", "not like that", "connected"]);
     await snapshot(page, "plug-connected");
-    expect(await resultFlash(page)).toBe("On");
-    expect(await rowValue(page, "Wi-Fi")).toBe("on");
+    expect((await flashShown(page, flashesBeforeInserts)).value).toBe("On");
+    await expect.poll(() => rowValue(page, "Wi-Fi")).toBe("on");
     expect((await demoState(page))?.wifi).toBe(true);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -186,7 +186,7 @@ async function inPage<T>(driver: WebDriver, body: string, args: unknown[] = []):
 
 // Waits, frame by frame in the page, until `condition` (a function body of
 // `args`) is true; fails with `what` after the timeout. The frames and time are
-// the browser's own, also while the page's clock is held (pageClock.ts).
+// the browser's own, also while the page's clock or timeouts are held (pageClock.ts).
 async function waitInPage(
   driver: WebDriver,
   condition: string,
@@ -200,11 +200,12 @@ async function waitInPage(
        now: () => performance.now(),
        request: (callback) => requestAnimationFrame(callback),
      };
+     const later = window.__quibblepadRealTimeout ?? setTimeout;
      const deadline = frames.now() + ${timeout};
      const check = async () => { ${condition} };
      while (!(await check())) {
        if (frames.now() > deadline) return false;
-       await new Promise((next) => frames.request(() => setTimeout(next, 0)));
+       await new Promise((next) => frames.request(() => later(next, 0)));
      }
      return true;`,
     args,

@@ -22,7 +22,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 // counts from the link's folder. The result need not exist.
 std::filesystem::path resolve_links(const std::filesystem::path& path);
 
-// Removes temporary files left beside `target` by writers that are gone.
+// Removes temporary files left beside `target` by writers that are gone (killed
+// during a write); a write under way in any process is left alone.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace qp::shell::facilities

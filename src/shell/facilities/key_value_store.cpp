@@ -38,11 +38,12 @@ std::shared_ptr<FileStore> FileStore::open(std::filesystem::path file,
                                            std::optional<std::chrono::milliseconds> auto_save,
                                            std::optional<asio::any_io_executor> timers) {
   std::shared_ptr<FileStore> store(new FileStore(std::move(file), auto_save, std::move(timers)));
-  remove_stale_temporaries(resolve_links(store->file_));
+  const auto target = resolve_links(store->file_);
+  remove_stale_temporaries(target);
+  remove_stale_temporaries(aside_of(target));
   std::lock_guard lock(store->mutex_);
   if (auto read = store->read_file(); !read) {
-    std::cerr << "[quibblepad] " << read.error() << "; it is kept as "
-              << aside_of(resolve_links(store->file_)).string()
+    std::cerr << "[quibblepad] " << read.error() << "; it is kept as " << aside_of(target).string()
               << " when the store is next saved\n";
   }
   return store;
