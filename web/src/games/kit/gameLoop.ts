@@ -38,6 +38,7 @@ export interface GameLoopRefs<E, R> {
 }
 
 export function useGameLoop<E extends HTMLElement = HTMLDivElement, R = undefined>(
+  // The game's context: a new one ends the run and begins another.
   ctx: unknown,
   // Returns nothing when a part it needs is not on the page.
   begin: (element: E) => GameLoop<R> | undefined,
