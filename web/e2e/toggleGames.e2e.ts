@@ -150,7 +150,8 @@ describe("Plug it in", () => {
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Unplug your wifi");
-    expect(await status(page)).toBe("connected");
+    // The game draws its first status once mounted, a moment after its parts appear.
+    await expect.poll(() => status(page)).toBe("connected");
     await snapshot(page, "plug-seated");
     const seated = await plugCentre(page);
     await page.mouse.move(seated.x, seated.y);
@@ -168,7 +169,7 @@ describe("Plug it in", () => {
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Plug in your wifi");
-    expect(await status(page)).toBe("no connection");
+    await expect.poll(() => status(page)).toBe("no connection");
     await snapshot(page, "plug-loose");
     const taunts: string[] = [];
     for (let insert = 1; insert <= 4; insert++) {
