@@ -38,12 +38,20 @@ export interface NetworkContext extends GameContext {
   commit: (ssid: string) => void;
 }
 
+// Kept by the page from one memory game to the next: the key of the tower
+// layout the previous game drew first.
+export interface TowerLayoutMemory {
+  lastFirst: string | null;
+}
+
 export interface MemoryContext extends GameContext {
   used: MemoryUsage["used"];
   total: MemoryUsage["total"];
   listApps: () => Promise<RunningApp[]>;
   forceQuit: (app: RunningApp) => Promise<void>;
   commit: (name: string) => void;
+  // The same object for every memory game of the page.
+  towerLayouts: TowerLayoutMemory;
 }
 
 export interface GameBridge {

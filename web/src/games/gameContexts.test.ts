@@ -44,6 +44,7 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
     forceQuit: vi.fn(() => Promise.resolve()),
   };
   const memory: PreviewMemory = { lastPreviewAt: 0, previewed: false };
+  const towerLayouts = { lastFirst: null };
   let clock = 1_000_000;
   const cancel = vi.fn();
   const finish = vi.fn();
@@ -57,12 +58,14 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
       finish,
       system,
       memory,
+      towerLayouts,
       now: () => clock,
     });
   return {
     state,
     applied,
     memory,
+    towerLayouts,
     cancel,
     finish,
     system,
@@ -73,8 +76,8 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
 
 describe("makeGameBridge", () => {
   it("offers no context without an open game or before the stage is measured", () => {
-    const { system, memory, cancel, finish } = setUp("volume");
-    const base = { reducedMotion: false, sounds: silentSounds, cancel, finish, system, memory, now: () => 0 };
+    const { system, memory, towerLayouts, cancel, finish } = setUp("volume");
+    const base = { reducedMotion: false, sounds: silentSounds, cancel, finish, system, memory, towerLayouts, now: () => 0 };
     for (const bridge of [
       makeGameBridge({ ...base, active: null, bounds: { width: 1, height: 1 } }),
       makeGameBridge({ ...base, active: active("volume"), bounds: null }),
@@ -192,5 +195,8 @@ describe("makeGameBridge", () => {
     expect([memory.used, memory.total]).toEqual([5, 16]);
     memory.commit("Safari");
     expect(t.finish).toHaveBeenCalledWith({ setting: "memory", label: "Quit Safari" });
+    // Every memory game of the page shares the page's layout memory.
+    expect(memory.towerLayouts).toBe(t.towerLayouts);
+    expect(t.build().memory!.towerLayouts).toBe(t.towerLayouts);
   });
 });

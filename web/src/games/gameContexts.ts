@@ -15,6 +15,7 @@ import {
   type GameBridge,
   type GameContext,
   type StageBounds,
+  type TowerLayoutMemory,
 } from "./contexts";
 import { difficultyTable } from "./difficulty";
 import { clamp, roundHalfUp } from "./kit/math";
@@ -67,6 +68,8 @@ export interface BridgeInputs {
   finish: (result: GameResult) => void;
   system: SystemAccess;
   memory: PreviewMemory;
+  // Lives as long as the panel view, across memory games.
+  towerLayouts: TowerLayoutMemory;
   now: () => number;
   // False once this game has closed: a game still drawn while it fades out
   // then changes nothing (absent: always open).
@@ -165,6 +168,7 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
         listApps: () => system.listApps(),
         forceQuit: (app) => system.forceQuit(app),
         commit: (name) => finish({ setting: "memory", label: `Quit ${name}` }),
+        towerLayouts: inputs.towerLayouts,
       },
     };
   }

@@ -88,6 +88,8 @@ export function memoryContext(overrides: Partial<MemoryContext> = {}) {
     listApps: vi.fn(() => new Promise<never>(() => {})),
     forceQuit: vi.fn(() => new Promise<never>(() => {})),
     commit: vi.fn(),
+    // A page of its own unless given.
+    towerLayouts: { lastFirst: null },
     ...overrides,
   };
   return { ctx, ...recorded };

@@ -57,6 +57,22 @@ describe("useGameBridge", () => {
     expect(result.current.level!.sounds).toBe(silentSounds);
   });
 
+  it("hands every memory game of the page the same tower layout memory, and another page its own", () => {
+    const bounds = { width: 760, height: 536 };
+    act(() => useSessionStore.getState().open("memory"));
+    const { result } = renderHook(() => useGameBridge(bounds));
+    const first = result.current.memory!;
+    act(() => {
+      useSessionStore.getState().cancel();
+      useSessionStore.getState().open("memory");
+    });
+    const second = result.current.memory!;
+    expect(second).not.toBe(first);
+    expect(second.towerLayouts).toBe(first.towerLayouts);
+    const otherPage = renderHook(() => useGameBridge(bounds));
+    expect(otherPage.result.current.memory!.towerLayouts).not.toBe(first.towerLayouts);
+  });
+
   it("offers nothing before the stage is measured", () => {
     act(() => useSessionStore.getState().open("volume"));
     const { result } = renderHook(() => useGameBridge(null));

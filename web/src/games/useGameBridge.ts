@@ -5,7 +5,7 @@ import { getSoundEngine, silentSounds } from "../sound";
 import { useSettingsStore } from "../stores/settings";
 import { useSystemStore } from "../stores/system";
 import { makeGameBridge, systemAccess, type PreviewMemory } from "./gameContexts";
-import type { GameBridge, StageBounds } from "./contexts";
+import type { GameBridge, StageBounds, TowerLayoutMemory } from "./contexts";
 import { useSessionStore } from "./session";
 import { useReducedMotion } from "../ui/useReducedMotion";
 
@@ -16,6 +16,7 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
   const soundsEnabled = useSettingsStore((s) => s.soundsEnabled);
   const reducedMotion = useReducedMotion();
   const memory = useRef<PreviewMemory>({ lastPreviewAt: 0, previewed: false });
+  const towerLayouts = useRef<TowerLayoutMemory>({ lastFirst: null });
   const sounds = useMemo(
     () => (soundsEnabled ? getSoundEngine(true) : silentSounds),
     [soundsEnabled],
@@ -31,6 +32,7 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
         finish,
         system: systemAccess(useSystemStore),
         memory: memory.current,
+        towerLayouts: towerLayouts.current,
         now: Date.now,
         isOpen: () => active !== null && useSessionStore.getState().active?.key === active.key,
       }),

@@ -1,13 +1,12 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { RunningApp } from "../../bridge/types";
+import type { TowerLayoutMemory } from "../contexts";
 import { memoryContext, withFakeGameClock } from "../testContext";
-import { ForceQuitGame, layoutRandom } from "./ForceQuitGame";
+import { ForceQuitGame } from "./ForceQuitGame";
 
+// Also restores Math.random after each test.
 withFakeGameClock();
-afterEach(() => {
-  layoutRandom.current = Math.random;
-});
 
 const GiB = 2 ** 30;
 const app = (pid: number, name: string, gib: number, kind: RunningApp["kind"] = "app"): RunningApp => ({
@@ -38,12 +37,14 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-async function game(options: { reducedMotion?: boolean; apps?: RunningApp[] } = {}) {
+// A game on a page of its own unless `page` is given.
+async function game(options: { reducedMotion?: boolean; apps?: RunningApp[]; page?: TowerLayoutMemory } = {}) {
   const quit = deferred<void>();
   const made = memoryContext({
     reducedMotion: options.reducedMotion ?? true,
     listApps: vi.fn(() => Promise.resolve(options.apps ?? machine())),
     forceQuit: vi.fn(() => quit.promise),
+    ...(options.page ? { towerLayouts: options.page } : {}),
   });
   const view = render(<ForceQuitGame ctx={made.ctx} />);
   await settle();
@@ -178,26 +179,27 @@ describe("ForceQuitGame", () => {
     expect(screen.queryByRole("alertdialog")).toBeNull();
   });
 
-  it("never draws the same layout first in two games running", async () => {
-    layoutRandom.current = () => 0;
+  it("never draws the same layout first in two games running on one page; another page starts afresh", async () => {
+    // Every draw takes the first candidate, so only the page's memory keeps a layout from coming first again.
+    vi.spyOn(Math, "random").mockReturnValue(0);
+    const page: TowerLayoutMemory = { lastFirst: null };
     const towers: string[] = [];
     for (let i = 0; i < 3; i++) {
-      const { field, view } = await game();
+      const { field, view } = await game({ page });
       towers.push(field.dataset.tower!);
       view.unmount();
     }
     expect(towers[1]).not.toBe(towers[0]);
     expect(towers[2]).not.toBe(towers[1]);
+    expect(page.lastFirst).toBe(towers[2]);
+    const fresh = await game();
+    expect(fresh.field.dataset.tower).toBe(towers[0]);
   });
 
   it("with motion, shoots by dragging the pouch and offers the biggest block knocked off", async () => {
-    layoutRandom.current = () => 0;
-    let made = await game({ reducedMotion: false });
-    if (made.field.dataset.tower !== "column") {
-      made.view.unmount();
-      made = await game({ reducedMotion: false });
-    }
-    const { field, blocks, played } = made;
+    // The first candidate of a fresh page's first draw: a column.
+    vi.spyOn(Math, "random").mockReturnValue(0);
+    const { field, blocks, played } = await game({ reducedMotion: false });
     expect(field.dataset.tower).toBe("column");
     // A press on a block does not choose it while the sling is there.
     fireEvent.click(blocks()[2]);

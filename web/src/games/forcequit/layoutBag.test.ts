@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { drawLayout, newLayoutBag } from "./layoutBag";
+import { drawLayout, LayoutDraws, newLayoutBag } from "./layoutBag";
 import { layoutKey, layoutNames } from "./tower";
 
 // A random source that answers the given numbers in turn, then repeats the last.
@@ -63,5 +63,27 @@ describe("drawLayout", () => {
     const { layout, bag } = drawLayout([["gate"], ["gate"]], "gate", () => 0.7);
     expect(layoutKey(layout)).toBe("gate");
     expect(bag).toEqual([["gate"]]);
+  });
+});
+
+describe("LayoutDraws", () => {
+  it("first avoids what the page's previous game drew first and leaves its own in the page's place", () => {
+    const page = { lastFirst: "column" };
+    const draws = new LayoutDraws(page, () => 0);
+    expect(layoutKey(draws.first())).toBe("bars");
+    expect(page.lastFirst).toBe("bars");
+    // The next game of the page, with a bag of its own.
+    expect(layoutKey(new LayoutDraws(page, () => 0).first())).toBe("column");
+    expect(page.lastFirst).toBe("column");
+  });
+
+  it("draws later layouts of the same game from its bag, never the one in use, and leaves the page alone", () => {
+    const page = { lastFirst: null };
+    const draws = new LayoutDraws(page, () => 0);
+    const keys = [layoutKey(draws.first())];
+    for (let i = 0; i < 4; i++) keys.push(layoutKey(draws.next(["gate"])));
+    // "column" came first, so the bag no longer holds it; "gate" is in use.
+    expect(keys).toEqual(["column", "bars", "wall", "pyramid", "bridge"]);
+    expect(page.lastFirst).toBe("column");
   });
 });

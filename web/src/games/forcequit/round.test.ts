@@ -4,7 +4,8 @@ import { difficultyTable } from "../difficulty";
 import type { RunningApp } from "../../bridge/types";
 import { judgeAfterMs, TowerRound, type RoundTuning } from "./round";
 import { stepMs } from "./sling";
-import { buildTower, towerArea, type TowerBlock } from "./tower";
+import { towerArea, type TowerBlock } from "./blockMeasures";
+import { buildTower } from "./tower";
 
 const GiB = 2 ** 30;
 const stage = { width: 760, height: 536 };

@@ -14,7 +14,7 @@ import {
   type SlingScene,
   type Vec,
 } from "./sling";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 import { createBall, createWorld, disposeWorld, type TowerWorld } from "./world";
 
 const { Body, Composite, Engine, Events } = Matter;

@@ -11,7 +11,7 @@ import {
   slingVelocity,
   trajectoryDots,
 } from "./sling";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 
 const GiB = 2 ** 30;
 const app = (pid: number, bytes: number): RunningApp => ({

@@ -3,7 +3,7 @@
 // the app the sheet offers.
 import { clamp } from "../kit/math";
 import type { RunningApp } from "../../bridge/types";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 
 export interface Vec {
   x: number;

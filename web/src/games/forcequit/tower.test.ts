@@ -2,19 +2,13 @@ import { describe, expect, it } from "vitest";
 import type { RunningApp } from "../../bridge/types";
 import {
   blockThickness,
-  buildTower,
-  combineLayouts,
-  fitsArea,
-  layoutMinimum,
-  layoutNames,
   squeezeFactor,
   stackBlocks,
   towerArea,
-  tryLayout,
-  type LayoutName,
   type TowerArea,
   type TowerBlock,
-} from "./tower";
+} from "./blockMeasures";
+import { buildTower, combineLayouts, fitsArea, layoutMinimum, layoutNames, tryLayout, type LayoutName } from "./tower";
 
 const MiB = 2 ** 20;
 const GiB = 2 ** 30;

@@ -3,7 +3,7 @@
 import Matter from "matter-js";
 import type { Vec } from "./sling";
 import { ballAirFriction, ballRadius } from "./sling";
-import type { TowerBlock } from "./tower";
+import type { TowerBlock } from "./blockMeasures";
 
 const { Bodies, Body, Composite, Engine } = Matter;
 
