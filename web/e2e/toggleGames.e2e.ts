@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, openPage, snapshot } from "./harness";
+import { holdFrames } from "./pageClock";
 import { flashCount, flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
@@ -151,7 +152,8 @@ describe("Plug it in", () => {
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Unplug your wifi");
-    expect(await status(page)).toBe("connected");
+    // The game draws its first status once mounted, a moment after its parts appear.
+    await expect.poll(() => status(page)).toBe("connected");
     await snapshot(page, "plug-seated");
     const seated = await plugCentre(page);
     await page.mouse.move(seated.x, seated.y);
@@ -170,21 +172,25 @@ describe("Plug it in", () => {
     await row(page, "Wi-Fi").click();
     await page.locator(".plug-grab").waitFor();
     expect(await page.locator(".game-hint").textContent()).toContain("Plug in your wifi");
-    expect(await status(page)).toBe("no connection");
+    await expect.poll(() => status(page)).toBe("no connection");
     await snapshot(page, "plug-loose");
     const taunts: string[] = [];
     for (let insert = 1; insert <= 4; insert++) {
       await atRest(page, ".plug-svg > g:last-of-type");
       const from = await plugCentre(page);
       const socket = await box(page, ".plug-socket-body");
+      // The spring carries the plug and the taunt lasts on the page's time:
+      // the test drives that clock, so slow frames on a loaded machine change nothing.
+      const clock = await holdFrames(page);
       await page.mouse.move(from.x, from.y);
       await page.mouse.down();
       await page.mouse.move(socket.x - 16, centre(socket).y, { steps: 10 });
-      await expect.poll(() => status(page)).not.toBe("no connection");
+      await clock.runUntil(async () => (await status(page)) !== "no connection", 3000);
       if (insert === 2) await snapshot(page, "plug-thrown-back");
       taunts.push(await status(page));
       await page.mouse.up();
-      if (insert < 4) await expect.poll(() => status(page)).toBe("no connection");
+      if (insert < 4) await clock.runUntil(async () => (await status(page)) === "no connection", 3000);
+      await clock.release();
     }
     expect(taunts).toEqual(["wrong way up", "other way", "not like that", "connected"]);
     await snapshot(page, "plug-connected");

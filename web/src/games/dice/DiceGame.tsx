@@ -1,9 +1,8 @@
 // Dice: the whole game is the cup. Press and drag to shake it, let go to
 // roll two ten-sided digits, then keep the number or shake again.
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
-import { followPointer } from "../kit/pointer";
+import { useGameLoop } from "../kit/gameLoop";
 import type { Point } from "../kit/rope";
 import { DiceRun, startingDice, type DiceState, type Tile } from "./diceRun";
 import "./dice.css";
@@ -21,44 +20,36 @@ function DiceTile({ tile }: { tile: Tile }) {
 }
 
 export function DiceGame({ ctx }: { ctx: LevelContext }) {
-  const rootRef = useRef<HTMLDivElement>(null);
-  const run = useRef<DiceRun | undefined>(undefined);
   const [state, setState] = useState<DiceState>(() => startingDice(ctx.initial));
 
-  useEffect(() => {
-    const root = rootRef.current;
-    if (!root) return;
-    root.focus({ preventScroll: true });
-    const game = new DiceRun(ctx, setState);
-    run.current = game;
-    setState(game.current);
+  const game = useGameLoop(ctx, () => {
+    const run = new DiceRun(ctx, setState);
+    setState(run.current);
     let last: Point | undefined;
-    const stopPointer = followPointer(root, {
-      start: (point, event) => {
-        if ((event.target as Element | null)?.closest?.(".dice-actions")) return false;
-        if (!game.shake()) return false;
-        last = point;
+    return {
+      run,
+      pointer: {
+        start: (point, event) => {
+          if ((event.target as Element | null)?.closest?.(".dice-actions")) return false;
+          if (!run.shake()) return false;
+          last = point;
+        },
+        move: (point) => {
+          if (last) run.move(Math.hypot(point.x - last.x, point.y - last.y));
+          last = point;
+        },
+        end: () => {
+          last = undefined;
+          run.release(performance.now());
+        },
       },
-      move: (point) => {
-        if (last) game.move(Math.hypot(point.x - last.x, point.y - last.y));
-        last = point;
-      },
-      end: () => {
-        last = undefined;
-        game.release(performance.now());
-      },
-    });
-    const stopLoop = startFrameLoop(({ now }) => game.frame(now));
-    return () => {
-      stopLoop();
-      stopPointer();
-      run.current = undefined;
+      frame: ({ now }) => run.frame(now),
     };
-  }, [ctx]);
+  });
 
   const { phase, rolls, tiles } = state;
   return (
-    <div className="dice" ref={rootRef} tabIndex={-1}>
+    <div className="dice" ref={game.element} tabIndex={-1}>
       <div className="dice-tray">
         <div className="dice-pair">
           <DiceTile tile={tiles[0]} />
@@ -73,7 +64,7 @@ export function DiceGame({ ctx }: { ctx: LevelContext }) {
               type="button"
               className="pill-button"
               data-variant="primary"
-              onClick={() => run.current?.keep()}
+              onClick={() => game.run.current?.keep()}
             >
               keep
             </button>

@@ -1,8 +1,7 @@
 // Eclipse: drag the moon over the sun; the light left is the brightness.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
-import { followPointer } from "../kit/pointer";
+import { useGameLoop } from "../kit/gameLoop";
 import { Readout } from "../kit/Readout";
 import { moonRadius } from "./eclipseMath";
 import { EclipseRun } from "./eclipseRun";
@@ -11,15 +10,12 @@ import "./eclipse.css";
 const rayAngles = Array.from({ length: 12 }, (_, i) => i * 30);
 
 export function EclipseGame({ ctx }: { ctx: LevelContext }) {
-  const rootRef = useRef<HTMLDivElement>(null);
   const sunRef = useRef<HTMLDivElement>(null);
   const moonRef = useRef<HTMLDivElement>(null);
   const valueRef = useRef<HTMLSpanElement>(null);
   const fillRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const root = rootRef.current;
-    if (!root) return;
+  const game = useGameLoop(ctx, () => {
     const run = new EclipseRun(ctx, {
       placeMoon: ({ x, y }) => {
         const moon = moonRef.current;
@@ -31,22 +27,19 @@ export function EclipseGame({ ctx }: { ctx: LevelContext }) {
         moonRef.current?.setAttribute("aria-valuenow", String(value));
       },
     });
-    root.focus({ preventScroll: true });
-    const stopPointer = followPointer(root, {
-      start: (point) => run.press(point, performance.now()),
-      move: (point) => run.move(point, performance.now()),
-      end: () => run.release(performance.now()),
-    });
-    const stopLoop = startFrameLoop(({ now, dt }) => run.frame(now, dt, fillRef.current));
-    return () => {
-      stopLoop();
-      stopPointer();
-      run.dispose();
+    return {
+      run,
+      pointer: {
+        start: (point) => run.press(point, performance.now()),
+        move: (point) => run.move(point, performance.now()),
+        end: () => run.release(performance.now()),
+      },
+      frame: ({ now, dt }) => run.frame(now, dt, fillRef.current),
     };
-  }, [ctx]);
+  });
 
   return (
-    <div className="eclipse" ref={rootRef} tabIndex={-1}>
+    <div className="eclipse" ref={game.element} tabIndex={-1}>
       <div className="eclipse-readout">
         <Readout valueRef={valueRef} settleRef={fillRef} initial="100" />
       </div>

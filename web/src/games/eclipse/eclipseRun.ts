@@ -4,7 +4,7 @@
 import type { LevelContext } from "../contexts";
 import { roundHalfUp } from "../kit/math";
 import type { Point } from "../kit/rope";
-import { SettleLock } from "../kit/settleLock";
+import { SettlingRun } from "../kit/settlingRun";
 import { driftAway, eclipseSettleMs, grabRadius, keepMoonNear, lightLeft, raysLight, scene } from "./eclipseMath";
 
 export type EclipseContext = Pick<
@@ -20,7 +20,7 @@ export interface EclipseView {
   showValue(value: number, light: number): void;
 }
 
-export class EclipseRun {
+export class EclipseRun extends SettlingRun {
   readonly sun: Point;
   moon: Point;
   private offset: Point = { x: 0, y: 0 };
@@ -29,27 +29,21 @@ export class EclipseRun {
   private dragging = false;
   private grabbed = false;
   // A real number; what is committed is its rounding.
-  value = 100;
+  declare value: number;
   private shown = 100;
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: EclipseContext,
     private readonly view: EclipseView,
   ) {
+    super(ctx, { settleMs: eclipseSettleMs, lockedBar: "empty" }, 100);
     const { sun, moonStart } = scene(ctx.bounds);
     this.sun = sun;
     this.moon = moonStart;
-    this.settle = new SettleLock({
-      settleMs: eclipseSettleMs,
-      sounds: ctx.sounds,
-      lockedBar: "empty",
-      onCommit: () => ctx.commit(roundHalfUp(this.value)),
-    });
   }
 
   get done(): boolean {
-    return this.settle.locked;
+    return this.locked;
   }
 
   // A press on the stage; false (not taken) unless it is on the moon.
@@ -115,7 +109,7 @@ export class EclipseRun {
     this.settle.frame(now, this.dragging, bar);
   }
 
-  dispose(): void {
-    this.settle.dispose();
+  protected override committed(): number {
+    return roundHalfUp(this.value);
   }
 }

@@ -2,9 +2,9 @@
 // the painted share comes back from it every fourth frame, and the settle bar
 // locks the best value in once the user rests.
 import type { LevelContext } from "../contexts";
-import { clamp, roundHalfUp } from "../kit/math";
+import { clamp } from "../kit/math";
 import type { Point } from "../kit/rope";
-import { SettleLock } from "../kit/settleLock";
+import { SettlingRun } from "../kit/settlingRun";
 import { coverageToValue, fillStrokeSpeedPx, sampleEveryFrames } from "./fillMath";
 
 // Where the paint goes and how much of the outline it covers.
@@ -22,14 +22,12 @@ export type FillContext = Pick<LevelContext, "difficulty" | "sounds" | "preview"
 // The stroke speed fades by this factor each frame.
 const speedFade = 0.86;
 
-export class FillRun {
-  private best = 0;
+// The value is the best painted share sampled so far.
+export class FillRun extends SettlingRun {
   private painting = false;
   private last: Point | undefined;
   private frames = 0;
   private speed = 0;
-  private shown = "";
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: FillContext,
@@ -37,18 +35,16 @@ export class FillRun {
     // Writes the big number; called only when the rounded value changes.
     private readonly show: (text: string) => void,
   ) {
-    this.settle = new SettleLock({
+    super(ctx, {
       settleMs: ctx.difficulty.paintSettleMs,
-      sounds: ctx.sounds,
       lockedBar: "full",
       onLock: () => ctx.sounds.static(0),
-      onCommit: () => ctx.commit(clamp(this.best, 0, 100)),
     });
-    this.writeValue();
+    this.showText(show);
   }
 
-  get locked(): boolean {
-    return this.settle.locked;
+  override get level(): number {
+    return clamp(this.value, 0, 100);
   }
 
   // A press: paints a dot. False once locked (the press is not taken).
@@ -82,35 +78,28 @@ export class FillRun {
     this.frames += 1;
     if (this.frames % sampleEveryFrames === 0 && !this.settle.locked) {
       const v = coverageToValue(this.surface.coverage());
-      if (v > this.best) {
-        this.best = v;
+      if (v > this.value) {
+        this.value = v;
         this.ctx.preview(v);
       }
     }
     this.speed *= speedFade;
     this.ctx.sounds.static(this.painting ? 0.14 + 0.5 * this.speed : 0);
-    this.writeValue();
+    this.showText(this.show);
     this.settle.frame(now, this.painting, bar);
   }
 
   startOver(): void {
     if (this.settle.locked) return;
     this.surface.clear();
-    this.best = 0;
+    this.value = 0;
     this.settle.reset();
     this.ctx.preview(0);
     this.ctx.sounds.play("detach", { gain: 0.5 });
   }
 
-  dispose(): void {
-    this.settle.dispose();
+  override dispose(): void {
+    super.dispose();
     this.ctx.sounds.static(0);
-  }
-
-  private writeValue(): void {
-    const text = String(roundHalfUp(clamp(this.best, 0, 100)));
-    if (text === this.shown) return;
-    this.shown = text;
-    this.show(text);
   }
 }

@@ -1,6 +1,4 @@
 // One animation-frame loop per game view, with the capped time step.
-import { useEffect, useRef } from "react";
-
 export const maxFrameDt = 0.05;
 
 export interface FrameInfo {
@@ -24,15 +22,4 @@ export function startFrameLoop(onFrame: (frame: FrameInfo) => void): () => void 
     stopped = true;
     cancelAnimationFrame(handle);
   };
-}
-
-// Runs `onFrame` every animation frame while the component is mounted and
-// `enabled` holds; the latest callback is always used.
-export function useFrameLoop(onFrame: (frame: FrameInfo) => void, enabled = true): void {
-  const callback = useRef(onFrame);
-  callback.current = onFrame;
-  useEffect(() => {
-    if (!enabled) return;
-    return startFrameLoop((frame) => callback.current(frame));
-  }, [enabled]);
 }

@@ -1,17 +1,13 @@
 import { render } from "@testing-library/react";
 import { createRef } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  Readout,
-  Rope,
-  Spring,
-  Spring2D,
-  clamp,
-  mapRange,
-  settleProgress,
-  springPresets,
-  startFrameLoop,
-} from "./index";
+import { handFrames } from "../../../test/frameDouble";
+import { startFrameLoop } from "./frameLoop";
+import { clamp, mapRange } from "./math";
+import { Readout } from "./Readout";
+import { Rope } from "./rope";
+import { settleProgress } from "./settle";
+import { Spring, Spring2D, springPresets } from "./spring";
 
 describe("Spring", () => {
   it("advances at most 0.064 s per step, in sub-steps of 1/120 s", () => {
@@ -209,27 +205,6 @@ describe("Readout", () => {
 
 describe("startFrameLoop", () => {
   afterEach(() => vi.unstubAllGlobals());
-
-  // Animation frames fired by hand at chosen timestamps.
-  function handFrames() {
-    let pending = new Map<number, FrameRequestCallback>();
-    let next = 1;
-    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
-      pending.set(next, callback);
-      return next++;
-    });
-    vi.stubGlobal("cancelAnimationFrame", (handle: number) => pending.delete(handle));
-    return {
-      fire(now: number) {
-        const due = pending;
-        pending = new Map();
-        for (const callback of due.values()) callback(now);
-      },
-      get waiting() {
-        return pending.size;
-      },
-    };
-  }
 
   it("hands each frame its timestamp and the elapsed seconds, capped at 0.05 s", () => {
     const frames = handFrames();

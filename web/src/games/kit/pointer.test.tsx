@@ -1,8 +1,7 @@
-import { cleanup, render } from "@testing-library/react";
-import { useRef } from "react";
+import { cleanup } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { capturingElement, firePointer } from "../../../test/pointerDouble";
-import { followPointer, usePointerGesture, type PointerGesture } from "./pointer";
+import { followPointer, type PointerGesture } from "./pointer";
 
 afterEach(cleanup);
 
@@ -86,26 +85,5 @@ describe("followPointer", () => {
     firePointer(element, "pointerUp", 60, 30, 3);
     firePointer(element, "pointerDown", 60, 30, 4);
     expect(seen).toEqual(["start 10,10"]);
-  });
-});
-
-describe("usePointerGesture", () => {
-  it("follows the pointer with the latest handlers while mounted", () => {
-    const moves: string[] = [];
-    function Pad({ tag }: { tag: string }) {
-      const ref = useRef<HTMLDivElement>(null);
-      usePointerGesture(ref, { start: () => {}, move: (p) => void moves.push(`${tag} ${p.x}`) });
-      return <div ref={ref} data-testid="pad" />;
-    }
-    const view = render(<Pad tag="a" />);
-    const pad = view.getByTestId("pad");
-    capturingElement(pad, { left: 0, top: 0, width: 100, height: 100 });
-    firePointer(pad, "pointerDown", 5, 5);
-    firePointer(pad, "pointerMove", 6, 5);
-    view.rerender(<Pad tag="b" />);
-    firePointer(pad, "pointerMove", 7, 5);
-    view.unmount();
-    firePointer(pad, "pointerMove", 8, 5);
-    expect(moves).toEqual(["a 6", "b 7"]);
   });
 });

@@ -15,7 +15,6 @@
 // size). One pointer at a time: other pointers are ignored until it ends.
 // The element gets touch-action none, so touch drags it instead of
 // scrolling the page.
-import { useEffect, useRef, type RefObject } from "react";
 import type { Point } from "./rope";
 
 export interface PointerGesture {
@@ -84,30 +83,4 @@ export function followPointer(
     if (active !== undefined) release(active);
     active = undefined;
   };
-}
-
-// followPointer for as long as the component is mounted; the latest
-// handlers are always used.
-export function usePointerGesture(
-  ref: RefObject<HTMLElement | null>,
-  gesture: PointerGesture,
-  space?: { width: number; height: number },
-): void {
-  const latest = useRef(gesture);
-  latest.current = gesture;
-  const width = space?.width;
-  const height = space?.height;
-  useEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    return followPointer(
-      element,
-      {
-        start: (point, event) => latest.current.start(point, event),
-        move: (point, event) => latest.current.move?.(point, event),
-        end: (event) => latest.current.end?.(event),
-      },
-      width === undefined || height === undefined ? undefined : { width, height },
-    );
-  }, [ref, width, height]);
 }

@@ -1,8 +1,8 @@
 // Launch, apart from the drawing: pull the catapult's arm back, let go, and
 // the level is where the ball comes to rest on the floor.
 import type { LevelContext } from "../contexts";
-import { clamp, roundHalfUp } from "../kit/math";
-import { SettleLock } from "../kit/settleLock";
+import { clamp } from "../kit/math";
+import { SettlingRun } from "../kit/settlingRun";
 import {
   armAngle,
   armTip,
@@ -36,44 +36,25 @@ export interface LaunchDrawing {
   ball: { x: number; y: number; rotation: number };
 }
 
-export class LaunchRun {
+export class LaunchRun extends SettlingRun {
   phase: LaunchPhase = "idle";
   note = "";
   private pull = 0;
-  private value = 0;
   private rotation = 0;
   private restAt = 0;
   private noteTimer: ReturnType<typeof setTimeout> | undefined;
   private readonly ball: Ball;
   private readonly left = leftWall;
   private readonly right: number;
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: LaunchContext,
     // Shows the note under the readout.
     private readonly showNote: (text: string) => void = () => {},
   ) {
+    super(ctx, { settleMs: launchSettleMs, onLock: () => ctx.sounds.rolling(0) });
     this.right = rightWall(ctx.bounds.width);
     this.ball = { ...this.onArm(0), vx: 0, vy: 0 };
-    this.settle = new SettleLock({
-      settleMs: launchSettleMs,
-      sounds: ctx.sounds,
-      onLock: () => ctx.sounds.rolling(0),
-      onCommit: () => ctx.commit(this.value),
-    });
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
-  }
-
-  get level(): number {
-    return this.value;
-  }
-
-  get text(): string {
-    return String(roundHalfUp(this.value));
   }
 
   // A press on the field; false when it does not start a pull.
@@ -144,8 +125,8 @@ export class LaunchRun {
     return { angle, ball: { x: ball.x, y: ball.y, rotation: this.rotation } };
   }
 
-  dispose(): void {
-    this.settle.dispose();
+  override dispose(): void {
+    super.dispose();
     clearTimeout(this.noteTimer);
     this.ctx.sounds.rolling(0);
   }

@@ -1,20 +1,16 @@
 // Mash: tap the round button to raise the volume, hold it to lower it.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
-import { followPointer } from "../kit/pointer";
+import { useGameLoop } from "../kit/gameLoop";
 import { Readout } from "../kit/Readout";
 import { MashRun } from "./mash";
 import "./mash.css";
 
 export function MashGame({ ctx }: { ctx: LevelContext }) {
-  const buttonRef = useRef<HTMLButtonElement>(null);
   const valueRef = useRef<HTMLSpanElement>(null);
   const barRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const button = buttonRef.current;
-    if (!button) return;
+  const game = useGameLoop(ctx, (button: HTMLButtonElement) => {
     let shownScale = "";
     const run = new MashRun(ctx, {
       value: (text) => {
@@ -34,24 +30,21 @@ export function MashGame({ ctx }: { ctx: LevelContext }) {
         if (transform !== shownScale) button.style.transform = shownScale = transform;
       },
     });
-    button.focus({ preventScroll: true });
-    const stopPointer = followPointer(button, {
-      start: (_point, event) => run.press(event.timeStamp, performance.now()),
-      end: () => run.release(performance.now()),
-    });
-    const stopLoop = startFrameLoop(({ now, dt }) => run.frame(now, dt, barRef.current));
-    return () => {
-      stopLoop();
-      stopPointer();
-      run.dispose();
+    return {
+      run,
+      pointer: {
+        start: (_point, event) => run.press(event.timeStamp, performance.now()),
+        end: () => run.release(performance.now()),
+      },
+      frame: ({ now, dt }) => run.frame(now, dt, barRef.current),
     };
-  }, [ctx]);
+  });
 
   return (
     <div className="mash">
       <Readout valueRef={valueRef} settleRef={barRef} initial={String(ctx.initial)} />
       <button
-        ref={buttonRef}
+        ref={game.element}
         type="button"
         className="mash-button"
         data-draining="false"

@@ -2,8 +2,8 @@
 // press held past the hold threshold drains it, and the settle bar locks it in
 // once the button has been left alone.
 import type { LevelContext } from "../contexts";
-import { clamp, roundHalfUp } from "../kit/math";
-import { SettleLock } from "../kit/settleLock";
+import { clamp } from "../kit/math";
+import { SettlingRun } from "../kit/settlingRun";
 import { Spring, springPresets } from "../kit/spring";
 
 export const mashHoldMs = 240;
@@ -34,34 +34,22 @@ export interface MashView {
   scale(scale: number | null): void;
 }
 
-export class MashRun {
-  private value: number;
+export class MashRun extends SettlingRun {
   private pressed = false;
   private pressAt = 0;
   // The first tap of a game is measured from the page's time origin.
   private previousTap = 0;
   private draining = false;
   private bucket: number;
-  private shown = "";
   private readonly spring = new Spring(1, springPresets.crisp);
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: MashContext,
     private readonly view: MashView,
   ) {
-    this.value = clamp(ctx.initial, 0, 100);
+    super(ctx, { settleMs: mashSettleMs }, clamp(ctx.initial, 0, 100));
     this.bucket = tickBucket(this.value);
-    this.settle = new SettleLock({
-      settleMs: mashSettleMs,
-      sounds: ctx.sounds,
-      onCommit: () => ctx.commit(this.value),
-    });
-    this.writeValue();
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
+    this.showText((text) => view.value(text));
   }
 
   // A press at the event's time stamp `at`; false once locked.
@@ -101,19 +89,8 @@ export class MashRun {
         this.ctx.sounds.play("tick", { gain: 0.22, rate: 1.6 });
       }
     }
-    this.writeValue();
+    this.showText((text) => this.view.value(text));
     this.settle.frame(now, this.pressed, bar);
     this.view.scale(this.ctx.reducedMotion ? null : this.spring.step(dt));
-  }
-
-  dispose(): void {
-    this.settle.dispose();
-  }
-
-  private writeValue(): void {
-    const text = String(roundHalfUp(this.value));
-    if (text === this.shown) return;
-    this.shown = text;
-    this.view.value(text);
   }
 }

@@ -1,15 +1,14 @@
 // Plug it in: drag the plug into the bobbing socket to switch Wi-Fi on (the
 // socket throws the first inserts back), or pull it out until the cable gives.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import type { ToggleContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
+import { useGameLoop } from "../kit/gameLoop";
 import { Plug } from "./plug";
 import { plugCommitDelayMs, plugScene } from "./plugMath";
 import { followDrag } from "./pointerDrag";
 import "./plug.css";
 
 export function PlugGame({ ctx }: { ctx: ToggleContext }) {
-  const rootRef = useRef<HTMLDivElement>(null);
   const cableRef = useRef<SVGPolylineElement>(null);
   const socketRef = useRef<SVGGElement>(null);
   const plugRef = useRef<SVGGElement>(null);
@@ -19,65 +18,65 @@ export function PlugGame({ ctx }: { ctx: ToggleContext }) {
   const scene = plugScene(width, height);
   const { socketFace: s, socketY: f } = scene;
 
-  useEffect(() => {
-    const root = rootRef.current;
-    const grab = grabRef.current;
-    if (!root || !grab) return;
-    const { sounds, difficulty, reducedMotion, target, commit } = ctx;
-    let commitTimer: ReturnType<typeof setTimeout> | undefined;
-    const plug = new Plug({
-      width,
-      height,
-      target,
-      tuning: difficulty,
-      reducedMotion,
-      effects: {
-        play: (name, gain) => sounds.play(name, { gain }),
-        finish: (pluggedIn) => {
-          commitTimer = setTimeout(() => commit(pluggedIn), plugCommitDelayMs);
+  const game = useGameLoop(
+    ctx,
+    (root) => {
+      const grab = grabRef.current;
+      if (!grab) return;
+      const { sounds, difficulty, reducedMotion, target, commit } = ctx;
+      let commitTimer: ReturnType<typeof setTimeout> | undefined;
+      const plug = new Plug({
+        width,
+        height,
+        target,
+        tuning: difficulty,
+        reducedMotion,
+        effects: {
+          play: (name, gain) => sounds.play(name, { gain }),
+          finish: (pluggedIn) => {
+            commitTimer = setTimeout(() => commit(pluggedIn), plugCommitDelayMs);
+          },
         },
-      },
-    });
+      });
 
-    let shownStatus = "";
-    let live = "";
-    const draw = (dt: number) => {
-      const { x, y, rotation } = plug.drawn();
-      plugRef.current?.setAttribute(
-        "transform",
-        `translate(${x.toFixed(2)} ${y.toFixed(2)}) rotate(${rotation})`,
-      );
-      socketRef.current?.setAttribute("transform", `translate(0 ${plug.socket.toFixed(2)})`);
-      plug.stepCable(dt, x, y);
-      cableRef.current?.setAttribute("points", plug.rope.points());
-      const status = plug.taunt ?? plug.status;
-      const isLive = String(plug.status === "connected");
-      if (statusRef.current && (status !== shownStatus || isLive !== live)) {
-        statusRef.current.textContent = shownStatus = status;
-        statusRef.current.dataset.live = live = isLive;
-      }
-    };
-    draw(0);
-    root.focus({ preventScroll: true });
-
-    const stopDrag = followDrag(grab, root, {
-      down: ({ x, y }) => plug.press(x, y),
-      move: ({ x, y }) => plug.move(x, y),
-      end: () => plug.release(),
-    });
-    const stopLoop = startFrameLoop(({ dt, now }) => {
-      plug.frame(dt, now);
-      draw(dt);
-    });
-    return () => {
-      stopLoop();
-      stopDrag();
-      clearTimeout(commitTimer);
-    };
-  }, [ctx, width, height]);
+      let shownStatus = "";
+      let live = "";
+      const draw = (dt: number) => {
+        const { x, y, rotation } = plug.drawn();
+        plugRef.current?.setAttribute(
+          "transform",
+          `translate(${x.toFixed(2)} ${y.toFixed(2)}) rotate(${rotation})`,
+        );
+        socketRef.current?.setAttribute("transform", `translate(0 ${plug.socket.toFixed(2)})`);
+        plug.stepCable(dt, x, y);
+        cableRef.current?.setAttribute("points", plug.rope.points());
+        const status = plug.taunt ?? plug.status;
+        const isLive = String(plug.status === "connected");
+        if (statusRef.current && (status !== shownStatus || isLive !== live)) {
+          statusRef.current.textContent = shownStatus = status;
+          statusRef.current.dataset.live = live = isLive;
+        }
+      };
+      draw(0);
+      return {
+        pointer: () =>
+          followDrag(grab, root, {
+            down: ({ x, y }) => plug.press(x, y),
+            move: ({ x, y }) => plug.move(x, y),
+            end: () => plug.release(),
+          }),
+        frame: ({ dt, now }) => {
+          plug.frame(dt, now);
+          draw(dt);
+        },
+        dispose: () => clearTimeout(commitTimer),
+      };
+    },
+    [width, height],
+  );
 
   return (
-    <div className="plug" ref={rootRef} tabIndex={-1}>
+    <div className="plug" ref={game.element} tabIndex={-1}>
       <svg className="plug-svg" viewBox={`0 0 ${width} ${height}`} aria-hidden="true">
         <polyline className="plug-cable" ref={cableRef} />
         <g ref={socketRef}>

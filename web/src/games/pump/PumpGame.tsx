@@ -1,15 +1,13 @@
 // Pump: push the handle down and let it up to inflate the balloon; it leaks,
 // and the bleed valve lets air out.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
-import { followPointer } from "../kit/pointer";
+import { useGameLoop } from "../kit/gameLoop";
 import { Readout } from "../kit/Readout";
 import { PumpRun } from "./pump";
 import "./pump.css";
 
 export function PumpGame({ ctx }: { ctx: LevelContext }) {
-  const rootRef = useRef<HTMLDivElement>(null);
   const rigRef = useRef<HTMLDivElement>(null);
   const valueRef = useRef<HTMLSpanElement>(null);
   const barRef = useRef<HTMLDivElement>(null);
@@ -17,56 +15,53 @@ export function PumpGame({ ctx }: { ctx: LevelContext }) {
   const rodRef = useRef<HTMLDivElement>(null);
   const balloonRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    const root = rootRef.current;
+  const game = useGameLoop(ctx, () => {
     const rig = rigRef.current;
-    if (!root || !rig) return;
+    if (!rig) return;
     const run = new PumpRun(ctx);
     let shown = "";
     let slider = "";
     // Pointer heights are taken from the rig's top, as the handle's travel is.
     const rigY = (event: PointerEvent) => event.clientY - rig.getBoundingClientRect().top;
-    handleRef.current?.focus({ preventScroll: true });
-    const stopPointer = followPointer(root, {
-      start: (_point, event) => {
-        const target = event.target instanceof Element ? event.target : null;
-        if (target?.closest("[data-part='valve']")) return run.bleed(performance.now());
-        if (!target?.closest("[data-part='handle']")) return false;
-        if (!run.grab(rigY(event), performance.now())) return false;
-        event.preventDefault();
-        return true;
+    return {
+      run,
+      focus: handleRef.current,
+      pointer: {
+        start: (_point, event) => {
+          const target = event.target instanceof Element ? event.target : null;
+          if (target?.closest("[data-part='valve']")) return run.bleed(performance.now());
+          if (!target?.closest("[data-part='handle']")) return false;
+          if (!run.grab(rigY(event), performance.now())) return false;
+          event.preventDefault();
+          return true;
+        },
+        move: (_point, event) => run.drag(rigY(event)),
+        end: () => run.release(performance.now()),
       },
-      move: (_point, event) => run.drag(rigY(event)),
-      end: () => run.release(performance.now()),
-    });
-    const stopLoop = startFrameLoop(({ now, dt }) => {
-      const drawn = run.frame(now, dt, barRef.current);
-      if (run.text !== shown && valueRef.current) valueRef.current.textContent = shown = run.text;
-      const handle = handleRef.current;
-      if (handle) {
-        handle.style.transform = `translateY(${drawn.handleOffset.toFixed(2)}px)`;
-        const value = String(Math.round(drawn.position * 100));
-        if (value !== slider) handle.setAttribute("aria-valuenow", (slider = value));
-      }
-      if (rodRef.current) {
-        rodRef.current.style.top = `${drawn.rodTop.toFixed(2)}px`;
-        rodRef.current.style.height = `${drawn.rodHeight.toFixed(2)}px`;
-      }
-      if (balloonRef.current) {
-        const size = `${drawn.balloon.toFixed(2)}px`;
-        balloonRef.current.style.width = size;
-        balloonRef.current.style.height = size;
-      }
-    });
-    return () => {
-      stopLoop();
-      stopPointer();
-      run.dispose();
+      frame: ({ now, dt }) => {
+        const drawn = run.frame(now, dt, barRef.current);
+        if (run.text !== shown && valueRef.current) valueRef.current.textContent = shown = run.text;
+        const handle = handleRef.current;
+        if (handle) {
+          handle.style.transform = `translateY(${drawn.handleOffset.toFixed(2)}px)`;
+          const value = String(Math.round(drawn.position * 100));
+          if (value !== slider) handle.setAttribute("aria-valuenow", (slider = value));
+        }
+        if (rodRef.current) {
+          rodRef.current.style.top = `${drawn.rodTop.toFixed(2)}px`;
+          rodRef.current.style.height = `${drawn.rodHeight.toFixed(2)}px`;
+        }
+        if (balloonRef.current) {
+          const size = `${drawn.balloon.toFixed(2)}px`;
+          balloonRef.current.style.width = size;
+          balloonRef.current.style.height = size;
+        }
+      },
     };
-  }, [ctx]);
+  });
 
   return (
-    <div className="pump" ref={rootRef}>
+    <div className="pump" ref={game.element}>
       <div className="pump-left">
         <Readout valueRef={valueRef} settleRef={barRef} initial={String(ctx.initial)} />
         <button type="button" className="pump-valve pill-button" data-part="valve">

@@ -2,8 +2,8 @@
 // strokes more), the balloon leaks all the time, the bleed valve lets air out
 // fast, and the settle bar locks the level in once the pump is left alone.
 import type { LevelContext } from "../contexts";
-import { clamp, mapRange, roundHalfUp } from "../kit/math";
-import { SettleLock } from "../kit/settleLock";
+import { clamp, mapRange } from "../kit/math";
+import { SettlingRun } from "../kit/settlingRun";
 import { Spring, springPresets } from "../kit/spring";
 
 export const pumpSettleMs = 900;
@@ -47,8 +47,7 @@ export interface PumpDrawing {
   position: number;
 }
 
-export class PumpRun {
-  private value: number;
+export class PumpRun extends SettlingRun {
   private dragging = false;
   private bleeding = false;
   private armed = true;
@@ -58,29 +57,10 @@ export class PumpRun {
   private previousStroke = 0;
   private readonly handle = new Spring(0, springPresets.firm);
   private readonly balloon: Spring;
-  private readonly settle: SettleLock;
 
   constructor(private readonly ctx: PumpContext) {
-    this.value = clamp(ctx.initial, 0, 100);
+    super(ctx, { settleMs: pumpSettleMs, onLock: () => ctx.sounds.static(0) }, clamp(ctx.initial, 0, 100));
     this.balloon = new Spring(this.value, springPresets.heavy);
-    this.settle = new SettleLock({
-      settleMs: pumpSettleMs,
-      sounds: ctx.sounds,
-      onLock: () => ctx.sounds.static(0),
-      onCommit: () => ctx.commit(this.value),
-    });
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
-  }
-
-  get level(): number {
-    return this.value;
-  }
-
-  get text(): string {
-    return String(roundHalfUp(this.value));
   }
 
   // A press on the handle, `y` in px from the pump's top.
@@ -145,8 +125,8 @@ export class PumpRun {
     };
   }
 
-  dispose(): void {
-    this.settle.dispose();
+  override dispose(): void {
+    super.dispose();
     this.ctx.sounds.static(0);
   }
 }

@@ -3,7 +3,7 @@
 // locks it in once the user rests.
 import type { LevelContext } from "../contexts";
 import type { Point } from "../kit/rope";
-import { SettleLock } from "../kit/settleLock";
+import { SettlingRun } from "../kit/settlingRun";
 import {
   cellIndex,
   countMarkedRows,
@@ -25,7 +25,8 @@ export interface ScantronOutput {
   show: (text: string) => void;
 }
 
-export class ScantronRun {
+// The value is the number of rows with a dark mark.
+export class ScantronRun extends SettlingRun {
   readonly marks: Marks = emptyMarks();
   private drawing = false;
   private last: Point | undefined;
@@ -33,9 +34,6 @@ export class ScantronRun {
   // on it every half row, and one pass marks it once.
   private passing: number | undefined;
   private dirty = true;
-  private value = 0;
-  private shown = "";
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: ScantronContext,
@@ -43,17 +41,8 @@ export class ScantronRun {
     private readonly output: ScantronOutput,
     private readonly random: () => number = Math.random,
   ) {
-    this.settle = new SettleLock({
-      settleMs: ctx.difficulty.paintSettleMs,
-      sounds: ctx.sounds,
-      lockedBar: "full",
-      onCommit: () => ctx.commit(this.value),
-    });
-    this.writeValue();
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
+    super(ctx, { settleMs: ctx.difficulty.paintSettleMs, lockedBar: "full" });
+    this.showText((text) => output.show(text));
   }
 
   // A press; false once locked (the press is not taken).
@@ -88,7 +77,7 @@ export class ScantronRun {
       this.output.draw(this.marks);
     }
     this.value = countMarkedRows(this.marks);
-    this.writeValue();
+    this.showText((text) => this.output.show(text));
     this.settle.frame(now, this.drawing, bar);
   }
 
@@ -97,13 +86,9 @@ export class ScantronRun {
     this.marks.fill(Mark.Empty);
     this.value = 0;
     this.dirty = true;
-    this.writeValue();
+    this.showText((text) => this.output.show(text));
     this.settle.reset();
     this.ctx.sounds.play("detach", { gain: 0.45 });
-  }
-
-  dispose(): void {
-    this.settle.dispose();
   }
 
   private mark(point: Point, now: number): void {
@@ -119,12 +104,5 @@ export class ScantronRun {
     this.dirty = true;
     this.settle.input(now);
     if (after === Mark.Dark) this.ctx.sounds.play("tick", { gain: 0.22, rate: 1.5 });
-  }
-
-  private writeValue(): void {
-    const text = String(this.value);
-    if (text === this.shown) return;
-    this.shown = text;
-    this.output.show(text);
   }
 }

@@ -2,7 +2,7 @@
 // volume; going quiet keeps it.
 import { useEffect, useRef, useState } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
+import { useGameLoop } from "../kit/gameLoop";
 import { Readout } from "../kit/Readout";
 import { browserMicrophone, openMicrophone, type Listening } from "./microphone";
 import { ShoutRun } from "./shout";
@@ -77,35 +77,33 @@ export function ShoutGame({ ctx }: { ctx: LevelContext }) {
 }
 
 function ShoutListening({ ctx, listening }: { ctx: LevelContext; listening: Listening }) {
-  const rootRef = useRef<HTMLDivElement>(null);
   const valueRef = useRef<HTMLSpanElement>(null);
   const barRef = useRef<HTMLDivElement>(null);
   const meterRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    rootRef.current?.focus({ preventScroll: true });
-    const bars = Array.from(meterRef.current?.children ?? []) as HTMLElement[];
-    const run = new ShoutRun(ctx, listening.read, {
-      value: (text) => {
-        if (valueRef.current) valueRef.current.textContent = text;
-      },
-      meter: (state) =>
-        state.forEach(({ lit, peak }, i) => {
-          const bar = bars[i];
-          if (!bar) return;
-          if (bar.dataset.lit !== String(lit)) bar.dataset.lit = String(lit);
-          if (bar.dataset.peak !== String(peak)) bar.dataset.peak = String(peak);
-        }),
-    });
-    const stopLoop = startFrameLoop(({ now, dt }) => run.frame(now, dt, barRef.current));
-    return () => {
-      stopLoop();
-      run.dispose();
-    };
-  }, [ctx, listening]);
+  const game = useGameLoop(
+    ctx,
+    () => {
+      const bars = Array.from(meterRef.current?.children ?? []) as HTMLElement[];
+      const run = new ShoutRun(ctx, listening.read, {
+        value: (text) => {
+          if (valueRef.current) valueRef.current.textContent = text;
+        },
+        meter: (state) =>
+          state.forEach(({ lit, peak }, i) => {
+            const bar = bars[i];
+            if (!bar) return;
+            if (bar.dataset.lit !== String(lit)) bar.dataset.lit = String(lit);
+            if (bar.dataset.peak !== String(peak)) bar.dataset.peak = String(peak);
+          }),
+      });
+      return { run, frame: ({ now, dt }) => run.frame(now, dt, barRef.current) };
+    },
+    [listening],
+  );
 
   return (
-    <div className="shout" ref={rootRef} tabIndex={-1}>
+    <div className="shout" ref={game.element} tabIndex={-1}>
       <Readout valueRef={valueRef} settleRef={barRef} initial="0" />
       <div className="shout-meter" ref={meterRef} aria-hidden="true">
         {Array.from({ length: meterBars }, (_, i) => (

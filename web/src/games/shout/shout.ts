@@ -2,8 +2,7 @@
 // the meter and raises the held level; once the room has been quiet for the
 // settle time the held level is locked in.
 import type { LevelContext } from "../contexts";
-import { roundHalfUp } from "../kit/math";
-import { SettleLock } from "../kit/settleLock";
+import { SettlingRun } from "../kit/settlingRun";
 import { analyserWindow } from "./microphone";
 import { heardThreshold, holdLevel, loudnessToValue, meterState, rms } from "./shoutMath";
 
@@ -16,30 +15,17 @@ export interface ShoutView {
   meter(bars: { lit: boolean; peak: boolean }[]): void;
 }
 
-export class ShoutRun {
-  private held = 0;
-  private shown = "0";
+// The value is the held level.
+export class ShoutRun extends SettlingRun {
   private readonly samples = new Float32Array(analyserWindow);
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: ShoutContext,
     private readonly read: (into: Float32Array<ArrayBuffer>) => void,
     private readonly view: ShoutView,
   ) {
-    this.settle = new SettleLock({
-      settleMs: shoutSettleMs,
-      sounds: ctx.sounds,
-      onCommit: () => ctx.commit(this.held),
-    });
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
-  }
-
-  get level(): number {
-    return this.held;
+    super(ctx, { settleMs: shoutSettleMs });
+    this.showText((text) => view.value(text));
   }
 
   frame(now: number, dt: number, bar: HTMLElement | null): void {
@@ -47,15 +33,10 @@ export class ShoutRun {
       this.read(this.samples);
       const input = loudnessToValue(rms(this.samples));
       if (input >= heardThreshold) this.settle.input(now);
-      this.held = holdLevel(this.held, input, this.ctx.difficulty.micDecayPerSec, dt);
-      const text = String(roundHalfUp(this.held));
-      if (text !== this.shown) this.view.value((this.shown = text));
-      this.view.meter(meterState(input, this.held));
+      this.value = holdLevel(this.value, input, this.ctx.difficulty.micDecayPerSec, dt);
+      this.showText((text) => this.view.value(text));
+      this.view.meter(meterState(input, this.value));
     }
     this.settle.frame(now, false, bar);
-  }
-
-  dispose(): void {
-    this.settle.dispose();
   }
 }

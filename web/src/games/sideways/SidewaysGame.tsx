@@ -1,9 +1,8 @@
 // Sideways: a vertical slider moved by dragging left and right, and which way
 // a drag to the right moves it flips every so often.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import type { LevelContext } from "../contexts";
-import { startFrameLoop } from "../kit/frameLoop";
-import { followPointer } from "../kit/pointer";
+import { useGameLoop } from "../kit/gameLoop";
 import { Readout } from "../kit/Readout";
 import { directionLegend, handleRisePx, SidewaysRun } from "./sideways";
 import "./sideways.css";
@@ -12,7 +11,6 @@ const fillScale = (value: number) => `scaleY(${value / 100})`;
 const handleRise = (value: number) => `translateY(${((-value / 100) * handleRisePx).toFixed(2)}px)`;
 
 export function SidewaysGame({ ctx }: { ctx: LevelContext }) {
-  const rootRef = useRef<HTMLDivElement>(null);
   const trackRef = useRef<HTMLDivElement>(null);
   const valueRef = useRef<HTMLSpanElement>(null);
   const barRef = useRef<HTMLDivElement>(null);
@@ -20,9 +18,7 @@ export function SidewaysGame({ ctx }: { ctx: LevelContext }) {
   const handleRef = useRef<HTMLDivElement>(null);
   const legendRef = useRef<HTMLSpanElement>(null);
 
-  useEffect(() => {
-    const root = rootRef.current;
-    if (!root) return;
+  const game = useGameLoop(ctx, () => {
     const run = new SidewaysRun(
       ctx,
       {
@@ -38,22 +34,20 @@ export function SidewaysGame({ ctx }: { ctx: LevelContext }) {
       },
       performance.now(),
     );
-    trackRef.current?.focus({ preventScroll: true });
-    const stopPointer = followPointer(root, {
-      start: (point) => run.press(point.x, performance.now()),
-      move: (point) => run.drag(point.x, performance.now()),
-      end: () => run.release(performance.now()),
-    });
-    const stopLoop = startFrameLoop(({ now }) => run.frame(now, barRef.current));
-    return () => {
-      stopLoop();
-      stopPointer();
-      run.dispose();
+    return {
+      run,
+      focus: trackRef.current,
+      pointer: {
+        start: (point) => run.press(point.x, performance.now()),
+        move: (point) => run.drag(point.x, performance.now()),
+        end: () => run.release(performance.now()),
+      },
+      frame: ({ now }) => run.frame(now, barRef.current),
     };
-  }, [ctx]);
+  });
 
   return (
-    <div className="sideways" ref={rootRef}>
+    <div className="sideways" ref={game.element}>
       <Readout valueRef={valueRef} settleRef={barRef} initial={String(ctx.initial)} />
       <div className="sideways-rig">
         <div

@@ -2,7 +2,7 @@
 // sideways, where the direction a drag to the right moves it flips on a timer.
 import type { LevelContext } from "../contexts";
 import { clamp, roundHalfUp } from "../kit/math";
-import { SettleLock } from "../kit/settleLock";
+import { SettlingRun } from "../kit/settlingRun";
 
 export const sidewaysSettleMs = 800;
 // Horizontal drag in px that moves the full range.
@@ -31,15 +31,12 @@ export interface SidewaysView {
   direction(direction: Direction): void;
 }
 
-export class SidewaysRun {
-  private value: number;
+export class SidewaysRun extends SettlingRun {
   private dragging = false;
   private lastX = 0;
   private direction: Direction = 1;
   // Nothing drawn yet: the first frame draws the opening value.
   private shown = Number.NaN;
-  private committed = 0;
-  private readonly settle: SettleLock;
 
   constructor(
     private readonly ctx: SidewaysContext,
@@ -47,23 +44,7 @@ export class SidewaysRun {
     // When the game started, on the frame clock.
     private readonly start: number,
   ) {
-    this.value = clamp(ctx.initial, 0, 100);
-    this.settle = new SettleLock({
-      settleMs: sidewaysSettleMs,
-      sounds: ctx.sounds,
-      onLock: () => {
-        this.committed = roundHalfUp(this.value);
-      },
-      onCommit: () => ctx.commit(this.committed),
-    });
-  }
-
-  get locked(): boolean {
-    return this.settle.locked;
-  }
-
-  get level(): number {
-    return this.value;
+    super(ctx, { settleMs: sidewaysSettleMs }, clamp(ctx.initial, 0, 100));
   }
 
   press(x: number, now: number): boolean {
@@ -105,7 +86,8 @@ export class SidewaysRun {
     this.settle.frame(now, this.dragging, bar);
   }
 
-  dispose(): void {
-    this.settle.dispose();
+  // The slider stands still once locked, so this is the value it locked at.
+  protected override committed(): number {
+    return roundHalfUp(this.value);
   }
 }
