@@ -20,5 +20,8 @@ export default defineConfig({
     // the default 5 s; the limit is there to end a hung test, not to time one.
     testTimeout: 30_000,
     hookTimeout: 30_000,
+    // Each worker starts its own jsdom; on a loaded machine too many starting at
+    // once miss the pool's start limit, so half the processors is the most.
+    maxWorkers: "50%",
   },
 });
