@@ -22,8 +22,8 @@ async function shot(page: Page, name: string) {
 const networkRow = (page: Page) => page.getByRole("button", { name: /^Network,/ });
 const phase = (page: Page) => page.locator(".fishing").getAttribute("data-phase");
 
-async function openPond(reducedMotion: "reduce" | "no-preference") {
-  const opened = await openPage("?game=network.fishing", { reducedMotion });
+async function openPond(reducedMotion: "reduce" | "no-preference", randomSeed?: number) {
+  const opened = await openPage("?game=network.fishing", { reducedMotion, randomSeed });
   const { page } = opened;
   await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe("Home");
   await networkRow(page).click();
@@ -104,6 +104,8 @@ async function joined(page: Page, ssid: string) {
   await expect.poll(() => networkRow(page).locator(".setting-value").textContent()).toBe(ssid);
 }
 
+const openPondSeed = 1;
+
 describe("Go fishing on the demonstration backend", () => {
   it("refuses a short password for a secured network, then joins with a right one", async () => {
     const opened = await openPond("reduce");
@@ -143,9 +145,11 @@ describe("Go fishing on the demonstration backend", () => {
   });
 
   // Steered a frame per round trip to the page, waiting for a clear column:
-  // on a loaded machine that takes minutes, so the hang limit is longer.
+  // on a loaded machine that takes minutes, so the hang limit is longer. The
+  // pond is stocked from a fixed seed: some layouts chance can deal keep a
+  // secured fish beside the open one for longer than the test waits.
   it("joins an open network without a password", { timeout: 600_000 }, async () => {
-    const opened = await openPond("no-preference");
+    const opened = await openPond("no-preference", openPondSeed);
     const { page } = opened;
     await shot(page, "swimming");
     await fishOpen(page);

@@ -64,6 +64,9 @@ export interface OpenPageOptions {
   launchFlags?: string[];
   // How requests to other origins are answered (see outsideFenceScript).
   outside?: OutsideConfig;
+  // Math.random replaced by a generator with this seed before the page's
+  // scripts run, so what chance sets up is the same in every run.
+  randomSeed?: number;
 }
 
 // The page never reaches another host: its fetch() to any other origin is
@@ -237,7 +240,22 @@ function initScripts(options: OpenPageOptions): string[] {
   const scripts: string[] = [outsideFenceScript(options.outside ?? {}), flashRecorderScript];
   if (options.localStorage) scripts.push(seedScript(options.localStorage));
   if (options.shellDouble) scripts.push(shellInstallScript(options.shellDouble));
+  if (options.randomSeed !== undefined) scripts.push(seededRandomScript(options.randomSeed));
   return scripts;
+}
+
+// mulberry32: small, fast, and the same sequence in both engines.
+function seededRandomScript(seed: number): string {
+  return `(() => {
+    let state = ${seed >>> 0};
+    Math.random = () => {
+      state = (state + 0x6d2b79f5) >>> 0;
+      let t = state;
+      t = Math.imul(t ^ (t >>> 15), t | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+  })();`;
 }
 
 // Opens index.html with the given query ("", "?window=settings", ...).
