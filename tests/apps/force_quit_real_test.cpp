@@ -1,5 +1,6 @@
 // Force quit on this machine: only processes the test made itself, running a
 // copy of a sleeping program from a temporary folder, are ever signalled.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -101,18 +102,18 @@ class MadeProcesses : public ::testing::Test {
   }
 
   // A napper in a session of its own whose parent has already exited, so it
-  // is no descendant of the test.
+  // is no descendant of the test. Returns once the program runs: the pipe is
+  // closed on exec, so its end of file means the napper has executed it.
   pid_t start_detached() { return start_detached(napper_); }
   pid_t start_detached(const fs::path& program, const std::vector<std::string>& args = {"60"}) {
     int pipe_ends[2];
-    EXPECT_EQ(pipe(pipe_ends), 0);
+    EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
     pid_t middle = fork();
     if (middle == 0) {
       setsid();
       pid_t napper = fork();
       if (napper == 0) {
         close(pipe_ends[0]);
-        close(pipe_ends[1]);
         std::vector<char*> argv{const_cast<char*>("napper")};
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -125,6 +126,8 @@ class MadeProcesses : public ::testing::Test {
     close(pipe_ends[1]);
     pid_t napper = -1;
     EXPECT_EQ(read(pipe_ends[0], &napper, sizeof napper), static_cast<ssize_t>(sizeof napper));
+    char more = 0;
+    EXPECT_EQ(read(pipe_ends[0], &more, 1), 0);
     close(pipe_ends[0]);
     waitpid(middle, nullptr, 0);
     made_.emplace_back(napper, program);
@@ -215,9 +218,6 @@ TEST_F(MadeProcesses, AProcessUnderASystemPathIsRefused) {
   const fs::path system_sleep = fs::canonical("/lib64/ld-linux-x86-64.so.2");
   ASSERT_TRUE(qp::is_system_path(system_sleep.string())) << system_sleep;
   pid_t sleeper = start_detached(system_sleep, {napper_.string(), "60"});
-  for (int i = 0; i < 300 && !runs(sleeper, system_sleep); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   ASSERT_TRUE(runs(sleeper, system_sleep));
   EXPECT_EQ(force_quit(sleeper, started_at(sleeper)),
             (nlohmann::json{{"kind", "platform"},
@@ -279,9 +279,6 @@ TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
   fs::copy_file("/bin/sleep", latin1);
   const pid_t napper = start_detached(latin1);
   ASSERT_GT(napper, 0);
-  for (int i = 0; i < 300 && !runs(napper, latin1); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   ASSERT_TRUE(runs(napper, latin1));
   OnlyOneProcess processes(napper);
   const qp::platform::Ports only_napper{
