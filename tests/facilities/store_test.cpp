@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -429,6 +432,25 @@ std::uint64_t saved_round(const std::filesystem::path& target) {
   return parsed.is_object() && parsed.contains("n") ? parsed["n"].get<std::uint64_t>() : 0;
 }
 
+// Waits until the writer's store file holds round `until` or the writer has
+// ended, whichever comes first: woken by each rename into the folder (a save
+// finishing) and by the writer's end.
+void await_round_or_end(pid_t writer, const std::filesystem::path& target, std::uint64_t until) {
+  const int renames = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(renames, 0);
+  ASSERT_GE(::inotify_add_watch(renames, target.parent_path().c_str(), IN_MOVED_TO), 0);
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, writer, 0));
+  ASSERT_GE(ended, 0);
+  while (saved_round(target) < until) {
+    pollfd woken[] = {{renames, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(woken, 2, -1) < 0 || (woken[1].revents & POLLIN) != 0) break;
+    char events[4096];
+    static_cast<void>(::read(renames, events, sizeof events));
+  }
+  ::close(ended);
+  ::close(renames);
+}
+
 // A writer that saves in a loop is killed at a random moment, a thousand
 // times; the file must hold one whole saved state every time.
 TEST(StoreFile, SurvivesAWriterKilledMidSaveAThousandTimes) {
@@ -526,12 +548,9 @@ TEST(StoreFile, OpeningLeavesASaveUnderWayInAnotherProcessAlone) {
   }
   ASSERT_GT(caught, 0) << "the writer was never stopped inside a save";
   // Every save goes on to its end: the writer keeps saving, and stops only on a failed save.
-  const auto round = saved_round(target);
+  await_round_or_end(writer, target, saved_round(target) + 2);
   int status = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(writer, &status, WNOHANG)) == 0 && saved_round(target) < round + 2) {
-    std::this_thread::sleep_for(1ms);
-  }
+  const pid_t ended = ::waitpid(writer, &status, WNOHANG);
   EXPECT_EQ(ended, 0) << "the writer failed a save after " << caught << " openings";
   ::kill(writer, SIGKILL);
   if (ended == 0) ::waitpid(writer, &status, 0);
