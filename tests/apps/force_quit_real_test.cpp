@@ -24,6 +24,7 @@
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
 #include "doubles/forwarding_processes.hpp"
+#include "doubles/test_ports.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "support/worker_thread.hpp"
 
@@ -240,17 +241,7 @@ TEST_F(MadeProcesses, AWorkerThreadOfTheProgramIsRefusedAndNothingIsSignalled) {
   ASSERT_NE(tid, getpid());
 
   UnsentSignals processes;
-  const qp::platform::Ports ports{
-      .programs = {},
-      .sound = ports_.sound,
-      .brightness = ports_.brightness,
-      .memory = ports_.memory,
-      .processes = processes,
-      .wifi = wifi_,
-      .location = location_,
-      .workspace = workspace_,
-      .sharing = sharing_,
-  };
+  const auto ports = qp::doubles::with_processes(ports_, processes);
   const auto refused =
       nlohmann::json{{"kind", "platform"}, {"message", "that is not allowed to be force quit"}};
   for (const auto kind : {qp::AppKind::Process, qp::AppKind::App}) {
@@ -281,17 +272,7 @@ TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
   ASSERT_GT(napper, 0);
   ASSERT_TRUE(runs(napper, latin1));
   OnlyOneProcess processes(napper);
-  const qp::platform::Ports only_napper{
-      .programs = {},
-      .sound = ports_.sound,
-      .brightness = ports_.brightness,
-      .memory = ports_.memory,
-      .processes = processes,
-      .wifi = wifi_,
-      .location = location_,
-      .workspace = workspace_,
-      .sharing = sharing_,
-  };
+  const auto only_napper = qp::doubles::with_processes(ports_, processes);
   const auto listed = qp::list_apps(only_napper);
   ASSERT_TRUE(listed) << qp::doubles::error_json(listed.error());
   ASSERT_EQ(listed->size(), 1u);

@@ -49,6 +49,23 @@ inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundO
   };
 }
 
+// The same ports with another process information source.
+inline platform::Ports with_processes(const platform::Ports& ports,
+                                      platform::ProcessInfo& processes) {
+  return platform::Ports{
+      .programs = ports.programs,
+      .sound = ports.sound,
+      .brightness = ports.brightness,
+      .memory = ports.memory,
+      .processes = processes,
+      .wifi = ports.wifi,
+      .location = ports.location,
+      .workspace = ports.workspace,
+      .sharing = ports.sharing,
+      .wifi_settings = ports.wifi_settings,
+  };
+}
+
 // The same ports with another Wi-Fi framework and the settings service beside it.
 inline platform::Ports with_wifi(const platform::Ports& ports, platform::WifiFramework& wifi,
                                  platform::WifiSettingsService* settings) {
