@@ -31,5 +31,5 @@ ctest --test-dir build-asan --output-on-failure -j "$qp_jobs" -LE '^gtk_tests$' 
 # (none of them from the program's code); every other check stays on.
 echo "== GTK tests under ASan + UBSan (no leak check)"
 ASAN_OPTIONS=${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0} \
-  ctest --test-dir build-asan --output-on-failure -L '^gtk_tests$' || failed=1
+  ctest --test-dir build-asan --output-on-failure -j "$qp_jobs" -L '^gtk_tests$' || failed=1
 exit "$failed"

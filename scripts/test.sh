@@ -20,11 +20,22 @@ qp_stage "web unit tests" web_unit_tests
 
 qp_desktop_start
 qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs"
+
+# The browser and whole-program tests mostly wait on pages and programs, so the
+# sanitizer and fuzzing builds compile beside them, at a lower priority; their
+# stages below then find them built (a failed build fails there, in full).
+# They run in a session of their own, ended with the run if it stops early.
+setsid nice -n 10 bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' \
+  >build/sanitizer-builds.log 2>&1 &
+builds=$!
+trap 'kill -- -"$builds" 2>/dev/null; qp_desktop_stop' EXIT
 for suite in web/e2e/run.sh tests/e2e/run.sh; do
   if [[ -x "$suite" ]]; then
     qp_stage "$suite" "$suite"
   fi
 done
+qp_stage "sanitizer builds beside the tests (rest)" wait "$builds" || true
+grep -- '^-- stage' build/sanitizer-builds.log || true
 
 # A sanitizer report fails the run, but the fuzzers still run first.
 sanitized=0
