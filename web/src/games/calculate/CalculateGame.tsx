@@ -31,7 +31,7 @@ export function CalculateGame({ ctx }: { ctx: LevelContext }) {
 
   const { a, b, c } = box;
   return (
-    <div className="calculate">
+    <div className="game-column calculate">
       <div className="calc-question legend">what is the volume</div>
       <svg className="calc-box" width={150} height={108} viewBox="0 0 150 108" aria-hidden="true">
         <g fill="none" stroke="currentColor" strokeWidth={1.5} strokeLinejoin="round" strokeLinecap="round">

@@ -55,7 +55,7 @@ export function ChangeGame({ ctx }: { ctx: LevelContext }) {
   };
 
   return (
-    <div className="change">
+    <div className="game-column change">
       <div className="change-readout">
         <span className="readout-big numerals" ref={numberRef}>
           {initial}

@@ -54,7 +54,7 @@ export function DicePairGame({ ctx }: { ctx: LevelContext }) {
   const ready = phase === "ready";
   const value = diceValue(...faces);
   return (
-    <div className="dicepair">
+    <div className="game-column dicepair">
       <div className="dicepair-value">
         <span className="readout-big numerals">{phase === "idle" ? "--" : value}</span>
         <span className="dicepair-range legend">

@@ -103,7 +103,7 @@ function ShoutListening({ ctx, listening }: { ctx: LevelContext; listening: List
   );
 
   return (
-    <div className="shout" ref={game.element} tabIndex={-1}>
+    <div className="game-column shout" ref={game.element} tabIndex={-1}>
       <Readout valueRef={valueRef} settleRef={barRef} initial="0" />
       <div className="shout-meter" ref={meterRef} aria-hidden="true">
         {Array.from({ length: meterBars }, (_, i) => (
