@@ -30,15 +30,15 @@ export class PondElements {
   fish: (SVGGElement | null)[] = [];
   names: (SVGTextElement | null)[] = [];
   hook: SVGPathElement | null = null;
-  private written = new WeakMap<Element, Map<string, string>>();
+  private written = new WeakMap<Element, Record<string, string>>();
   private scales = new WeakMap<Fish, { dir: number; text: string }>();
 
   write(element: Element | null | undefined, name: string, value: string): void {
     if (!element) return;
     let values = this.written.get(element);
-    if (!values) this.written.set(element, (values = new Map()));
-    if (values.get(name) === value) return;
-    values.set(name, value);
+    if (!values) this.written.set(element, (values = {}));
+    if (values[name] === value) return;
+    values[name] = value;
     element.setAttribute(name, value);
   }
 
