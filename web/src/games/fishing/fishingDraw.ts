@@ -8,11 +8,24 @@ export const waveAmplitude = 2.2;
 
 // The water line: a polyline every 12 px, swaying with time s (seconds).
 export function wavePath(width: number, waterLine: number, s: number): string {
-  let d = "M0 " + text2(waterLine + waveAmplitude * Math.sin(1.3 * s));
+  return wavingWater(width, waterLine)(s);
+}
+
+// The water line of one stage: the x of every point and its text are worked
+// out once, so that a frame only works out each y.
+export function wavingWater(width: number, waterLine: number): (s: number) => string {
+  const phases: number[] = [];
+  const heads: string[] = [];
   for (let x = 12; x <= width + 12; x += 12) {
-    d += "L" + x + " " + text2(waterLine + waveAmplitude * Math.sin(x / 26 + 1.3 * s));
+    phases.push(x / 26);
+    heads.push(`L${x} `);
   }
-  return d;
+  return (s) => {
+    const t = 1.3 * s;
+    let d = "M0 " + text2(waterLine + waveAmplitude * Math.sin(t));
+    for (let i = 0; i < phases.length; i++) d += heads[i]! + text2(waterLine + waveAmplitude * Math.sin(phases[i]! + t));
+    return d;
+  };
 }
 
 export function sandPath(width: number, sandLine: number): string {

@@ -11,9 +11,9 @@ import {
   rodTransform,
   splashMs,
   splashStrokes,
-  wavePath,
+  wavingWater,
 } from "./fishingDraw";
-import { type Fish, rodTip } from "./fishingMath";
+import { type Fish, rodTip, type SceneGeometry } from "./fishingMath";
 import { fixed2 } from "./numberText";
 import type { Pond } from "./pond";
 import type { KelpAt } from "./swayingKelp";
@@ -32,6 +32,7 @@ export class PondElements {
   hook: SVGPathElement | null = null;
   private written = new WeakMap<Element, Record<string, string>>();
   private scales = new WeakMap<Fish, { dir: number; text: string }>();
+  private waving: { width: number; waterLine: number; at: (s: number) => string } | null = null;
 
   write(element: Element | null | undefined, name: string, value: string): void {
     if (!element) return;
@@ -49,6 +50,14 @@ export class PondElements {
     const text = fishScale(fish.dir, fish.size);
     this.scales.set(fish, { dir: fish.dir, text });
     return text;
+  }
+
+  // The water line of the stage as it is now measured.
+  waterOf({ width, waterLine }: SceneGeometry): (s: number) => string {
+    if (this.waving?.width !== width || this.waving.waterLine !== waterLine) {
+      this.waving = { width, waterLine, at: wavingWater(width, waterLine) };
+    }
+    return this.waving.at;
   }
 
   // React drew the scene again: the next frame writes every attribute anew.
@@ -76,7 +85,7 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
     }
   }
   if (!still) {
-    els.write(els.water, "d", wavePath(scene.width, scene.waterLine, s));
+    els.write(els.water, "d", els.waterOf(scene)(s));
     for (let i = 0; i < kelp.length; i++) {
       const path = kelp[i]!(s);
       els.write(els.kelp[i], "d", path.outline);
