@@ -1,5 +1,6 @@
 // The pond's SVG shapes as path texts: water, sand, kelp, rod, line and splash.
 import type { CastPose, Point, SceneGeometry } from "./fishingMath";
+import { text2 } from "./numberText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
 
@@ -7,11 +8,24 @@ export const waveAmplitude = 2.2;
 
 // The water line: a polyline every 12 px, swaying with time s (seconds).
 export function wavePath(width: number, waterLine: number, s: number): string {
-  let d = `M0 ${round2(waterLine + waveAmplitude * Math.sin(1.3 * s))}`;
+  return wavingWater(width, waterLine)(s);
+}
+
+// The water line of one stage: the x of every point and its text are worked
+// out once, so that a frame only works out each y.
+export function wavingWater(width: number, waterLine: number): (s: number) => string {
+  const phases: number[] = [];
+  const heads: string[] = [];
   for (let x = 12; x <= width + 12; x += 12) {
-    d += `L${x} ${round2(waterLine + waveAmplitude * Math.sin(x / 26 + 1.3 * s))}`;
+    phases.push(x / 26);
+    heads.push(`L${x} `);
   }
-  return d;
+  return (s) => {
+    const t = 1.3 * s;
+    let d = "M0 " + text2(waterLine + waveAmplitude * Math.sin(t));
+    for (let i = 0; i < phases.length; i++) d += heads[i]! + text2(waterLine + waveAmplitude * Math.sin(phases[i]! + t));
+    return d;
+  };
 }
 
 export function sandPath(width: number, sandLine: number): string {
@@ -107,7 +121,7 @@ export function linePath(tip: Point, hook: Point, flight: number | null, inFligh
   const sag = inFlight && flight !== null ? 22 * (1 - flight) : 0;
   const cx = (tip.x + hook.x) / 2;
   const cy = (tip.y + hook.y) / 2 + sag;
-  return `M${round2(tip.x)} ${round2(tip.y)}Q${round2(cx)} ${round2(cy)} ${round2(hook.x)} ${round2(hook.y)}`;
+  return `M${text2(tip.x)} ${text2(tip.y)}Q${text2(cx)} ${text2(cy)} ${text2(hook.x)} ${text2(hook.y)}`;
 }
 
 export const splashMs = 380;
@@ -115,19 +129,22 @@ export const splashMs = 380;
 // The three splash strokes' transforms and opacity, p the splash's progress 0..1.
 export function splashStrokes(hookColumn: number, p: number): { transform: string; opacity: number }[] {
   return [-1, 0, 1].map((k) => ({
-    transform: `translate(${round2(hookColumn + k * (4 + 10 * p))} ${round2(44 - 16 * p + 14 * p * p)}) rotate(${30 * k})`,
+    transform: `translate(${text2(hookColumn + k * (4 + 10 * p))} ${text2(44 - 16 * p + 14 * p * p)}) rotate(${30 * k})`,
     opacity: 1 - p,
   }));
 }
 
-// The fish drawn at its place, facing its way.
-export function fishTransform(x: number, y: number, dir: number, size: number): string {
-  return `translate(${round2(x)} ${round2(y)}) scale(${dir * size} ${size})`;
+// The fish drawn at its place, facing its way; `scale` is fishScale's text,
+// which a frame loop keeps while the fish keeps its way.
+export function fishTransform(x: number, y: number, dir: number, size: number, scale = fishScale(dir, size)): string {
+  return `translate(${text2(x)} ${text2(y)}) ${scale}`;
 }
+
+export const fishScale = (dir: number, size: number) => `scale(${dir * size} ${size})`;
 
 // The caught fish hangs from the hook by its mouth.
 export function caughtTransform(hook: Point, size: number, angle: number): string {
-  return `translate(${round2(hook.x)} ${round2(hook.y)}) rotate(${round2(angle)}) translate(${round2(-23 * size)} 0) scale(${size} ${size})`;
+  return `translate(${text2(hook.x)} ${text2(hook.y)}) rotate(${text2(angle)}) translate(${text2(-23 * size)} 0) scale(${size} ${size})`;
 }
 
 export const fishTail = "M-15 0L-24-9L-21 0L-24 9Z";

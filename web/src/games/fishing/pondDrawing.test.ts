@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { difficultyTable } from "../difficulty";
-import { kelpStrands } from "./fishingDraw";
+import { kelpStrands, wavePath } from "./fishingDraw";
 import { sceneGeometry } from "./fishingMath";
 import { Pond } from "./pond";
 import { drawPond, PondElements } from "./pondDrawing";
@@ -86,6 +86,15 @@ describe("the pond's drawing", () => {
     draw(1500);
     const second = [els.water!.getAttribute("d"), els.kelp[4]!.getAttribute("d"), els.ribs[4]!.getAttribute("d")];
     expect(second.map((d, i) => d !== first[i])).toEqual([sways, sways, sways]);
+  });
+
+  it("draws the water line across the stage as it is measured now", () => {
+    const { pond, els, draw } = drawing(false);
+    draw(1000);
+    expect(els.water!.getAttribute("d")).toBe(wavePath(380, 46, 1));
+    pond.scene = sceneGeometry(517, 301);
+    draw(1500);
+    expect(els.water!.getAttribute("d")).toBe(wavePath(517, 46, 1.5));
   });
 
   it("writes only what changed since the last frame, and all of it again once React has drawn", () => {

@@ -4,15 +4,17 @@
 // fish costs the browser nothing.
 import {
   caughtTransform,
+  fishScale,
   fishTransform,
   linePath,
   rodPath,
   rodTransform,
   splashMs,
   splashStrokes,
-  wavePath,
+  wavingWater,
 } from "./fishingDraw";
-import { rodTip } from "./fishingMath";
+import { type Fish, rodTip, type SceneGeometry } from "./fishingMath";
+import { fixed2 } from "./numberText";
 import type { Pond } from "./pond";
 import type { KelpAt } from "./swayingKelp";
 
@@ -28,15 +30,34 @@ export class PondElements {
   fish: (SVGGElement | null)[] = [];
   names: (SVGTextElement | null)[] = [];
   hook: SVGPathElement | null = null;
-  private written = new WeakMap<Element, Map<string, string>>();
+  private written = new WeakMap<Element, Record<string, string>>();
+  private scales = new WeakMap<Fish, { dir: number; text: string }>();
+  private waving: { width: number; waterLine: number; at: (s: number) => string } | null = null;
 
   write(element: Element | null | undefined, name: string, value: string): void {
     if (!element) return;
     let values = this.written.get(element);
-    if (!values) this.written.set(element, (values = new Map()));
-    if (values.get(name) === value) return;
-    values.set(name, value);
+    if (!values) this.written.set(element, (values = {}));
+    if (values[name] === value) return;
+    values[name] = value;
     element.setAttribute(name, value);
+  }
+
+  // The fish's scale text, printed again only when it turns.
+  scaleOf(fish: Fish): string {
+    const kept = this.scales.get(fish);
+    if (kept && kept.dir === fish.dir) return kept.text;
+    const text = fishScale(fish.dir, fish.size);
+    this.scales.set(fish, { dir: fish.dir, text });
+    return text;
+  }
+
+  // The water line of the stage as it is now measured.
+  waterOf({ width, waterLine }: SceneGeometry): (s: number) => string {
+    if (this.waving?.width !== width || this.waving.waterLine !== waterLine) {
+      this.waving = { width, waterLine, at: wavingWater(width, waterLine) };
+    }
+    return this.waving.at;
   }
 
   // React drew the scene again: the next frame writes every attribute anew.
@@ -55,41 +76,43 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
   els.write(els.line, "d", linePath(rodTip(pose, scene), hook, pose.flight, pond.casting));
   const splashing = pond.splashStart !== null && now - pond.splashStart < splashMs;
   const strokes = splashing ? splashStrokes(scene.hookColumn, (now - pond.splashStart!) / splashMs) : null;
-  els.splash.forEach((stroke, k) => {
+  for (let k = 0; k < els.splash.length; k++) {
+    const stroke = els.splash[k];
     els.write(stroke, "visibility", strokes ? "visible" : "hidden");
     if (strokes) {
       els.write(stroke, "transform", strokes[k]!.transform);
       els.write(stroke, "opacity", String(strokes[k]!.opacity));
     }
-  });
+  }
   if (!still) {
-    els.write(els.water, "d", wavePath(scene.width, scene.waterLine, s));
-    kelp.forEach((at, i) => {
-      const path = at(s);
+    els.write(els.water, "d", els.waterOf(scene)(s));
+    for (let i = 0; i < kelp.length; i++) {
+      const path = kelp[i]!(s);
       els.write(els.kelp[i], "d", path.outline);
       els.write(els.ribs[i], "d", path.rib);
-    });
+    }
   }
   const swimming = pond.phase === "fishing" || pond.phase === "landing";
-  pond.fish.forEach((one, i) => {
+  for (let i = 0; i < pond.fish.length; i++) {
+    const one = pond.fish[i]!;
     const group = els.fish[i];
     const name = els.names[i];
-    if (!group || !name) return;
+    if (!group || !name) continue;
     if (one === pond.caught) {
       const wiggle = still ? 0 : 16 * Math.sin(now / 70);
       els.write(group, "transform", caughtTransform(hook, one.size, -90 + wiggle));
       els.write(group, "visibility", "visible");
       els.write(name, "visibility", "hidden");
-      return;
+      continue;
     }
     const visibility = swimming ? "visible" : "hidden";
     els.write(group, "visibility", visibility);
     els.write(name, "visibility", visibility);
-    if (!swimming) return;
+    if (!swimming) continue;
     const bob = still ? 0 : 1.5 * Math.sin(now / 480 + 1.7 * i);
-    els.write(group, "transform", fishTransform(one.x, one.y + bob, one.dir, one.size));
-    els.write(name, "x", one.x.toFixed(2));
-    els.write(name, "y", (one.y + bob + 13 * one.size + 11).toFixed(2));
-  });
-  els.write(els.hook, "transform", `translate(${hook.x.toFixed(2)} ${hook.y.toFixed(2)})`);
+    els.write(group, "transform", fishTransform(one.x, one.y + bob, one.dir, one.size, els.scaleOf(one)));
+    els.write(name, "x", fixed2(one.x));
+    els.write(name, "y", fixed2(one.y + bob + 13 * one.size + 11));
+  }
+  els.write(els.hook, "transform", `translate(${fixed2(hook.x)} ${fixed2(hook.y)})`);
 }

@@ -10,21 +10,11 @@ import {
   kelpSwayReach,
   type KelpStrand,
 } from "./fishingDraw";
+import { text2 } from "./numberText";
+
+export { text2 };
 
 export type KelpAt = (s: number) => { outline: string; rib: string };
-
-// The text of a number rounded to 2 decimals, as round2 prints it, made from
-// integers, which print much quicker than fractions.
-export function text2(v: number): string {
-  const n = Math.round(v * 100);
-  const m = n < 0 ? -n : n;
-  const whole = Math.floor(m / 100);
-  const cents = m - whole * 100;
-  const sign = n < 0 ? "-" : "";
-  if (cents === 0) return `${sign}${whole}`;
-  if (cents % 10 === 0) return `${sign}${whole}.${cents / 10}`;
-  return `${sign}${whole}.${cents < 10 ? "0" : ""}${cents}`;
-}
 
 export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   const n = kelpSamples;

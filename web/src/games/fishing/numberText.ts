@@ -1,0 +1,40 @@
+// Number texts for the drawing's attributes, put together from cached texts
+// of whole numbers and of hundredths: the engines print fractions far slower
+// than they join short strings, and the pond prints hundreds a frame.
+
+const cachedWholes = 4096;
+const wholeTexts: string[] = [];
+const wholeText = (n: number) => (n < cachedWholes ? (wholeTexts[n] ??= String(n)) : String(n));
+
+// ".05", ".5", "" for 5, 50 and 0 hundredths, as the shortest print of a
+// number rounded to 2 decimals ends.
+const shortCents = Array.from({ length: 100 }, (_, c) => (c === 0 ? "" : String(c / 100).slice(1)));
+// ".05", ".50", ".00": always two digits.
+const twoCents = Array.from({ length: 100 }, (_, c) => `.${c < 10 ? "0" : ""}${c}`);
+
+// The text of a number rounded to 2 decimals, as `${Math.round(v * 100) / 100}`
+// prints it.
+export function text2(v: number): string {
+  const n = Math.round(v * 100);
+  const m = n < 0 ? -n : n;
+  if (!(m < 1e15)) return String(n / 100);
+  const whole = Math.floor(m / 100);
+  const text = wholeText(whole) + shortCents[m - whole * 100]!;
+  return n < 0 ? "-" + text : text;
+}
+
+// v.toFixed(2), to the digit. toFixed rounds the number's exact value, so a
+// value whose hundredths lie too close to a half for the product v × 100 to
+// tell which side it falls on is left to toFixed itself.
+export function fixed2(v: number): string {
+  const a = v < 0 ? -v : v;
+  const t = a * 100;
+  if (!(t < 1e15)) return v.toFixed(2);
+  const floor = Math.floor(t);
+  const fraction = t - floor;
+  if (Math.abs(fraction - 0.5) < 1e-6) return v.toFixed(2);
+  const n = fraction > 0.5 ? floor + 1 : floor;
+  const whole = Math.floor(n / 100);
+  const text = wholeText(whole) + twoCents[n - whole * 100]!;
+  return v < 0 ? "-" + text : text;
+}
