@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
 import { holdFrames } from "./pageClock";
-import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
+import { flashCameAndWent, flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -78,35 +78,17 @@ describe("the first games on the demonstration backend", () => {
     await row(page, "Volume").click();
     const radio = page.getByRole("radio", { name: target, exact: true });
     await radio.scrollIntoViewIfNeeded();
+    const flashesBefore = await flashCount(page);
     const clickedAt = await page.evaluate(() => performance.now());
     await radio.click();
-    // Watch the flash come and go from inside the page, on its own clock.
-    const seen = await page.evaluate(
-      () =>
-        new Promise<{ shown: number; gone: number; value: string; setting: string }>((done) => {
-          let shown = 0;
-          let value = "";
-          let setting = "";
-          const check = () => {
-            const flash = document.querySelector(".result-flash");
-            if (flash && !shown) {
-              shown = performance.now();
-              value = flash.querySelector(".result-value")!.textContent!;
-              setting = flash.querySelector(".result-setting")!.textContent!;
-            }
-            if (!flash && shown) return done({ shown, gone: performance.now(), value, setting });
-            requestAnimationFrame(check);
-          };
-          check();
-        }),
-    );
+    const seen = await flashCameAndWent(page, flashesBefore);
     expect(seen.value).toBe(`${target}%`);
     expect(seen.setting).toBe("Volume");
-    expect(seen.shown - clickedAt).toBeGreaterThanOrEqual(190);
-    expect(seen.shown - clickedAt).toBeLessThan(800);
+    expect(seen.shownAt - clickedAt).toBeGreaterThanOrEqual(190);
+    expect(seen.shownAt - clickedAt).toBeLessThan(800);
     // 1100 ms on show, then the 0.1 s fade.
-    expect(seen.gone - seen.shown).toBeGreaterThanOrEqual(1100);
-    expect(seen.gone - seen.shown).toBeLessThan(2000);
+    expect(seen.goneAt - seen.shownAt).toBeGreaterThanOrEqual(1100);
+    expect(seen.goneAt - seen.shownAt).toBeLessThan(2000);
     expect(await rowValue(page, "Volume")).toBe(target);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();
