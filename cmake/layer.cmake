@@ -1,7 +1,8 @@
-# Compiles the target's sources a few to one unit (QP_UNITY_BUILD): the heavy
-# headers they share (JSON, Asio, GoogleTest, GTK and WebKit) are read and
-# their templates instantiated once per batch instead of once per source.
-option(QP_UNITY_BUILD "Compile each target's sources in batches" OFF)
+# Compiles each layer's sources a few to one unit (QP_UNITY_BUILD): the heavy
+# headers they share (JSON, Asio, GTK and WebKit) are read and their templates
+# instantiated once per batch instead of once per source. A file whose types
+# must stay its own is marked SKIP_UNITY_BUILD_INCLUSION (src/CMakeLists.txt).
+option(QP_UNITY_BUILD "Compile each layer's sources in batches" ON)
 function(qp_unity target)
   if(QP_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -37,7 +38,6 @@ function(qp_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  qp_unity(${name})
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   qp_warnings(${name})

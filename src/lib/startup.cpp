@@ -14,6 +14,7 @@
 #include "lib/panel.hpp"
 #include "lib/tray.hpp"
 #include "lib/window_commands.hpp"
+#include "lib/write_line.hpp"
 #include "platform/ports.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/runtime.hpp"
@@ -21,11 +22,6 @@
 namespace qp {
 
 namespace {
-
-void write_line(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 [[noreturn]] void fatal(const std::string& message) {
   const std::string line = message + "\n";

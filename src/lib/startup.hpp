@@ -2,7 +2,7 @@
 // configuration and the application, and runs its event loop.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 #include <chrono>
 #include <cstddef>
 #include <expected>

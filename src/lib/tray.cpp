@@ -7,15 +7,11 @@
 #include "config/window_icon.hpp"
 #include "lib/panel.hpp"
 #include "lib/window_commands.hpp"
+#include "lib/write_line.hpp"
 
 namespace qp {
 
 namespace {
-
-void write_line(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 shell::ShellResult<void> build_tray(const shell::AppHandle& app,
                                     std::shared_ptr<PanelState> state) {

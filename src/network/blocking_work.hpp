@@ -1,7 +1,7 @@
 // Blocking platform work awaited from a command's task.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 #include <exception>
 #include <expected>
 #include <optional>

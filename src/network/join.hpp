@@ -1,7 +1,7 @@
 // Joining a Wi-Fi network by name, with or without a password.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 #include <expected>
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // into one entry per name, and the scan command with its location permission.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
 #include <expected>

@@ -1,5 +1,9 @@
 #include "shell/runtime.hpp"
 
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
 namespace qp::shell {
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)

@@ -2,8 +2,14 @@
 // timers, and a separate pool for blocking work.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -28,7 +34,20 @@ class Runtime {
   // Runs `work` on the blocking pool and resumes the awaiting task with its result.
   template <class F>
   auto run_blocking(F work) -> asio::awaitable<std::invoke_result_t<F>> {
+    // The coroutine frame holds the work behind a type-erased wrapper, so no
+    // frame type depends on the caller's own (possibly internal) types.
     using R = std::invoke_result_t<F>;
+    return run_blocking_erased<R>(std::move_only_function<R()>(std::move(work)));
+  }
+
+  asio::io_context& io() { return io_; }
+
+  // Stops the workers; tasks still waiting are dropped unrun.
+  void shutdown();
+
+ private:
+  template <class R>
+  asio::awaitable<R> run_blocking_erased(std::move_only_function<R()> work) {
     if constexpr (std::is_void_v<R>) {
       co_await asio::co_spawn(
           blocking_,
@@ -45,12 +64,6 @@ class Runtime {
     }
   }
 
-  asio::io_context& io() { return io_; }
-
-  // Stops the workers; tasks still waiting are dropped unrun.
-  void shutdown();
-
- private:
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;

@@ -9,11 +9,11 @@ namespace qp::shell {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower_ascii(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 std::string lowered(std::string_view text) {
   std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
+  std::ranges::transform(out, out.begin(), lower_ascii);
   return out;
 }
 
@@ -73,8 +73,8 @@ std::string escape_unsafe(std::string_view text) {
 
 bool has_escape_of(std::string_view text, std::string_view hex_lower) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    if (text[i] == '%' && lower(text[i + 1]) == hex_lower[0] &&
-        lower(text[i + 2]) == hex_lower[1]) {
+    if (text[i] == '%' && lower_ascii(text[i + 1]) == hex_lower[0] &&
+        lower_ascii(text[i + 2]) == hex_lower[1]) {
       return true;
     }
   }
@@ -83,7 +83,7 @@ bool has_escape_of(std::string_view text, std::string_view hex_lower) {
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  return lower(c) - 'a' + 10;
+  return lower_ascii(c) - 'a' + 10;
 }
 
 // Letters, digits, '-', '.', '_' and '~': also the characters a host may hold.

@@ -1,5 +1,7 @@
 #include "shell/double/manual_time_runtime.hpp"
 
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
 #include <memory>
 
 namespace qp::shell::fake {

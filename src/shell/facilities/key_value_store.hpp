@@ -3,7 +3,8 @@
 // automatically a short while after the last change.
 #pragma once
 
-#include <asio.hpp>
+#include <asio/any_io_executor.hpp>
+#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <expected>

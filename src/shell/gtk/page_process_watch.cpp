@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/log_line.hpp"
 
 namespace qp::shell::gtk {
 
 namespace {
-
-void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
 
 // The termination reason WebKit gives, as the line that reports it says it.
 std::string termination_text(WebKitWebProcessTerminationReason reason) {

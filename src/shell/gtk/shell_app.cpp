@@ -11,6 +11,7 @@
 #include "shell/asset_server.hpp"
 #include "shell/gtk/bridge_protocol.hpp"
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/log_line.hpp"
 #include "shell/gtk/page_process_watch.hpp"
 #include "shell/gtk/web_view_setup.hpp"
 #include "shell/gtk/webkit_owning.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 using glib::GObjectPtr;
 using glib::GPtr;
-
-void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
 
 // The reply to one page call. Answered on the main thread; released there too.
 // A reply unanswered when it is let go settles the page's promise with no value.
