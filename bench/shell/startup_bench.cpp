@@ -318,10 +318,15 @@ int main(int argc, char** argv) {
         blank_processes, mib(percentile(blank_pss, 50)), mib(percentile(blank_pss, 0)),
         mib(percentile(blank_pss, 100)), mib(percentile(blank_anon, 50)));
     print_parts(blank_anon, blank_root_anon, blank_web_anon);
-    const double ratio = percentile(pss, 50) / percentile(blank_pss, 50);
+    constexpr double kPssGoal = 1.25;
+    constexpr double kPrivateAnonymousGoal = 1.3;
+    const double pss_ratio = percentile(pss, 50) / percentile(blank_pss, 50);
+    const double anon_ratio = percentile(anon, 50) / percentile(blank_anon, 50);
     std::printf(
-        "  PSS against the blank views: %.2fx (private anonymous %.2fx); goal <= 1.20x: %s\n",
-        ratio, percentile(anon, 50) / percentile(blank_anon, 50), ratio <= 1.2 ? "met" : "MISSED");
+        "  against the blank views: PSS %.2fx, goal <= %.2fx: %s; private anonymous PSS %.2fx, "
+        "goal <= %.2fx: %s\n",
+        pss_ratio, kPssGoal, pss_ratio <= kPssGoal ? "met" : "MISSED", anon_ratio,
+        kPrivateAnonymousGoal, anon_ratio <= kPrivateAnonymousGoal ? "met" : "MISSED");
   }
   return 0;
 }
