@@ -31,6 +31,7 @@
 #include "commands/force_quit.hpp"
 #include "commands/process_tree.hpp"
 #include "commands/running_apps.hpp"
+#include "doubles/test_ports.hpp"
 #include "plain_reader.h"
 #include "platform/linux/linux_workspace.hpp"
 #include "platform/linux/stand_ins.hpp"
@@ -171,22 +172,6 @@ class IdleProcesses {
   pid_t detached_ = -1;
 };
 
-qp::platform::Ports ports_with(qp::platform::WorkspaceFramework& workspace) {
-  const auto& system = qp::platform::system_ports();
-  return qp::platform::Ports{
-      .programs = system.programs,
-      .sound = system.sound,
-      .brightness = system.brightness,
-      .memory = system.memory,
-      .processes = system.processes,
-      .wifi = system.wifi,
-      .location = system.location,
-      .workspace = workspace,
-      .sharing = system.sharing,
-      .wifi_settings = system.wifi_settings,
-  };
-}
-
 void silent_display_figures(int rounds) {
   const qp::testing::SilentXServer silent;
   if (silent.name().empty()) {
@@ -198,7 +183,7 @@ void silent_display_figures(int rounds) {
     auto& processes = qp::platform::linux_stand_in::process_info();
     qp::platform::linux_stand_in::LinuxWorkspace workspace(
         processes, qp::platform::linux_stand_in::DesktopEntries({}, ""));
-    const auto ports = ports_with(workspace);
+    const auto ports = qp::doubles::with_workspace(qp::platform::system_ports(), workspace);
     std::string listed, app_road, process_road;
     report(
         "list_apps, silent X server " + silent.name(), rounds,

@@ -2,6 +2,8 @@
 // calls a test works with; brightness and host memory are this machine's.
 #pragma once
 
+#include <optional>
+
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
@@ -33,54 +35,49 @@ struct TestPorts {
   };
 };
 
-// The same ports with another sound output.
-inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundOutput& sound) {
+// The facilities to put in place of a set of ports' own; those left empty
+// stay as they were.
+struct PortSwap {
+  platform::SoundOutput* sound = nullptr;
+  platform::ProcessInfo* processes = nullptr;
+  platform::WifiFramework* wifi = nullptr;
+  platform::WorkspaceFramework* workspace = nullptr;
+  std::optional<platform::WifiSettingsService*> wifi_settings = std::nullopt;
+};
+
+inline platform::Ports swapped(const platform::Ports& ports, const PortSwap& swap) {
   return platform::Ports{
       .programs = ports.programs,
-      .sound = sound,
+      .sound = swap.sound ? *swap.sound : ports.sound,
       .brightness = ports.brightness,
       .memory = ports.memory,
-      .processes = ports.processes,
-      .wifi = ports.wifi,
+      .processes = swap.processes ? *swap.processes : ports.processes,
+      .wifi = swap.wifi ? *swap.wifi : ports.wifi,
       .location = ports.location,
-      .workspace = ports.workspace,
+      .workspace = swap.workspace ? *swap.workspace : ports.workspace,
       .sharing = ports.sharing,
-      .wifi_settings = ports.wifi_settings,
+      .wifi_settings = swap.wifi_settings.value_or(ports.wifi_settings),
   };
 }
 
-// The same ports with another process information source.
+inline platform::Ports with_sound(const platform::Ports& ports, platform::SoundOutput& sound) {
+  return swapped(ports, {.sound = &sound});
+}
+
 inline platform::Ports with_processes(const platform::Ports& ports,
                                       platform::ProcessInfo& processes) {
-  return platform::Ports{
-      .programs = ports.programs,
-      .sound = ports.sound,
-      .brightness = ports.brightness,
-      .memory = ports.memory,
-      .processes = processes,
-      .wifi = ports.wifi,
-      .location = ports.location,
-      .workspace = ports.workspace,
-      .sharing = ports.sharing,
-      .wifi_settings = ports.wifi_settings,
-  };
+  return swapped(ports, {.processes = &processes});
 }
 
-// The same ports with another Wi-Fi framework and the settings service beside it.
+inline platform::Ports with_workspace(const platform::Ports& ports,
+                                      platform::WorkspaceFramework& workspace) {
+  return swapped(ports, {.workspace = &workspace});
+}
+
+// Another Wi-Fi framework and the settings service beside it (none for a null).
 inline platform::Ports with_wifi(const platform::Ports& ports, platform::WifiFramework& wifi,
                                  platform::WifiSettingsService* settings) {
-  return platform::Ports{
-      .programs = ports.programs,
-      .sound = ports.sound,
-      .brightness = ports.brightness,
-      .memory = ports.memory,
-      .processes = ports.processes,
-      .wifi = wifi,
-      .location = ports.location,
-      .workspace = ports.workspace,
-      .sharing = ports.sharing,
-      .wifi_settings = settings,
-  };
+  return swapped(ports, {.wifi = &wifi, .wifi_settings = settings});
 }
 
 }  // namespace qp::doubles
