@@ -183,6 +183,17 @@ def open_volume_game(app: Quibblepad, path: Path) -> Path:
     return path
 
 
+def left_part(path: Path, share: float = 0.6) -> Path:
+    """The picture without its right side, where the game's list draws its
+    overlay scrollbar: the engine shows it when the list is scrolled to the
+    opening value and fades it out later on its own clock, so two pictures of
+    the same list may catch it in different states."""
+    part = path.with_name(f"{path.stem}-left.png")
+    subprocess.run(["convert", str(path), "-crop", f"{round(share * 100)}%x100%+0+0", "+repage", str(part)],
+                   check=True, timeout=20)
+    return part
+
+
 def test_a_games_switch_in_the_settings_window_changes_what_the_panel_deals():
     with Home() as home:
         with Quibblepad(env=home.env()) as app:
@@ -200,7 +211,8 @@ def test_a_games_switch_in_the_settings_window_changes_what_the_panel_deals():
             # Two drawings of the same list may differ by a grey level on the
             # anti-aliased edges of its circles; another game or another value
             # differs in full contrast.
-            assert pixels_apart(first, again, fuzz_percent=2) == 0, "the pinned game changed by itself"
+            assert pixels_apart(left_part(first), left_part(again), fuzz_percent=2) == 0, \
+                "the pinned game changed by itself"
 
             open_settings(app)
             # Open the Games section and switch its first group off.

@@ -4,8 +4,8 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
-import { holdFrames } from "./pageClock";
-import { flashCameAndWent, flashCount, flashShown, readout, row, rowValue } from "./panelPage";
+import { frameMs, holdFrames } from "./pageClock";
+import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -78,17 +78,43 @@ describe("the first games on the demonstration backend", () => {
     await row(page, "Volume").click();
     const radio = page.getByRole("radio", { name: target, exact: true });
     await radio.scrollIntoViewIfNeeded();
-    const flashesBefore = await flashCount(page);
+    // The page's frames and timeouts run on a clock the test holds, so both
+    // times are counted in the page's time, whatever the machine's load.
+    const clock = await holdFrames(page, { timeouts: true });
+    const flash = () =>
+      page.evaluate(() => {
+        const flash = document.querySelector(".result-flash");
+        return flash && [flash.querySelector(".result-value")!.textContent, flash.querySelector(".result-setting")!.textContent];
+      });
     const clickedAt = await page.evaluate(() => performance.now());
     await radio.click();
-    const seen = await flashCameAndWent(page, flashesBefore);
-    expect(seen.value).toBe(`${target}%`);
-    expect(seen.setting).toBe("Volume");
-    expect(seen.shownAt - clickedAt).toBeGreaterThanOrEqual(190);
-    expect(seen.shownAt - clickedAt).toBeLessThan(800);
-    // 1100 ms on show, then the 0.1 s fade.
-    expect(seen.goneAt - seen.shownAt).toBeGreaterThanOrEqual(1100);
-    expect(seen.goneAt - seen.shownAt).toBeLessThan(2000);
+    await clock.run(183);
+    expect(await flash()).toBeNull();
+    await clock.runUntil(async () => (await flash()) !== null, 600, frameMs);
+    expect(await flash()).toEqual([`${target}%`, "Volume"]);
+    // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
+    const pageNow = () => page.evaluate(() => performance.now());
+    const shownAt = await pageNow();
+    expect(shownAt - clickedAt).toBeGreaterThan(200 - 0.001);
+    expect(shownAt - clickedAt).toBeLessThan(200 + 4 * frameMs);
+    // 1100 ms on show, then the fade. The fade runs on the browser's own
+    // animation clock, which the held clock does not hold: by the next look
+    // it may have ended already.
+    const leaving = () =>
+      page.evaluate(() => {
+        const flash = document.querySelector(".result-flash");
+        if (!flash) return "gone";
+        const fades = flash
+          .getAnimations()
+          .some((animation) => Number((animation.effect as KeyframeEffect).getKeyframes().at(-1)?.opacity ?? 1) === 0);
+        return fades ? "fading" : "shown";
+      });
+    await clock.run(1067);
+    expect(await leaving()).toBe("shown");
+    await clock.run(50);
+    expect(["fading", "gone"]).toContain(await leaving());
+    await clock.release();
+    await page.locator(".result-flash").waitFor({ state: "detached" });
     expect(await rowValue(page, "Volume")).toBe(target);
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -12,6 +12,7 @@ import {
   type OpenedPage,
   type OutsideRecord,
 } from "./harness";
+import { holdFrames } from "./pageClock";
 import { lightness } from "./png";
 
 afterAll(closeHarness);
@@ -260,28 +261,24 @@ describe("the welcome window", () => {
     await button.waitFor();
     await page.evaluate(() => {
       const copies: string[] = [];
-      const w = window as unknown as { copies: string[]; copiedFor: Promise<number> };
-      w.copies = copies;
+      (window as unknown as { copies: string[] }).copies = copies;
       Object.defineProperty(navigator, "share", { value: undefined, configurable: true });
       Object.defineProperty(navigator, "clipboard", {
         value: { writeText: async (text: string) => void copies.push(text) },
         configurable: true,
       });
-      const target = document.querySelector('[data-role="share"]')!;
-      w.copiedFor = new Promise((done) => {
-        let since = 0;
-        new MutationObserver(() => {
-          if (target.getAttribute("data-copied") === "true") since = performance.now();
-          else if (since > 0) done(performance.now() - since);
-        }).observe(target, { attributes: true });
-      });
     });
+    // The mark's time is counted on the page's held clock, whatever the machine's load.
+    const clock = await holdFrames(page, { timeouts: true });
+    const copied = page.locator('[data-role="share"][data-copied="true"]', { hasText: "copied" });
     await button.click();
-    await page.locator('[data-role="share"][data-copied="true"]', { hasText: "copied" }).waitFor();
+    await copied.waitFor();
     await snapshot(page, "welcome-copied");
-    const shownFor = await page.evaluate(() => (window as unknown as { copiedFor: Promise<number> }).copiedFor);
-    expect(shownFor).toBeGreaterThanOrEqual(1450);
-    expect(shownFor).toBeLessThan(2500);
+    await clock.run(1483);
+    expect(await copied.count()).toBe(1);
+    await clock.run(33);
+    await copied.waitFor({ state: "detached" });
+    await clock.release();
     expect(await page.evaluate(() => (window as unknown as { copies: string[] }).copies)).toEqual([
       "https://quibblepad.example/quibblepad",
     ]);

@@ -5,7 +5,11 @@
 // settle time) then sees the same time whatever the machine's load; the
 // pointer and keyboard still arrive as real input between runs. Release hands
 // the frames back to the browser, with the page's time going on from where
-// the held clock left it.
+// the held clock left it. With { timeouts: true } the page's timeouts set
+// while held run on the same clock: each fires in the frame step that reaches
+// its due time (a zero delay still fires at once), so a test can show that
+// something happens after so many milliseconds of the page's time, and not
+// before, however slowly the machine runs.
 //
 //   const clock = await holdFrames(page);
 //   await page.mouse.down();
@@ -31,13 +35,16 @@ interface ClockWindow {
 
 // Runs in the page. It takes over inside a real frame, so that the frames the
 // page had already asked for run at the time the held clock starts from.
-function takeOverFrames(frameStep: number): Promise<void> {
+function takeOverFrames([frameStep, holdTimeouts]: [number, boolean]): Promise<void> {
   const w = window as unknown as ClockWindow & Window;
   if (w.__quibblepadClock) return Promise.resolve();
   const realNow = performance.now.bind(performance);
   const realRequest = w.requestAnimationFrame.bind(w);
   const realCancel = w.cancelAnimationFrame.bind(w);
+  const realSetTimeout = w.setTimeout.bind(w);
+  const realClearTimeout = w.clearTimeout.bind(w);
   w.__quibblepadRealFrames = { now: realNow, request: realRequest };
+  w.__quibblepadRealTimeout ??= realSetTimeout;
   return new Promise((installed) =>
     realRequest((frameTime) => {
       let now = frameTime;
@@ -58,6 +65,32 @@ function takeOverFrames(frameStep: number): Promise<void> {
         if (queued.delete(id)) return;
         realCancel(handedOn.get(id) ?? id);
       };
+      // Timeouts set while held, by id, with their due times on the held clock.
+      const timers = new Map<number, { due: number; fire: () => void }>();
+      const timersHandedOn = new Map<number, number>();
+      const fireDue = () => {
+        for (;;) {
+          let next: [number, { due: number; fire: () => void }] | undefined;
+          for (const entry of timers) if (entry[1].due <= now && (!next || entry[1].due < next[1].due)) next = entry;
+          if (!next) return;
+          timers.delete(next[0]);
+          next[1].fire();
+        }
+      };
+      if (holdTimeouts) {
+        w.setTimeout = ((handler: TimerHandler, delay = 0, ...args: unknown[]) => {
+          const fire = () => (typeof handler === "function" ? handler(...args) : undefined);
+          const ms = Math.max(0, Number(delay) || 0);
+          if (!held || ms === 0) return realSetTimeout(fire, ms);
+          const id = nextId++;
+          timers.set(id, { due: now + ms, fire });
+          return id;
+        }) as unknown as Window["setTimeout"];
+        w.clearTimeout = (id?: number) => {
+          if (id !== undefined && timers.delete(id)) return;
+          realClearTimeout(id === undefined ? id : (timersHandedOn.get(id) ?? id));
+        };
+      }
       // A task between frames lets what a frame scheduled (renders, effects) run.
       const nextTask = () =>
         new Promise<void>((done) => {
@@ -72,6 +105,7 @@ function takeOverFrames(frameStep: number): Promise<void> {
           const frames = Math.round(ms / frameStep);
           for (let i = 0; i < frames && held; i++) {
             now += frameStep;
+            fireDue();
             const due = queued;
             queued = new Map();
             for (const callback of due.values()) callback(now);
@@ -84,6 +118,8 @@ function takeOverFrames(frameStep: number): Promise<void> {
           offset = now - realNow();
           for (const [id, callback] of queued) handedOn.set(id, realRequest((time) => callback(time + offset)));
           queued.clear();
+          for (const [id, timer] of timers) timersHandedOn.set(id, realSetTimeout(timer.fire, timer.due - now));
+          timers.clear();
         },
       };
       installed();
@@ -100,8 +136,8 @@ export interface PageClock {
   release(): Promise<void>;
 }
 
-export async function holdFrames(page: Page): Promise<PageClock> {
-  await page.evaluate(takeOverFrames, frameMs);
+export async function holdFrames(page: Page, options: { timeouts?: boolean } = {}): Promise<PageClock> {
+  await page.evaluate(takeOverFrames, [frameMs, options.timeouts ?? false] as [number, boolean]);
   const run = (ms: number) =>
     page.evaluate((time) => (window as unknown as ClockWindow).__quibblepadClock!.run(time), ms);
   return {

@@ -3,6 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, openPage, pageTimePasses, snapshot } from "./harness";
+import { frameMs, holdFrames } from "./pageClock";
 import { flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
@@ -183,15 +184,23 @@ describe("Two dice", () => {
     const opened = await openGame("volume.dicepair", ".dicepair", { reducedMotion: "reduce" });
     const { page } = opened;
     const again = page.getByRole("button", { name: /^roll/ });
+    // The roll runs on frame time: on a held clock its length is the page's
+    // time, whatever the machine's load.
+    const clock = await holdFrames(page);
     for (let n = 1; n <= 6; n++) {
       expect(await page.locator(".dicepair-note").count()).toBe(0);
       const pressed = await now(page);
       await again.click();
       expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("none");
-      await expect.poll(() => keepButton(page).isEnabled()).toBe(true);
-      expect(await now(page) - pressed).toBeLessThan(800);
+      await clock.run(183);
+      expect(await keepButton(page).isEnabled()).toBe(false);
+      await clock.runUntil(() => keepButton(page).isEnabled(), 600, frameMs);
+      // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
+      expect(await now(page) - pressed).toBeGreaterThan(200 - 0.001);
+      expect(await now(page) - pressed).toBeLessThan(200 + 3 * frameMs);
       expect(await again.textContent()).toBe("roll again");
     }
+    await clock.release();
     expect(await page.locator(".dicepair-note").textContent()).toBe("the dice do not care what you wanted");
     await snapshot(page, "dicepair-note");
     await again.click();
