@@ -15,57 +15,36 @@ export async function readout(page: Page): Promise<number> {
 }
 
 // Notes every result flash the page shows, from before its own scripts run
-// (the harness installs it in every page), with when it entered and left the
-// document on the page's clock: a flash is on show for 1.1 s, which a loaded
-// machine can spend before the test looks, and frames there come late.
+// (the harness installs it in every page): a flash is on show for 1.1 s, which
+// a loaded machine can spend before the test looks.
 export const flashRecorderScript = `(() => {
   const record = { shown: [] };
   window.__quibblepadFlashes = record;
   let last = null;
   new MutationObserver(() => {
     const flash = document.querySelector(".result-flash");
-    if (!flash) {
-      if (last) record.shown.at(-1).goneAt = performance.now();
-      return (last = null);
-    }
+    if (!flash) return (last = null);
     const value = flash.querySelector(".result-value")?.textContent?.trim() ?? "";
     const setting = flash.querySelector(".result-setting")?.textContent?.trim() ?? "";
     if (last && last.flash === flash && last.value === value && last.setting === setting) return;
-    const shownAt = last && last.flash === flash ? record.shown.at(-1).shownAt : performance.now();
     last = { flash, value, setting };
-    record.shown.push({ value, setting, shownAt });
+    record.shown.push({ value, setting });
   }).observe(document, { subtree: true, childList: true, characterData: true });
 })();`;
 
-interface ShownFlash {
-  value: string;
-  setting: string;
-  shownAt: number;
-  goneAt?: number;
+interface FlashRecord {
+  shown: { value: string; setting: string }[];
 }
 
 const flashesShown = (page: Page) =>
-  page.evaluate(
-    () => (window as unknown as { __quibblepadFlashes: { shown: ShownFlash[] } }).__quibblepadFlashes.shown,
-  );
+  page.evaluate(() => (window as unknown as { __quibblepadFlashes: FlashRecord }).__quibblepadFlashes.shown);
 
 // How many result flashes the page has shown so far.
 export const flashCount = async (page: Page) => (await flashesShown(page)).length;
 
 // The latest result flash, once the page has shown more than `seenBefore`.
 export async function flashShown(page: Page, seenBefore = 0): Promise<{ value: string; setting: string }> {
-  let shown: ShownFlash[] = [];
+  let shown: FlashRecord["shown"] = [];
   await expect.poll(async () => (shown = await flashesShown(page)).length).toBeGreaterThan(seenBefore);
-  const { value, setting } = shown.at(-1)!;
-  return { value, setting };
-}
-
-// The first result flash after `seenBefore`, once it has left the document,
-// with when it came and went on the page's clock.
-export async function flashCameAndWent(page: Page, seenBefore = 0): Promise<Required<ShownFlash>> {
-  let flash: ShownFlash | undefined;
-  await expect
-    .poll(async () => (flash = (await flashesShown(page))[seenBefore])?.goneAt)
-    .toBeDefined();
-  return flash as Required<ShownFlash>;
+  return shown.at(-1)!;
 }
