@@ -211,8 +211,11 @@ describe("Two dice", () => {
   it("shakes the dice while they roll", async () => {
     const opened = await openGame("brightness.dicepair", ".dicepair");
     const { page } = opened;
+    // On a held clock the roll cannot end before the dice are looked at.
+    const clock = await holdFrames(page);
     await page.getByRole("button", { name: "roll", exact: true }).click();
     expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("dicepair-shake");
+    await clock.release();
     await opened.close();
   });
 });
