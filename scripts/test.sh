@@ -28,7 +28,7 @@ qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs"
 setsid nice -n 10 bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' \
   >build/sanitizer-builds.log 2>&1 &
 builds=$!
-trap 'kill -- -"$builds" 2>/dev/null; qp_desktop_stop' EXIT
+trap 'kill -- -"$builds" 2>/dev/null || true; qp_desktop_stop' EXIT
 for suite in web/e2e/run.sh tests/e2e/run.sh; do
   if [[ -x "$suite" ]]; then
     qp_stage "$suite" "$suite"
