@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
-import { frameMs, holdFrames } from "./pageClock";
+import { frameMs, holdFrames, pageNow } from "./pageClock";
 import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
@@ -86,15 +86,14 @@ describe("the first games on the demonstration backend", () => {
         const flash = document.querySelector(".result-flash");
         return flash && [flash.querySelector(".result-value")!.textContent, flash.querySelector(".result-setting")!.textContent];
       });
-    const clickedAt = await page.evaluate(() => performance.now());
+    const clickedAt = await pageNow(page);
     await radio.click();
     await clock.run(183);
     expect(await flash()).toBeNull();
     await clock.runUntil(async () => (await flash()) !== null, 600, frameMs);
     expect(await flash()).toEqual([`${target}%`, "Volume"]);
     // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
-    const pageNow = () => page.evaluate(() => performance.now());
-    const shownAt = await pageNow();
+    const shownAt = await pageNow(page);
     expect(shownAt - clickedAt).toBeGreaterThan(200 - 0.001);
     expect(shownAt - clickedAt).toBeLessThan(200 + 4 * frameMs);
     // 1100 ms on show, then the fade. The fade runs on the browser's own
@@ -132,7 +131,7 @@ describe("the first games on the demonstration backend", () => {
     const to = await speakerPoint(page, 50, 50);
     const clock = await holdFrames(page);
     await paint(page, line(...from, ...to, 16));
-    const releasedAt = await page.evaluate(() => performance.now());
+    const releasedAt = await pageNow(page);
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(255);
     expect(await alphaAt(page, await speakerPoint(page, 6, 50))).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 25))).toBe(0);
@@ -148,7 +147,7 @@ describe("the first games on the demonstration backend", () => {
     await expect.poll(settledReadout).toBeGreaterThan(0);
     const painted = await readout(page);
     const flash = await flashShown(page);
-    const shownAt = await page.evaluate(() => performance.now());
+    const shownAt = await pageNow(page);
     expect(flash).toEqual({ value: `${painted}%`, setting: "Volume" });
     expect(shownAt - releasedAt).toBeGreaterThanOrEqual(800 + 160);
     expect(await rowValue(page, "Volume")).toBe(String(painted));

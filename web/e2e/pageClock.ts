@@ -19,6 +19,9 @@ import type { Page } from "playwright-core";
 
 export const frameMs = 1000 / 60;
 
+// The page's own time now, held or not.
+export const pageNow = (page: Page) => page.evaluate(() => performance.now());
+
 interface HeldFrames {
   run(ms: number): Promise<void>;
   release(): void;

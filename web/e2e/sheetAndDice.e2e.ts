@@ -3,12 +3,11 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, openPage, pageTimePasses, snapshot } from "./harness";
-import { frameMs, holdFrames } from "./pageClock";
+import { frameMs, holdFrames, pageNow } from "./pageClock";
 import { flashShown, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
-const now = (page: Page) => page.evaluate(() => performance.now());
 const bigNumber = async (page: Page) => (await page.locator(".readout-big").textContent())!.trim();
 
 // Opens the forced game from its row and waits for its root element.
@@ -79,7 +78,7 @@ describe("Answer sheet", () => {
     await snapshot(page, "scantron-empty");
     const rows = Array.from({ length: 30 }, (_, i) => i);
     await strokeDown(page, 0, 29, 1);
-    const releasedAt = await now(page);
+    const releasedAt = await pageNow(page);
     // Every row crossed took a mark (painted on the sheet's next frames,
     // which a loaded machine delays); only the dark ones count.
     let marks: string[] = [];
@@ -91,7 +90,7 @@ describe("Answer sheet", () => {
     expect(dark).toBeGreaterThan(15);
     expect(await bigNumber(page)).toBe(String(dark));
     const flash = await flashShown(page);
-    expect(await now(page) - releasedAt).toBeGreaterThanOrEqual(800 + 160);
+    expect(await pageNow(page) - releasedAt).toBeGreaterThanOrEqual(800 + 160);
     expect(flash).toEqual({ value: `${dark}%`, setting: "Volume" });
     expect(await rowValue(page, "Volume")).toBe(String(dark));
     expect(opened.pageErrors).toEqual([]);
@@ -189,15 +188,15 @@ describe("Two dice", () => {
     const clock = await holdFrames(page);
     for (let n = 1; n <= 6; n++) {
       expect(await page.locator(".dicepair-note").count()).toBe(0);
-      const pressed = await now(page);
+      const pressed = await pageNow(page);
       await again.click();
       expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("none");
       await clock.run(183);
       expect(await keepButton(page).isEnabled()).toBe(false);
       await clock.runUntil(() => keepButton(page).isEnabled(), 600, frameMs);
       // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
-      expect(await now(page) - pressed).toBeGreaterThan(200 - 0.001);
-      expect(await now(page) - pressed).toBeLessThan(200 + 3 * frameMs);
+      expect(await pageNow(page) - pressed).toBeGreaterThan(200 - 0.001);
+      expect(await pageNow(page) - pressed).toBeLessThan(200 + 3 * frameMs);
       expect(await again.textContent()).toBe("roll again");
     }
     await clock.release();
@@ -326,13 +325,13 @@ describe("Calculate", () => {
     await page.keyboard.type(`x${volume}`.split("").join("-"));
     expect(await field.inputValue()).toBe(String(volume));
     await snapshot(page, "calculate-typed");
-    const answeredAt = await now(page);
+    const answeredAt = await pageNow(page);
     await page.keyboard.press("Enter");
     expect(await page.locator(".calc-verdict").textContent()).toBe("correct.");
     expect(await field.isDisabled()).toBe(true);
     await snapshot(page, "calculate-answered");
     expect(await flashShown(page)).toEqual({ value: `${volume}%`, setting: "Volume" });
-    expect(await now(page) - answeredAt).toBeGreaterThanOrEqual(900);
+    expect(await pageNow(page) - answeredAt).toBeGreaterThanOrEqual(900);
     expect(await rowValue(page, "Volume")).toBe(String(volume));
     expect(opened.pageErrors).toEqual([]);
     await opened.close();
