@@ -74,7 +74,7 @@ export const PondScene = memo(function PondScene({ scene, strands, fish, frozen,
       })}
       {fish.map((one, i) => (
         <g key={one.network.ssid} data-ssid={one.network.ssid} data-secure={one.network.secure}>
-          <g ref={(el) => void (els.fish[i] = el)} className="fishing-fish" transform={fishPlace(one.x, one.y)}>
+          <g ref={(el) => void (els.fish[i] = el)} className="fishing-fish" transform={fishPlace(Math.round(one.x * 100), Math.round(one.y * 100))}>
             <g ref={(el) => void (els.shapes[i] = el)} transform={fishScale(one.dir, one.size)}>
               <path className="fishing-body" d={fishTail} />
               <path className="fishing-body" d={fishBody} />
@@ -93,7 +93,7 @@ export const PondScene = memo(function PondScene({ scene, strands, fish, frozen,
                 </g>
               ) : null}
             </g>
-            <text ref={(el) => void (els.names[i] = el)} className="fishing-name" y={24} textAnchor="middle">
+            <text ref={(el) => void (els.names[i] = el)} className="fishing-name" x={0} y={24} textAnchor="middle">
               {truncateName(one.network.ssid)}
             </text>
           </g>

@@ -1,6 +1,6 @@
 // The pond's SVG shapes as path texts: water, sand, kelp, rod, line and splash.
 import type { CastPose, Point, SceneGeometry } from "./fishingMath";
-import { text2 } from "./numberText";
+import { hundredthsText, text2 } from "./numberText";
 import { PathText } from "./pathText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
@@ -136,8 +136,8 @@ export function splashStrokes(hookColumn: number, p: number): { transform: strin
 
 // A fish is drawn as a group placed at the fish, holding its name and, in a
 // group of its own, its shape scaled to face its way: a frame moves both with
-// one transform.
-export const fishPlace = (x: number, y: number) => `translate(${text2(x)} ${text2(y)})`;
+// one transform. The place is given in whole hundredths.
+export const fishPlace = (x: number, y: number) => `translate(${hundredthsText(x)} ${hundredthsText(y)})`;
 
 export const fishScale = (dir: number, size: number) => `scale(${dir * size} ${size})`;
 

@@ -7,7 +7,9 @@ const space = 0x20;
 const minus = 0x2d;
 const point = 0x2e;
 const zero = 0x30;
-const decoder = new TextDecoder();
+// The texts are ASCII: the single-byte decoder reads them fastest in both
+// engines.
+const decoder = new TextDecoder("latin1");
 
 export class PathText {
   private bytes = new Uint8Array(1024);

@@ -59,12 +59,21 @@ describe("the pond's drawing", () => {
     expect(els.hook!.getAttribute("transform")).toBe("translate(220.00 42.00)");
   });
 
-  it("keeps each name below its bobbing fish", () => {
-    const { draw, fish, nameAt } = drawing(false);
-    draw(1300);
-    const bob = 1.5 * Math.sin(1300 / 480 + 1.7);
-    expect(fish(1)[1]).toBe(`translate(200 ${Math.round((220 + bob) * 100) / 100}) scale(-0.9 0.9)`);
-    expect(nameAt(1)[1]).toBeCloseTo(220 + bob + 13 * 0.9 + 11, 2);
+  it("keeps each name where its own x and y to 2 decimals would put it, below its bobbing fish", () => {
+    const { pond, draw, fish, nameAt } = drawing(false);
+    const hundredths = (v: number) => Math.round(v * 100);
+    // A size whose name drop is no whole count of hundredths.
+    pond.fish[1]!.size = 0.937;
+    // From 200.005, which toFixed rounds down and Math.round up, on.
+    for (let now = 1000; now < 4000; now += 7) {
+      pond.fish[1]!.x = now === 1000 ? 200.005 : 200 + now / 997;
+      draw(now);
+      const bob = 1.5 * Math.sin(now / 480 + 1.7);
+      const { x, y } = pond.fish[1]!;
+      expect(fish(1)[1]).toBe(`translate(${hundredths(x) / 100} ${hundredths(y + bob) / 100}) scale(-0.937 0.937)`);
+      const name = [x.toFixed(2), (y + bob + 13 * 0.937 + 11).toFixed(2)].map((t) => hundredths(Number(t)));
+      expect(nameAt(1).map(hundredths)).toEqual(name);
+    }
   });
 
   it("on the card hangs the caught fish from the hook and hides the others, until fishing again", () => {

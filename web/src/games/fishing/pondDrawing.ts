@@ -15,7 +15,7 @@ import {
   wavingWater,
 } from "./fishingDraw";
 import { type Fish, rodTip, type SceneGeometry } from "./fishingMath";
-import { fixed2, text2 } from "./numberText";
+import { fixed2, fixedHundredths, hundredthsText } from "./numberText";
 import type { Pond } from "./pond";
 import type { KelpAt } from "./swayingKelp";
 
@@ -115,9 +115,14 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
     els.write(name, "visibility", visibility);
     if (!swimming) continue;
     const bob = still ? 0 : 1.5 * Math.sin(now / 480 + 1.7 * i);
-    els.write(group, "transform", fishPlace(one.x, one.y + bob));
+    const x = Math.round(one.x * 100);
+    const y = Math.round((one.y + bob) * 100);
+    els.write(group, "transform", fishPlace(x, y));
     els.write(shape, "transform", els.scaleOf(one));
-    els.write(name, "y", text2(nameDrop(one.size)));
+    // The name stands, to 2 decimals, where its own x and y used to put it;
+    // in the group that is an offset that seldom changes.
+    els.write(name, "x", hundredthsText(fixedHundredths(one.x) - x));
+    els.write(name, "y", hundredthsText(fixedHundredths(one.y + bob + nameDrop(one.size)) - y));
   }
   els.write(els.hook, "transform", `translate(${fixed2(hook.x)} ${fixed2(hook.y)})`);
 }
