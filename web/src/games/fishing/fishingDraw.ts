@@ -22,7 +22,7 @@ export function wavingWater(width: number, waterLine: number): (s: number) => st
     const t = 1.3 * s;
     for (let i = 0; i < xs.length; i++) {
       const y = waterLine + waveAmplitude * Math.sin(xs[i]! / 26 + t);
-      text.letter(i === 0 ? "M" : "L").point(100 * xs[i]!, Math.round(y * 100), 100);
+      text.letter(i === 0 ? "M" : "L").point(100 * xs[i]!, Math.round(y * 100));
     }
     return text.take();
   };

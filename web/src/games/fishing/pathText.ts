@@ -1,20 +1,24 @@
-// A path text written digit by digit into a byte buffer and read out as one
-// string. The pond prints hundreds of numbers a frame; joining them as
-// strings costs the engines (WebKit's most of all) far more than writing the
-// bytes and decoding them once.
+// A path text written byte by byte into a buffer and read out as one string.
+// The pond prints hundreds of numbers a frame; copying each number's bytes
+// from a table and decoding the whole once costs both engines less than
+// joining strings (WebKit's most of all).
 
 const space = 0x20;
 const minus = 0x2d;
-const point = 0x2e;
-const zero = 0x30;
+const encoder = new TextEncoder();
 // The texts are ASCII: the single-byte decoder reads them fastest in both
 // engines.
 const decoder = new TextDecoder("latin1");
 
+// The bytes of whole numbers below `tabledWholes`, made when first needed,
+// and of every count of hundredths as the shortest print ends: ".05", ".5", "".
+const tabledWholes = 4096;
+const wholeBytes: Uint8Array[] = [];
+const centBytes = Array.from({ length: 100 }, (_, c) => encoder.encode(c === 0 ? "" : String(c / 100).slice(1)));
+
 export class PathText {
   private bytes = new Uint8Array(1024);
   private length = 0;
-  private readonly digits = new Uint8Array(24);
 
   // A command letter ("M", "Q", ...).
   letter(code: string): this {
@@ -23,13 +27,13 @@ export class PathText {
     return this;
   }
 
-  // The point (x, y), each a whole count of 1/`scale` (1, 100 or 1000), printed
-  // as the shortest text of that value.
-  point(x: number, y: number, scale: number): this {
-    this.number(x, scale);
+  // The point (x, y), each a whole count of hundredths, printed as the
+  // shortest text of that value (as `${x / 100}` prints it).
+  point(x: number, y: number): this {
+    this.hundredths(x);
     this.room(1);
     this.bytes[this.length++] = space;
-    this.number(y, scale);
+    this.hundredths(y);
     return this;
   }
 
@@ -47,27 +51,20 @@ export class PathText {
     return text;
   }
 
-  // `count` of 1/`scale`, as `${count / scale}` prints it for a whole count.
-  private number(count: number, scale: number): void {
-    const decimals = scale === 1000 ? 3 : scale === 100 ? 2 : scale === 1 ? 0 : -1;
+  private hundredths(count: number): void {
     const size = count < 0 ? -count : count;
-    if (decimals < 0 || !(size < 1e15) || !Number.isInteger(count)) {
-      this.ascii(String(count / scale));
+    const whole = Math.floor(size / 100);
+    if (!(whole < tabledWholes) || !Number.isInteger(count)) {
+      this.ascii(String(count / 100));
       return;
     }
-    this.room(24);
-    const { bytes, digits } = this;
+    const digits = (wholeBytes[whole] ??= encoder.encode(String(whole)));
+    const cents = centBytes[size - whole * 100]!;
+    this.room(1 + digits.length + cents.length);
+    const { bytes } = this;
     if (count < 0) bytes[this.length++] = minus;
-    // The digits, lowest first, at least one whole digit.
-    let n = 0;
-    for (let rest = size; rest > 0 || n <= decimals; rest = Math.floor(rest / 10)) digits[n++] = zero + (rest % 10);
-    let lowest = 0;
-    while (lowest < decimals && digits[lowest] === zero) lowest++;
-    for (let i = n - 1; i >= decimals; i--) bytes[this.length++] = digits[i]!;
-    if (lowest < decimals) {
-      bytes[this.length++] = point;
-      for (let i = decimals - 1; i >= lowest; i--) bytes[this.length++] = digits[i]!;
-    }
+    for (let i = 0; i < digits.length; i++) bytes[this.length++] = digits[i]!;
+    for (let i = 0; i < cents.length; i++) bytes[this.length++] = cents[i]!;
   }
 
   private ascii(text: string): void {

@@ -47,15 +47,15 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
       xs[k] = c - half[k]!;
       if (k < n - 1) xs[count - 1 - k] = c + half[k]!;
     }
-    text.letter("M").point(hundredths(xs[0]!), y[0]!, 100);
+    text.letter("M").point(hundredths(xs[0]!), y[0]!);
     for (let i = 1; i < count - 1; i++) {
-      text.letter("Q").point(hundredths(xs[i]!), y[i]!, 100).gap();
-      text.point(hundredths((xs[i]! + xs[i + 1]!) / 2), midY[i]!, 100);
+      text.letter("Q").point(hundredths(xs[i]!), y[i]!).gap();
+      text.point(hundredths((xs[i]! + xs[i + 1]!) / 2), midY[i]!);
     }
-    text.letter("L").point(hundredths(xs[count - 1]!), y[count - 1]!, 100).letter("Z");
+    text.letter("L").point(hundredths(xs[count - 1]!), y[count - 1]!).letter("Z");
     const outline = text.take();
     for (let k = 0; k < kelpRibPoints; k++) {
-      text.letter(k === 0 ? "M" : "L").point(hundredths(centres[k]!), y[k]!, 100);
+      text.letter(k === 0 ? "M" : "L").point(hundredths(centres[k]!), y[k]!);
     }
     return { outline, rib: text.take() };
   };
