@@ -74,7 +74,11 @@ export const PondScene = memo(function PondScene({ scene, strands, fish, frozen,
       })}
       {fish.map((one, i) => (
         <g key={one.network.ssid} data-ssid={one.network.ssid} data-secure={one.network.secure}>
-          <g ref={(el) => void (els.fish[i] = el)} className="fishing-fish" transform={fishPlace(Math.round(one.x * 100), Math.round(one.y * 100))}>
+          <g
+            ref={(el) => void (els.fish[i] = el)}
+            className="fishing-fish"
+            transform={fishPlace(Math.round(one.x * 100), Math.round(one.y * 100))}
+          >
             <g ref={(el) => void (els.shapes[i] = el)} transform={fishScale(one.dir, one.size)}>
               <path className="fishing-body" d={fishTail} />
               <path className="fishing-body" d={fishBody} />

@@ -119,8 +119,9 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
     const y = Math.round((one.y + bob) * 100);
     els.write(group, "transform", fishPlace(x, y));
     els.write(shape, "transform", els.scaleOf(one));
-    // The name stands, to 2 decimals, where its own x and y used to put it;
-    // in the group that is an offset that seldom changes.
+    // The name stands at the fish's x and its drop below the bobbing fish,
+    // each rounded as toFixed(2) rounds; in the group that is an offset that
+    // seldom changes.
     els.write(name, "x", hundredthsText(fixedHundredths(one.x) - x));
     els.write(name, "y", hundredthsText(fixedHundredths(one.y + bob + nameDrop(one.size)) - y));
   }
