@@ -3,7 +3,8 @@
 // memory of its process tree once the three pages have loaded, measured side
 // by side with three blank related web views (the floor that WebKit itself
 // costs), in all and by owner (each library, the fonts, the engine's
-// allocators and compiled code, ...). Each run is a fresh process with an empty home; the program
+// allocators and compiled code, ...), and once more with the JavaScript
+// engine's JIT off to size its part. Each run is a fresh process with an empty home; the program
 // and the blank views take turns. The program's runs are ordinary starts, with the welcome already
 // recorded as seen: on a first run the welcome window is shown, which three hidden blank views
 // cannot be compared with.
@@ -20,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_probe.hpp"
@@ -186,8 +188,10 @@ struct Sample {
   Reading reading;
 };
 
-// Runs this executable once more as a fresh process with an empty home.
-bool run_child(const char* self, const char* mode, int run, Sample& sample) {
+// Runs this executable once more as a fresh process with an empty home and
+// `variables` added to its environment.
+bool run_child(const char* self, const char* mode, int run, Sample& sample,
+               const std::vector<std::pair<const char*, const char*>>& variables = {}) {
   const auto home = std::filesystem::temp_directory_path() /
                     ("qp-bench-" + std::to_string(getpid()) + "-" + mode + std::to_string(run));
   std::filesystem::create_directories(home);
@@ -207,6 +211,7 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample) {
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     unsetenv("QP_OPEN_PANEL");
+    for (const auto& [name, value] : variables) setenv(name, value, 1);
     setenv(kStartVariable, std::to_string(qp::bench::monotonic_ms()).c_str(), 1);
     execl("/proc/self/exe", self, mode, nullptr);
     _exit(127);
@@ -326,6 +331,10 @@ int main(int argc, char** argv) {
   std::vector<double> blank_pss, blank_anon;
   std::map<std::string, OwnerRuns> owners, blank_owners;
   std::vector<double> root_anon, web_anon, blank_root_anon, blank_web_anon;
+  // The program once more with JavaScriptCore's JIT off (an engine option
+  // the web process reads from its environment, not a setting of the
+  // program): the difference sizes what the JIT holds of the pages' memory.
+  std::vector<double> jitless_pss, jitless_anon, jitless_web_anon;
   int missing_commands = 0, processes = 0, blank_processes = 0, program_runs = 0;
   for (int run = 0; run < kRuns; ++run) {
     Sample program;
@@ -346,6 +355,12 @@ int main(int argc, char** argv) {
       web_anon.push_back(static_cast<double>(program.reading.memory.web_anon_kb));
       processes = program.reading.processes;
       add_owners(owners, program.reading.owners, program_runs - 1);
+    }
+    Sample jitless;
+    if (run_child(argv[0], "--program", run, jitless, {{"JSC_useJIT", "false"}})) {
+      jitless_pss.push_back(static_cast<double>(jitless.reading.memory.pss_kb));
+      jitless_anon.push_back(static_cast<double>(jitless.reading.memory.pss_anon_kb));
+      jitless_web_anon.push_back(static_cast<double>(jitless.reading.memory.web_anon_kb));
     }
     Sample blank;
     if (run_child(argv[0], "--blank", run, blank)) {
@@ -404,6 +419,16 @@ int main(int argc, char** argv) {
         mib(percentile(root, 50)), mib(percentile(web, 50)), mib(percentile(rest, 50)));
   };
   print_parts(anon, root_anon, web_anon);
+  if (!jitless_pss.empty()) {
+    std::printf(
+        "  the same start with JavaScriptCore's JIT off (JSC_useJIT=false, for this measurement "
+        "only): PSS %.1f MiB, private anonymous PSS %.1f MiB (web process %.1f MiB); the JIT's "
+        "part: PSS %.1f MiB, private anonymous %.1f MiB\n",
+        mib(percentile(jitless_pss, 50)), mib(percentile(jitless_anon, 50)),
+        mib(percentile(jitless_web_anon, 50)),
+        mib(percentile(pss, 50) - percentile(jitless_pss, 50)),
+        mib(percentile(anon, 50) - percentile(jitless_anon, 50)));
+  }
   if (!blank_pss.empty()) {
     std::printf(
         "  three blank related web views (%d processes): PSS %.1f MiB (%.1f..%.1f), "
