@@ -4,12 +4,22 @@
 qp_desktop_pids=()
 qp_desktop_start() {
   if [[ -z "${DISPLAY:-}" ]]; then
-    local n
-    for n in $(seq 90 120); do [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break; done
-    export DISPLAY=":$n"
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes a free display number itself (so desktops started at once
+    # never pick the same one) and writes it once it accepts connections.
+    local n number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     qp_desktop_pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    until read -r n <"$number_file"; do
+      if ! kill -0 "${qp_desktop_pids[-1]}" 2>/dev/null; then
+        echo "Xvfb did not start" >&2
+        rm -f "$number_file"
+        return 1
+      fi
+      sleep 0.1
+    done
+    rm -f "$number_file"
+    export DISPLAY=":$n"
     openbox >/dev/null 2>&1 &
     qp_desktop_pids+=($!)
     sleep 0.5

@@ -1,9 +1,12 @@
 """The sign-up and the usage statistics of the real program, end to end,
 against an HTTPS server of this test on loopback: the program's loopback
-build (build-loopback/, whose service host is 127.0.0.1:47443 and whose HTTP
-client trusts the test's own certificate authority) sends its requests
-there, and the server checks what arrived, byte for byte."""
+build (build-loopback/, or QP_LOOPBACK_EXECUTABLE, whose HTTP client trusts
+the test's own certificate authority) sends its requests there, and the
+server checks what arrived, byte for byte. Each build folder's program has its
+own service host, an address of 127.0.0.0/8 written beside it in
+service-host, so the tests of two checkouts can run at once."""
 
+import os
 import re
 import shutil
 import ssl
@@ -16,16 +19,22 @@ from pathlib import Path
 from qp_e2e import (ROOT, Quibblepad, focus_page, key, pixels_apart, run_tests, settled_shot,
                     wait_until, x)
 
-LOOPBACK_BUILD = ROOT / "build-loopback" / "src" / "quibblepad"
-PORT = 47443
+LOOPBACK_BUILD = Path(os.environ.get("QP_LOOPBACK_EXECUTABLE",
+                                    ROOT / "build-loopback" / "src" / "quibblepad"))
 
 
-def make_certificates(folder: Path) -> tuple[Path, Path, Path]:
-    """A certificate authority of the test and a server certificate for 127.0.0.1."""
+def service_address() -> tuple[str, int]:
+    """The loopback program's service host, as its build wrote it."""
+    address, port = (LOOPBACK_BUILD.parent / "service-host").read_text().strip().rsplit(":", 1)
+    return address, int(port)
+
+
+def make_certificates(folder: Path, address: str) -> tuple[Path, Path, Path]:
+    """A certificate authority of the test and a server certificate for the address."""
     ca_key, ca, key_file, csr, cert = (folder / n for n in
                                        ("ca.key", "ca.pem", "server.key", "server.csr", "server.pem"))
     ext = folder / "server.ext"
-    ext.write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+    ext.write_text(f"subjectAltName=IP:{address}\nbasicConstraints=CA:FALSE\n"
                    "extendedKeyUsage=serverAuth\n")
     run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=60)
     run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(ca_key), "-out", str(ca),
@@ -33,7 +42,7 @@ def make_certificates(folder: Path) -> tuple[Path, Path, Path]:
         "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key_file), "-out", str(csr),
-        "-subj", "/CN=127.0.0.1")
+        "-subj", f"/CN={address}")
     run("x509", "-req", "-in", str(csr), "-CA", str(ca), "-CAkey", str(ca_key),
         "-CAcreateserial", "-out", str(cert), "-days", "1", "-extfile", str(ext))
     return ca, cert, key_file
@@ -49,7 +58,8 @@ class Received:
             return [r for r in self.requests if r[0] == path]
 
 
-def serve(received: Received, cert: Path, key_file: Path) -> ThreadingHTTPServer:
+def serve(received: Received, address: tuple[str, int], cert: Path,
+          key_file: Path) -> ThreadingHTTPServer:
     class Handler(BaseHTTPRequestHandler):
         def do_POST(self) -> None:  # noqa: N802 - the handler's own name
             body = self.rfile.read(int(self.headers.get("content-length", "0")))
@@ -62,7 +72,7 @@ def serve(received: Received, cert: Path, key_file: Path) -> ThreadingHTTPServer
         def log_message(self, *args) -> None:
             pass
 
-    server = ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
+    server = ThreadingHTTPServer(address, Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(str(cert), str(key_file))
     server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -83,11 +93,12 @@ def test_the_sign_up_and_a_statistics_event_reach_the_service_as_sent():
     assert LOOPBACK_BUILD.exists(), f"no loopback build at {LOOPBACK_BUILD} (scripts/build.sh)"
     folder = Path(tempfile.mkdtemp(prefix="qp-e2e-loopback-"))
     try:
-        ca, cert, key_file = make_certificates(folder)
+        address = service_address()
+        ca, cert, key_file = make_certificates(folder, address[0])
         received = Received()
-        server = serve(received, cert, key_file)
+        server = serve(received, address, cert, key_file)
         try:
-            env = {"QP_TEST_CA_BUNDLE": str(ca), "no_proxy": "127.0.0.1"}
+            env = {"QP_TEST_CA_BUNDLE": str(ca), "no_proxy": address[0]}
             with Quibblepad(env=env, executable=LOOPBACK_BUILD, first_run=True) as app:
                 app.wait_for_windows()
                 # The settings page counts its promotion card's view at start.

@@ -249,30 +249,34 @@ describe("Dice", () => {
     expect(await page.locator(".dice .legend").first().textContent()).toBe("shake the cup");
     expect(await page.getByRole("button", { name: "keep" }).count()).toBe(0);
     await snapshot(page, "dice-idle");
-    // Record, frame by frame, how many tiles are locked until keep shows.
-    // Also note, on the page's clock, the release and the frame keep shows in.
+    // The roll runs on frame time: on a held clock its length is the page's
+    // time, whatever the machine's load. Record, frame by frame, how many
+    // tiles are locked until keep shows; also note the release on the page's
+    // clock.
+    const clock = await holdFrames(page);
     await page.evaluate(() => {
-      const w = window as unknown as { __locks: number[]; __released: number; __ready: number };
+      const w = window as unknown as { __locks: number[]; __released: number };
       w.__locks = [];
       window.addEventListener("pointerup", () => (w.__released = performance.now()), { capture: true, once: true });
-      const look = (time: number) => {
+      const look = () => {
         w.__locks.push(document.querySelectorAll('.dice-tile[data-locked="true"]').length);
-        if (document.querySelector(".dice-actions button")) w.__ready = time;
-        else requestAnimationFrame(look);
+        if (!document.querySelector(".dice-actions button")) requestAnimationFrame(look);
       };
-      look(performance.now());
+      look();
     });
     const travelled = await shake(page, 8);
     // The roll lasts 0.7 of the tumble time plus up to 0.8 more for 900 px of shaking.
     const tumble = 1000 * (0.7 + Math.min(travelled / 900, 1) * 0.8);
     const keep = page.getByRole("button", { name: "keep" });
-    await keep.waitFor();
-    const rolled = await page.evaluate(() => {
-      const w = window as unknown as { __released: number; __ready: number };
-      return w.__ready - w.__released;
-    });
-    expect(rolled).toBeGreaterThanOrEqual(tumble);
-    expect(rolled).toBeLessThan(tumble + 250);
+    // One frame at a time: keep shows after the first frame at or past the roll's end.
+    await clock.runUntil(() => keep.isVisible(), 3000, frameMs);
+    const released = await page.evaluate(() => (window as unknown as { __released: number }).__released);
+    const rolled = (await pageNow(page)) - released;
+    // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
+    expect(rolled).toBeGreaterThan(tumble - 0.001);
+    expect(rolled).toBeLessThan(tumble + frameMs + 0.001);
+    await clock.run(frameMs);
+    await clock.release();
     expect(await page.locator(".dice .legend").first().textContent()).toBe("roll 1");
     // Locked at first, unlocked while shaking, then the tens lock before the units.
     const locks = await page.evaluate(() => (window as unknown as { __locks: number[] }).__locks);
