@@ -3,11 +3,13 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "shell/gtk/gobject_util.hpp"
 
@@ -53,7 +55,75 @@ std::vector<pid_t> tree(pid_t root) {
   return members;
 }
 
+// "own" for the root, "web" for a WebKit web process, "network" for any other
+// helper (WebKit's network process).
+std::string process_kind(pid_t pid, pid_t root) {
+  if (pid == root) return "own";
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  // The kernel keeps 15 characters of "WebKitWebProcess".
+  return name.starts_with("WebKitWebProces") ? "web" : "network";
+}
+
+bool has(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The owner of one mapping, from its path (empty for unnamed memory) and
+// permissions.
+std::string owner_of(const std::string& path, const std::string& perms) {
+  if (path.empty()) {
+    // Unnamed executable memory is the JavaScript engine's compiled code.
+    return has(perms, "x") ? "anonymous executable (JIT code)"
+                           : "anonymous (JS heap, bmalloc/libpas, other allocators)";
+  }
+  if (path == "[heap]") return "[heap] (C allocator)";
+  if (path.starts_with("[stack")) return "stacks";
+  if (path.starts_with("[")) return path;
+  if (path.starts_with("/memfd:")) return "memfd " + path.substr(7, path.find(' ') - 7);
+  if (has(path, "/fonts/") || path.ends_with(".ttf") || path.ends_with(".otf") ||
+      path.ends_with(".ttc")) {
+    return "fonts";
+  }
+  if (has(path, "/dri") || has(path, "mesa") || has(path, "libGL") || has(path, "libEGL") ||
+      has(path, "libgbm") || has(path, "libLLVM")) {
+    return "GL/Mesa";
+  }
+  const auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (const auto so = name.find(".so"); so != std::string::npos) name.resize(so + 3);
+  return name;
+}
+
 }  // namespace
+
+std::map<std::string, OwnerMemory> memory_by_owner(pid_t root) {
+  std::map<std::string, OwnerMemory> owners;
+  for (const pid_t pid : tree(root)) {
+    const std::string kind = process_kind(pid, root);
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    OwnerMemory* owner = nullptr;
+    while (std::getline(smaps, line)) {
+      // A mapping's header: "start-end perms offset dev inode [path]".
+      if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+          line.find('-') < line.find(' ')) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, path);
+        owner = &owners[kind + " " + owner_of(path, perms)];
+        continue;
+      }
+      if (owner == nullptr) continue;
+      // A private mapping's anonymous pages are its own (the tree's
+      // processes do not fork each other), so their size is their PSS.
+      if (line.starts_with("Pss:")) owner->pss_kb += std::atol(line.c_str() + 4);
+      if (line.starts_with("Anonymous:")) owner->anon_kb += std::atol(line.c_str() + 10);
+    }
+  }
+  return owners;
+}
 
 void add_page_probe(shell::Window& window,
                     std::function<void(const std::string&, const std::string&)> on_stage) {
@@ -77,19 +147,16 @@ void add_page_probe(shell::Window& window,
 TreeMemory tree_memory(pid_t root) {
   TreeMemory total;
   for (const pid_t pid : tree(root)) {
-    const std::string dir = "/proc/" + std::to_string(pid);
-    std::string name;
-    std::getline(std::ifstream(dir + "/comm"), name);
-    std::ifstream rollup(dir + "/smaps_rollup");
+    const std::string kind = process_kind(pid, root);
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
       if (line.starts_with("Pss:")) total.pss_kb += std::atol(line.c_str() + 4);
       if (!line.starts_with("Pss_Anon:")) continue;
       const long anon = std::atol(line.c_str() + 9);
       total.pss_anon_kb += anon;
-      if (pid == root) total.root_anon_kb += anon;
-      // The kernel keeps 15 characters of "WebKitWebProcess".
-      if (name.starts_with("WebKitWebProces")) total.web_anon_kb += anon;
+      if (kind == "own") total.root_anon_kb += anon;
+      if (kind == "web") total.web_anon_kb += anon;
     }
   }
   return total;

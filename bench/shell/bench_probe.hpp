@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,19 @@ struct TreeMemory {
   long web_anon_kb = 0;
 };
 TreeMemory tree_memory(pid_t root);
+
+// Who holds the memory of each process of the tree: the proportional set size
+// of its mappings and their private anonymous part (copied-on-write pages of
+// a library, the unnamed memory of allocators), grouped by owner (a library,
+// the fonts, the engine's executable code, the unnamed anonymous memory of the
+// engine's allocators and JavaScript heap, the C heap...). Keys are
+// "<process> <owner>", the process being "own", "web" or "network" (any other
+// helper).
+struct OwnerMemory {
+  long pss_kb = 0;
+  long anon_kb = 0;
+};
+std::map<std::string, OwnerMemory> memory_by_owner(pid_t root);
 int tree_size(pid_t root);
 
 double monotonic_ms();

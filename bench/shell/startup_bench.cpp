@@ -2,10 +2,12 @@
 // shell sees the document start to load) and on to its first command, and the
 // memory of its process tree once the three pages have loaded, measured side
 // by side with three blank related web views (the floor that WebKit itself
-// costs). Each run is a fresh process with an empty home; the program and the
-// blank views take turns. The program's runs are ordinary starts, with the
-// welcome already recorded as seen: on a first run the welcome window is
-// shown, which three hidden blank views cannot be compared with.
+// costs), in all and by owner (each library, the fonts, the engine's
+// allocators and compiled code, ...), and once more with the JavaScript
+// engine's JIT off to size its part. Each run is a fresh process with an empty home; the program
+// and the blank views take turns. The program's runs are ordinary starts, with the welcome already
+// recorded as seen: on a first run the welcome window is shown, which three hidden blank views
+// cannot be compared with.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_probe.hpp"
@@ -38,21 +42,40 @@ constexpr const char* kStartVariable = "QP_BENCH_EXEC_MS";
 constexpr guint kSettleMs = 1500;
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
+using Owners = std::map<std::string, qp::bench::OwnerMemory>;
+
+// What the program and the blank views both read once their pages have
+// settled.
+struct Reading {
+  qp::bench::TreeMemory memory;
+  Owners owners;
+  int processes = 0;
+};
+
+Reading read_tree() {
+  return {qp::bench::tree_memory(getpid()), qp::bench::memory_by_owner(getpid()),
+          qp::bench::tree_size(getpid())};
+}
+
 struct Figures {
   std::map<std::string, double> committed;
   double first_command = kMissing;  // none before the memory was read: missing
   std::map<std::string, double> loaded;
-  qp::bench::TreeMemory memory;
-  int processes = 0;
+  Reading reading;
   qp::shell::AppHandle app;
 };
 
-void print_memory_line(double committed, double first_command, double panel_loaded,
-                       double welcome_loaded, double settings_loaded,
-                       const qp::bench::TreeMemory& memory, int processes) {
+// One line of figures, then one "owner\t<process owner>\t<PSS kB>\t<anonymous kB>"
+// line per owner.
+void print_memory_lines(double committed, double first_command, double panel_loaded,
+                        double welcome_loaded, double settings_loaded, const Reading& reading) {
+  const auto& memory = reading.memory;
   std::printf("%.1f %.1f %.1f %.1f %.1f %ld %ld %ld %ld %d\n", committed, first_command,
               panel_loaded, welcome_loaded, settings_loaded, memory.pss_kb, memory.pss_anon_kb,
-              memory.root_anon_kb, memory.web_anon_kb, processes);
+              memory.root_anon_kb, memory.web_anon_kb, reading.processes);
+  for (const auto& [owner, kb] : reading.owners) {
+    std::printf("owner\t%s\t%ld\t%ld\n", owner.c_str(), kb.pss_kb, kb.anon_kb);
+  }
   std::fflush(stdout);
 }
 
@@ -75,8 +98,7 @@ int program_child(double exec_ms) {
             kSettleMs,
             +[](gpointer data) -> gboolean {
               auto* f = static_cast<Figures*>(data);
-              f->memory = qp::bench::tree_memory(getpid());
-              f->processes = qp::bench::tree_size(getpid());
+              f->reading = read_tree();
               f->app->request_exit(0);
               return G_SOURCE_REMOVE;
             },
@@ -98,16 +120,14 @@ int program_child(double exec_ms) {
   auto application = builder->build(std::move(*context));
   if (!application) return 3;
   (*application)->run();
-  print_memory_line(figures.committed["panel"], figures.first_command, figures.loaded["panel"],
-                    figures.loaded["welcome"], figures.loaded["settings"], figures.memory,
-                    figures.processes);
+  print_memory_lines(figures.committed["panel"], figures.first_command, figures.loaded["panel"],
+                     figures.loaded["welcome"], figures.loaded["settings"], figures.reading);
   std::_Exit(0);
 }
 
 struct BlankRun {
   int loaded = 0;
-  qp::bench::TreeMemory memory;
-  int processes = 0;
+  Reading reading;
 };
 
 // Three hidden windows with related web views (one web process, as the
@@ -148,8 +168,7 @@ int blank_child() {
               kSettleMs,
               +[](gpointer blank) -> gboolean {
                 auto* b = static_cast<BlankRun*>(blank);
-                b->memory = qp::bench::tree_memory(getpid());
-                b->processes = qp::bench::tree_size(getpid());
+                b->reading = read_tree();
                 gtk_main_quit();
                 return G_SOURCE_REMOVE;
               },
@@ -159,19 +178,20 @@ int blank_child() {
     webkit_web_view_load_html(view, "<!doctype html><html><body></body></html>", "about:blank");
   }
   gtk_main();
-  print_memory_line(0, 0, 0, 0, 0, run.memory, run.processes);
+  print_memory_lines(0, 0, 0, 0, 0, run.reading);
   std::_Exit(0);
 }
 
 struct Sample {
   double committed = 0, first_command = 0, panel_loaded = 0, welcome_loaded = 0,
          settings_loaded = 0;
-  qp::bench::TreeMemory memory;
-  int processes = 0;
+  Reading reading;
 };
 
-// Runs this executable once more as a fresh process with an empty home.
-bool run_child(const char* self, const char* mode, int run, Sample& sample) {
+// Runs this executable once more as a fresh process with an empty home and
+// `variables` added to its environment.
+bool run_child(const char* self, const char* mode, int run, Sample& sample,
+               const std::vector<std::pair<const char*, const char*>>& variables = {}) {
   const auto home = std::filesystem::temp_directory_path() /
                     ("qp-bench-" + std::to_string(getpid()) + "-" + mode + std::to_string(run));
   std::filesystem::create_directories(home);
@@ -191,6 +211,7 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample) {
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     unsetenv("QP_OPEN_PANEL");
+    for (const auto& [name, value] : variables) setenv(name, value, 1);
     setenv(kStartVariable, std::to_string(qp::bench::monotonic_ms()).c_str(), 1);
     execl("/proc/self/exe", self, mode, nullptr);
     _exit(127);
@@ -209,17 +230,91 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample) {
   const int fields =
       std::sscanf(line.c_str(), "%lf %31s %lf %lf %lf %ld %ld %ld %ld %d", &sample.committed,
                   command, &sample.panel_loaded, &sample.welcome_loaded, &sample.settings_loaded,
-                  &sample.memory.pss_kb, &sample.memory.pss_anon_kb, &sample.memory.root_anon_kb,
-                  &sample.memory.web_anon_kb, &sample.processes);
+                  &sample.reading.memory.pss_kb, &sample.reading.memory.pss_anon_kb,
+                  &sample.reading.memory.root_anon_kb, &sample.reading.memory.web_anon_kb,
+                  &sample.reading.processes);
   if (fields != 10) {
     std::printf("%s run %d failed: %s\n", mode, run, line.c_str());
     return false;
   }
   sample.first_command = std::strtod(command, nullptr);  // "nan" when there was none
+  std::istringstream lines(line);
+  for (std::string entry; std::getline(lines, entry);) {
+    if (!entry.starts_with("owner\t")) continue;
+    const auto anon_tab = entry.rfind('\t');
+    const auto pss_tab = entry.rfind('\t', anon_tab - 1);
+    sample.reading.owners[entry.substr(6, pss_tab - 6)] = {std::atol(entry.c_str() + pss_tab + 1),
+                                                           std::atol(entry.c_str() + anon_tab + 1)};
+  }
   return true;
 }
 
 double mib(double kb) { return kb / 1024; }
+
+// Each owner's figures over the runs, an owner a run lacks counting 0 there.
+struct OwnerRuns {
+  std::vector<double> pss, anon;
+};
+void add_owners(std::map<std::string, OwnerRuns>& into, const Owners& run, int runs_before) {
+  for (const auto& [owner, kb] : run) {
+    auto& runs = into[owner];
+    runs.pss.resize(static_cast<std::size_t>(runs_before), 0.0);
+    runs.anon.resize(static_cast<std::size_t>(runs_before), 0.0);
+    runs.pss.push_back(static_cast<double>(kb.pss_kb));
+    runs.anon.push_back(static_cast<double>(kb.anon_kb));
+  }
+}
+
+// Each owner's PSS and private anonymous memory in the program's tree beside
+// the blank views' (medians over the runs), the largest differences first,
+// every owner that differs by a quarter MiB or more on its own line and the
+// rest summed, so that what the pages add is accounted for owner by owner.
+void print_owners(std::map<std::string, OwnerRuns> program, std::map<std::string, OwnerRuns> blank,
+                  int program_runs, int blank_runs) {
+  struct Row {
+    std::string owner;
+    double pss, blank_pss, anon, blank_anon;
+  };
+  const auto median = [](std::vector<double> runs, int count) {
+    runs.resize(static_cast<std::size_t>(count), 0.0);
+    return qp::bench::percentile(runs, 50);
+  };
+  for (const auto& [owner, _] : blank) program[owner];
+  std::vector<Row> rows;
+  for (const auto& [owner, runs] : program) {
+    const auto& floor = blank[owner];
+    rows.push_back({owner, median(runs.pss, program_runs), median(floor.pss, blank_runs),
+                    median(runs.anon, program_runs), median(floor.anon, blank_runs)});
+  }
+  const auto weight = [](const Row& r) {
+    return std::max(std::abs(r.pss - r.blank_pss), std::abs(r.anon - r.blank_anon));
+  };
+  std::ranges::sort(rows, [&](const Row& a, const Row& b) { return weight(a) > weight(b); });
+  std::printf(
+      "  by owner, program against the blank views (medians per owner, MiB): PSS program "
+      "blank difference | private anonymous program blank difference\n");
+  const auto print_row = [](const char* name, double pss, double blank_pss, double anon,
+                            double blank_anon) {
+    std::printf("    %-58s %6.1f %6.1f %+6.1f | %6.1f %6.1f %+6.1f\n", name, mib(pss),
+                mib(blank_pss), mib(pss - blank_pss), mib(anon), mib(blank_anon),
+                mib(anon - blank_anon));
+  };
+  Row rest{"", 0, 0, 0, 0};
+  int rest_count = 0;
+  for (const auto& row : rows) {
+    if (weight(row) >= 256) {
+      print_row(row.owner.c_str(), row.pss, row.blank_pss, row.anon, row.blank_anon);
+      continue;
+    }
+    rest.pss += row.pss;
+    rest.blank_pss += row.blank_pss;
+    rest.anon += row.anon;
+    rest.blank_anon += row.blank_anon;
+    ++rest_count;
+  }
+  const std::string rest_name = "the other " + std::to_string(rest_count) + " owners";
+  print_row(rest_name.c_str(), rest.pss, rest.blank_pss, rest.anon, rest.blank_anon);
+}
 
 }  // namespace
 
@@ -234,7 +329,12 @@ int main(int argc, char** argv) {
   }
   std::vector<double> committed, command_after_commit, panel_loaded, all_loaded, pss, anon;
   std::vector<double> blank_pss, blank_anon;
+  std::map<std::string, OwnerRuns> owners, blank_owners;
   std::vector<double> root_anon, web_anon, blank_root_anon, blank_web_anon;
+  // The program once more with JavaScriptCore's JIT off (an engine option
+  // the web process reads from its environment, not a setting of the
+  // program): the difference sizes what the JIT holds of the pages' memory.
+  std::vector<double> jitless_pss, jitless_anon, jitless_web_anon;
   int missing_commands = 0, processes = 0, blank_processes = 0, program_runs = 0;
   for (int run = 0; run < kRuns; ++run) {
     Sample program;
@@ -249,19 +349,27 @@ int main(int argc, char** argv) {
       panel_loaded.push_back(program.panel_loaded);
       all_loaded.push_back(
           std::max({program.panel_loaded, program.welcome_loaded, program.settings_loaded}));
-      pss.push_back(static_cast<double>(program.memory.pss_kb));
-      anon.push_back(static_cast<double>(program.memory.pss_anon_kb));
-      root_anon.push_back(static_cast<double>(program.memory.root_anon_kb));
-      web_anon.push_back(static_cast<double>(program.memory.web_anon_kb));
-      processes = program.processes;
+      pss.push_back(static_cast<double>(program.reading.memory.pss_kb));
+      anon.push_back(static_cast<double>(program.reading.memory.pss_anon_kb));
+      root_anon.push_back(static_cast<double>(program.reading.memory.root_anon_kb));
+      web_anon.push_back(static_cast<double>(program.reading.memory.web_anon_kb));
+      processes = program.reading.processes;
+      add_owners(owners, program.reading.owners, program_runs - 1);
+    }
+    Sample jitless;
+    if (run_child(argv[0], "--program", run, jitless, {{"JSC_useJIT", "false"}})) {
+      jitless_pss.push_back(static_cast<double>(jitless.reading.memory.pss_kb));
+      jitless_anon.push_back(static_cast<double>(jitless.reading.memory.pss_anon_kb));
+      jitless_web_anon.push_back(static_cast<double>(jitless.reading.memory.web_anon_kb));
     }
     Sample blank;
     if (run_child(argv[0], "--blank", run, blank)) {
-      blank_pss.push_back(static_cast<double>(blank.memory.pss_kb));
-      blank_anon.push_back(static_cast<double>(blank.memory.pss_anon_kb));
-      blank_root_anon.push_back(static_cast<double>(blank.memory.root_anon_kb));
-      blank_web_anon.push_back(static_cast<double>(blank.memory.web_anon_kb));
-      blank_processes = blank.processes;
+      blank_pss.push_back(static_cast<double>(blank.reading.memory.pss_kb));
+      blank_anon.push_back(static_cast<double>(blank.reading.memory.pss_anon_kb));
+      blank_root_anon.push_back(static_cast<double>(blank.reading.memory.root_anon_kb));
+      blank_web_anon.push_back(static_cast<double>(blank.reading.memory.web_anon_kb));
+      add_owners(blank_owners, blank.reading.owners, static_cast<int>(blank_pss.size()) - 1);
+      blank_processes = blank.reading.processes;
     }
   }
   using qp::bench::percentile;
@@ -311,6 +419,16 @@ int main(int argc, char** argv) {
         mib(percentile(root, 50)), mib(percentile(web, 50)), mib(percentile(rest, 50)));
   };
   print_parts(anon, root_anon, web_anon);
+  if (!jitless_pss.empty()) {
+    std::printf(
+        "  the same start with JavaScriptCore's JIT off (JSC_useJIT=false, for this measurement "
+        "only): PSS %.1f MiB, private anonymous PSS %.1f MiB (web process %.1f MiB); the JIT's "
+        "part: PSS %.1f MiB, private anonymous %.1f MiB\n",
+        mib(percentile(jitless_pss, 50)), mib(percentile(jitless_anon, 50)),
+        mib(percentile(jitless_web_anon, 50)),
+        mib(percentile(pss, 50) - percentile(jitless_pss, 50)),
+        mib(percentile(anon, 50) - percentile(jitless_anon, 50)));
+  }
   if (!blank_pss.empty()) {
     std::printf(
         "  three blank related web views (%d processes): PSS %.1f MiB (%.1f..%.1f), "
@@ -327,6 +445,7 @@ int main(int argc, char** argv) {
         "goal <= %.2fx: %s\n",
         pss_ratio, kPssGoal, pss_ratio <= kPssGoal ? "met" : "MISSED", anon_ratio,
         kPrivateAnonymousGoal, anon_ratio <= kPrivateAnonymousGoal ? "met" : "MISSED");
+    print_owners(owners, blank_owners, program_runs, static_cast<int>(blank_pss.size()));
   }
   return 0;
 }

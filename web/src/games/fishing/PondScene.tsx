@@ -5,7 +5,8 @@ import {
   fishBody,
   fishMouthLine,
   fishTail,
-  fishTransform,
+  fishPlace,
+  fishScale,
   hookPath,
   kelpPath,
   type KelpStrand,
@@ -76,34 +77,30 @@ export const PondScene = memo(function PondScene({ scene, strands, fish, frozen,
           <g
             ref={(el) => void (els.fish[i] = el)}
             className="fishing-fish"
-            transform={fishTransform(one.x, one.y, one.dir, one.size)}
+            transform={fishPlace(Math.round(one.x * 100), Math.round(one.y * 100))}
           >
-            <path className="fishing-body" d={fishTail} />
-            <path className="fishing-body" d={fishBody} />
-            <g transform="translate(-3 0)">
-              {wifiArcs.map((d) => (
-                <path key={d} className="fishing-wifi" d={d} />
-              ))}
-              <circle className="fishing-ink" cx={0} cy={4} r={1.5} />
-            </g>
-            <circle className="fishing-ink" cx={14} cy={-4} r={1.7} />
-            <path className="fishing-wifi" d={fishMouthLine} />
-            {one.network.secure ? (
-              <g transform="translate(-14 6)">
-                <path className="fishing-shackle" d={shacklePath} />
-                <rect className="fishing-ink" x={-3.4} y={0} width={6.8} height={5.4} rx={0.8} />
+            <g ref={(el) => void (els.shapes[i] = el)} transform={fishScale(one.dir, one.size)}>
+              <path className="fishing-body" d={fishTail} />
+              <path className="fishing-body" d={fishBody} />
+              <g transform="translate(-3 0)">
+                {wifiArcs.map((d) => (
+                  <path key={d} className="fishing-wifi" d={d} />
+                ))}
+                <circle className="fishing-ink" cx={0} cy={4} r={1.5} />
               </g>
-            ) : null}
+              <circle className="fishing-ink" cx={14} cy={-4} r={1.7} />
+              <path className="fishing-wifi" d={fishMouthLine} />
+              {one.network.secure ? (
+                <g transform="translate(-14 6)">
+                  <path className="fishing-shackle" d={shacklePath} />
+                  <rect className="fishing-ink" x={-3.4} y={0} width={6.8} height={5.4} rx={0.8} />
+                </g>
+              ) : null}
+            </g>
+            <text ref={(el) => void (els.names[i] = el)} className="fishing-name" x={0} y={24} textAnchor="middle">
+              {truncateName(one.network.ssid)}
+            </text>
           </g>
-          <text
-            ref={(el) => void (els.names[i] = el)}
-            className="fishing-name"
-            x={one.x}
-            y={one.y + 24}
-            textAnchor="middle"
-          >
-            {truncateName(one.network.ssid)}
-          </text>
         </g>
       ))}
       <path

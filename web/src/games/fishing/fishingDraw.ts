@@ -1,6 +1,7 @@
 // The pond's SVG shapes as path texts: water, sand, kelp, rod, line and splash.
 import type { CastPose, Point, SceneGeometry } from "./fishingMath";
-import { text2 } from "./numberText";
+import { hundredthsText, text2 } from "./numberText";
+import { PathText } from "./pathText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
 
@@ -11,20 +12,19 @@ export function wavePath(width: number, waterLine: number, s: number): string {
   return wavingWater(width, waterLine)(s);
 }
 
-// The water line of one stage: the x of every point and its text are worked
-// out once, so that a frame only works out each y.
+// The water line of one stage: the x of every point is worked out once, so
+// that a frame only works out each y.
 export function wavingWater(width: number, waterLine: number): (s: number) => string {
-  const phases: number[] = [];
-  const heads: string[] = [];
-  for (let x = 12; x <= width + 12; x += 12) {
-    phases.push(x / 26);
-    heads.push(`L${x} `);
-  }
+  const xs: number[] = [];
+  for (let x = 0; x <= width + 12; x += 12) xs.push(x);
+  const text = new PathText();
   return (s) => {
     const t = 1.3 * s;
-    let d = "M0 " + text2(waterLine + waveAmplitude * Math.sin(t));
-    for (let i = 0; i < phases.length; i++) d += heads[i]! + text2(waterLine + waveAmplitude * Math.sin(phases[i]! + t));
-    return d;
+    for (let i = 0; i < xs.length; i++) {
+      const y = waterLine + waveAmplitude * Math.sin(xs[i]! / 26 + t);
+      text.letter(i === 0 ? "M" : "L").point(100 * xs[i]!, Math.round(y * 100));
+    }
+    return text.take();
   };
 }
 
@@ -134,17 +134,20 @@ export function splashStrokes(hookColumn: number, p: number): { transform: strin
   }));
 }
 
-// The fish drawn at its place, facing its way; `scale` is fishScale's text,
-// which a frame loop keeps while the fish keeps its way.
-export function fishTransform(x: number, y: number, dir: number, size: number, scale = fishScale(dir, size)): string {
-  return `translate(${text2(x)} ${text2(y)}) ${scale}`;
-}
+// A fish is drawn as a group placed at the fish, holding its name and, in a
+// group of its own, its shape scaled to face its way: a frame moves both with
+// one transform. The place is given in whole hundredths.
+export const fishPlace = (x: number, y: number) => `translate(${hundredthsText(x)} ${hundredthsText(y)})`;
 
 export const fishScale = (dir: number, size: number) => `scale(${dir * size} ${size})`;
 
-// The caught fish hangs from the hook by its mouth.
-export function caughtTransform(hook: Point, size: number, angle: number): string {
-  return `translate(${text2(hook.x)} ${text2(hook.y)}) rotate(${text2(angle)}) translate(${text2(-23 * size)} 0) scale(${size} ${size})`;
+// The name's height below the fish's centre.
+export const nameDrop = (size: number) => 13 * size + 11;
+
+// The caught fish hangs from the hook by its mouth, its shape at its size
+// facing right.
+export function caughtPlace(hook: Point, size: number, angle: number): string {
+  return `translate(${text2(hook.x)} ${text2(hook.y)}) rotate(${text2(angle)}) translate(${text2(-23 * size)} 0)`;
 }
 
 export const fishTail = "M-15 0L-24-9L-21 0L-24 9Z";

@@ -26,26 +26,54 @@ function drawing(reducedMotion: boolean) {
     kelp: strands.map(() => svg("path")),
     ribs: strands.map((s) => (s.rib ? svg("path") : null)),
     fish: pond.fish.map(() => svg("g")),
+    shapes: pond.fish.map(() => svg("g")),
     names: pond.fish.map(() => svg("text")),
     hook: svg("path"),
   });
   const draw = (now: number) => drawPond(els, pond, kelp, now);
+  // The fish's shape is drawn through its group's transform and then its own.
   const fish = (i: number) => [
     els.fish[i]!.getAttribute("visibility"),
-    els.fish[i]!.getAttribute("transform"),
+    `${els.fish[i]!.getAttribute("transform")} ${els.shapes[i]!.getAttribute("transform")}`,
     els.names[i]!.getAttribute("visibility"),
   ];
-  return { pond, els, draw, fish };
+  // Where the name stands on the stage: its place in the fish's group, moved
+  // by the group's translation.
+  const nameAt = (i: number) => {
+    const [, x, y] = /^translate\((\S+) (\S+)\)$/.exec(els.fish[i]!.getAttribute("transform")!)!.map(Number);
+    const name = els.names[i]!;
+    return [x! + Number(name.getAttribute("x") ?? 0), y! + Number(name.getAttribute("y") ?? 0)];
+  };
+  return { pond, els, draw, fish, nameAt };
 }
 
 describe("the pond's drawing", () => {
   it("draws the free fish where they swim, their names below, and the hook", () => {
-    const { els, draw, fish } = drawing(true);
+    const { els, draw, fish, nameAt } = drawing(true);
     draw(1000);
     expect(fish(0)).toEqual(["visible", "translate(100 150) scale(1 1)", "visible"]);
     expect(fish(1)).toEqual(["visible", "translate(200 220) scale(-0.9 0.9)", "visible"]);
-    expect([els.names[1]!.getAttribute("x"), els.names[1]!.getAttribute("y")]).toEqual(["200.00", "242.70"]);
+    expect(nameAt(0)).toEqual([100, 174]);
+    expect(nameAt(1)[0]).toBe(200);
+    expect(nameAt(1)[1]).toBeCloseTo(242.7, 9);
     expect(els.hook!.getAttribute("transform")).toBe("translate(220.00 42.00)");
+  });
+
+  it("keeps each name where its own x and y to 2 decimals would put it, below its bobbing fish", () => {
+    const { pond, draw, fish, nameAt } = drawing(false);
+    const hundredths = (v: number) => Math.round(v * 100);
+    // A size whose name drop is no whole count of hundredths.
+    pond.fish[1]!.size = 0.937;
+    // From 200.005, which toFixed rounds down and Math.round up, on.
+    for (let now = 1000; now < 4000; now += 7) {
+      pond.fish[1]!.x = now === 1000 ? 200.005 : 200 + now / 997;
+      draw(now);
+      const bob = 1.5 * Math.sin(now / 480 + 1.7);
+      const { x, y } = pond.fish[1]!;
+      expect(fish(1)[1]).toBe(`translate(${hundredths(x) / 100} ${hundredths(y + bob) / 100}) scale(-0.937 0.937)`);
+      const name = [x.toFixed(2), (y + bob + 13 * 0.937 + 11).toFixed(2)].map((t) => hundredths(Number(t)));
+      expect(nameAt(1).map(hundredths)).toEqual(name);
+    }
   });
 
   it("on the card hangs the caught fish from the hook and hides the others, until fishing again", () => {
@@ -104,12 +132,12 @@ describe("the pond's drawing", () => {
     draw(1016);
     expect(writes).not.toHaveBeenCalled();
     els.hook!.setAttribute("transform", "translate(220 42)");
-    els.names[0]!.setAttribute("y", "174");
+    els.names[0]!.setAttribute("y", "30");
     writes.mockClear();
     els.forget();
     draw(1032);
     expect(els.hook!.getAttribute("transform")).toBe("translate(220.00 42.00)");
-    expect(els.names[0]!.getAttribute("y")).toBe("174.00");
+    expect(els.names[0]!.getAttribute("y")).toBe("24");
     writes.mockRestore();
   });
 });

@@ -1,12 +1,13 @@
 // Each frame the moving parts of the pond are written straight into the SVG,
-// bypassing React: rod, line, splash, water, kelp, fish, names and hook. An
+// bypassing React: rod, line, splash, water, kelp, fish and hook. An
 // attribute is written only when its text changes; a still rod or a hidden
 // fish costs the browser nothing.
 import {
-  caughtTransform,
+  caughtPlace,
+  fishPlace,
   fishScale,
-  fishTransform,
   linePath,
+  nameDrop,
   rodPath,
   rodTransform,
   splashMs,
@@ -14,7 +15,7 @@ import {
   wavingWater,
 } from "./fishingDraw";
 import { type Fish, rodTip, type SceneGeometry } from "./fishingMath";
-import { fixed2 } from "./numberText";
+import { fixed2, fixedHundredths, hundredthsText } from "./numberText";
 import type { Pond } from "./pond";
 import type { KelpAt } from "./swayingKelp";
 
@@ -27,7 +28,9 @@ export class PondElements {
   water: SVGPathElement | null = null;
   kelp: (SVGPathElement | null)[] = [];
   ribs: (SVGPathElement | null)[] = [];
+  // Each fish's group, placed at the fish; its shape, scaled; its name.
   fish: (SVGGElement | null)[] = [];
+  shapes: (SVGGElement | null)[] = [];
   names: (SVGTextElement | null)[] = [];
   hook: SVGPathElement | null = null;
   private written = new WeakMap<Element, Record<string, string>>();
@@ -96,11 +99,13 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
   for (let i = 0; i < pond.fish.length; i++) {
     const one = pond.fish[i]!;
     const group = els.fish[i];
+    const shape = els.shapes[i];
     const name = els.names[i];
-    if (!group || !name) continue;
+    if (!group || !shape || !name) continue;
     if (one === pond.caught) {
       const wiggle = still ? 0 : 16 * Math.sin(now / 70);
-      els.write(group, "transform", caughtTransform(hook, one.size, -90 + wiggle));
+      els.write(group, "transform", caughtPlace(hook, one.size, -90 + wiggle));
+      els.write(shape, "transform", fishScale(1, one.size));
       els.write(group, "visibility", "visible");
       els.write(name, "visibility", "hidden");
       continue;
@@ -110,9 +115,15 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
     els.write(name, "visibility", visibility);
     if (!swimming) continue;
     const bob = still ? 0 : 1.5 * Math.sin(now / 480 + 1.7 * i);
-    els.write(group, "transform", fishTransform(one.x, one.y + bob, one.dir, one.size, els.scaleOf(one)));
-    els.write(name, "x", fixed2(one.x));
-    els.write(name, "y", fixed2(one.y + bob + 13 * one.size + 11));
+    const x = Math.round(one.x * 100);
+    const y = Math.round((one.y + bob) * 100);
+    els.write(group, "transform", fishPlace(x, y));
+    els.write(shape, "transform", els.scaleOf(one));
+    // The name stands at the fish's x and its drop below the bobbing fish,
+    // each rounded as toFixed(2) rounds; in the group that is an offset that
+    // seldom changes.
+    els.write(name, "x", hundredthsText(fixedHundredths(one.x) - x));
+    els.write(name, "y", hundredthsText(fixedHundredths(one.y + bob + nameDrop(one.size)) - y));
   }
   els.write(els.hook, "transform", `translate(${fixed2(hook.x)} ${fixed2(hook.y)})`);
 }

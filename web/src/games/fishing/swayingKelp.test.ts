@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { kelpPath, kelpStrands, round2 } from "./fishingDraw";
-import { swayingKelp, text2 } from "./swayingKelp";
+import { text2 } from "./numberText";
+import { swayingKelp } from "./swayingKelp";
 
 describe("swaying kelp", () => {
   it("draws every strand as kelpPath does, to the digit, at any time", () => {

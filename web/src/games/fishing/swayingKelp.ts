@@ -1,6 +1,7 @@
 // A kelp strand redrawn every frame: what stands still (its curve, widths and
-// heights, every y) is worked out once, so that a frame only adds the sway to
-// each x and writes the numbers. The texts are kelpPath's, digit for digit.
+// heights, every y and its text) is worked out once, so that a frame only
+// adds the sway to each x and writes the numbers. The texts are kelpPath's,
+// digit for digit.
 import {
   kelpHalfWidth,
   kelpRibPoints,
@@ -10,11 +11,11 @@ import {
   kelpSwayReach,
   type KelpStrand,
 } from "./fishingDraw";
-import { text2 } from "./numberText";
-
-export { text2 };
+import { PathText } from "./pathText";
 
 export type KelpAt = (s: number) => { outline: string; rib: string };
+
+const hundredths = (v: number) => Math.round(v * 100);
 
 export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   const n = kelpSamples;
@@ -33,10 +34,11 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   // right edge's topmost point.
   const count = 2 * n - 1;
   const sample = (j: number) => (j < n ? j : 2 * n - 2 - j);
-  const y = Array.from({ length: count }, (_, j) => ` ${text2(ys[sample(j)]!)}`);
-  const midY = Array.from({ length: count - 1 }, (_, j) => ` ${text2((ys[sample(j)]! + ys[sample(j + 1)]!) / 2)}`);
+  const y = Int32Array.from({ length: count }, (_, j) => hundredths(ys[sample(j)]!));
+  const midY = Int32Array.from({ length: count - 1 }, (_, j) => hundredths((ys[sample(j)]! + ys[sample(j + 1)]!) / 2));
   const centres = new Float64Array(n);
   const xs = new Float64Array(count);
+  const text = new PathText();
   return (s) => {
     const sway = kelpSway(phase, s);
     for (let k = 0; k < n; k++) {
@@ -45,13 +47,16 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
       xs[k] = c - half[k]!;
       if (k < n - 1) xs[count - 1 - k] = c + half[k]!;
     }
-    let outline = `M${text2(xs[0]!)}${y[0]}`;
+    text.letter("M").point(hundredths(xs[0]!), y[0]!);
     for (let i = 1; i < count - 1; i++) {
-      outline += `Q${text2(xs[i]!)}${y[i]} ${text2((xs[i]! + xs[i + 1]!) / 2)}${midY[i]}`;
+      text.letter("Q").point(hundredths(xs[i]!), y[i]!).gap();
+      text.point(hundredths((xs[i]! + xs[i + 1]!) / 2), midY[i]!);
     }
-    outline += `L${text2(xs[count - 1]!)}${y[count - 1]}Z`;
-    let rib = `M${text2(centres[0]!)}${y[0]}`;
-    for (let k = 1; k < kelpRibPoints; k++) rib += `L${text2(centres[k]!)}${y[k]}`;
-    return { outline, rib };
+    text.letter("L").point(hundredths(xs[count - 1]!), y[count - 1]!).letter("Z");
+    const outline = text.take();
+    for (let k = 0; k < kelpRibPoints; k++) {
+      text.letter(k === 0 ? "M" : "L").point(hundredths(centres[k]!), y[k]!);
+    }
+    return { outline, rib: text.take() };
   };
 }
