@@ -1,11 +1,12 @@
-# Compiles each layer's sources a few to one unit (QP_UNITY_BUILD): the heavy
-# headers they share (JSON, Asio, GTK and WebKit) are read and their templates
-# instantiated once per batch instead of once per source. A file whose types
-# must stay its own is marked SKIP_UNITY_BUILD_INCLUSION (src/CMakeLists.txt).
-option(QP_UNITY_BUILD "Compile each layer's sources in batches" ON)
+# Compiles each layer's sources as one unit (QP_UNITY_BUILD): the heavy headers
+# they share (JSON, Asio, GTK and WebKit) are read, and the templates every
+# file uses instantiated and compiled, once per layer instead of once per
+# source. A file whose object must stay an archive member of its own is marked
+# SKIP_UNITY_BUILD_INCLUSION (src/CMakeLists.txt, config/CMakeLists.txt).
+option(QP_UNITY_BUILD "Compile each layer's sources as one unit" ON)
 function(qp_unity target)
   if(QP_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   endif()
 endfunction()
 

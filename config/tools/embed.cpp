@@ -98,10 +98,12 @@ int embed_blob(const std::string& symbol, const fs::path& file, const fs::path& 
   std::ostringstream out;
   out << "// Generated from " << file.filename().string() << "; do not edit.\n"
       << "#include <cstdint>\n#include <span>\n\nnamespace qp::embedded {\nnamespace {\n"
-      << "const std::uint8_t bytes[] = {\n";
+      << "const std::uint8_t " << symbol << "_bytes[] = {\n";
   write_bytes(out, read_file(file));
+  // Named after the symbol: the library compiles its blobs in one unit.
   out << "0};\n}  // namespace\n"
-      << "extern const std::span<const std::uint8_t> " << symbol << "(bytes, sizeof bytes - 1);\n"
+      << "extern const std::span<const std::uint8_t> " << symbol << "(" << symbol
+      << "_bytes, sizeof " << symbol << "_bytes - 1);\n"
       << "}  // namespace qp::embedded\n";
   write_if_changed(out_path, out.str());
   return 0;

@@ -66,7 +66,11 @@ std::expected<void, CommandError> join_network_blocking(
   return std::unexpected(join_error(*output));
 }
 
-asio::awaitable<void> join_network_task(shell::CommandCall call, const platform::Ports& ports) {
+namespace {
+
+// The task's body has internal linkage, and with it the coroutine frame that
+// holds the lambda handed to the blocking pool.
+asio::awaitable<void> join_task_body(shell::CommandCall call, const platform::Ports& ports) {
   const shell::CallArgs args(call);
   auto ssid = args.text("ssid");
   if (!ssid) {
@@ -97,6 +101,12 @@ asio::awaitable<void> join_network_task(shell::CommandCall call, const platform:
   } else {
     call.resolver.reject(command_error_to_json(outcome.error()));
   }
+}
+
+}  // namespace
+
+asio::awaitable<void> join_network_task(shell::CommandCall call, const platform::Ports& ports) {
+  return join_task_body(std::move(call), ports);
 }
 
 }  // namespace qp::network

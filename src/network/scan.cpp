@@ -128,9 +128,13 @@ std::expected<std::vector<WifiNetwork>, CommandError> scan_networks_blocking(
   return merged;
 }
 
-asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports,
-                                         std::shared_ptr<LocationManagerSlot> location_manager,
-                                         ScanHooks hooks) {
+namespace {
+
+// The task's body has internal linkage, and with it the coroutine frame that
+// holds the lambdas it makes.
+asio::awaitable<void> scan_task_body(shell::CommandCall call, const platform::Ports& ports,
+                                     std::shared_ptr<LocationManagerSlot> location_manager,
+                                     ScanHooks hooks) {
   shell::AppHandle app = shell::arg_app_handle(call);
   if (!app) {
     call.resolver.reject(command_error_to_json(platform_error("main thread: no application")));
@@ -188,6 +192,14 @@ asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& network : *outcome) list.push_back(network.to_json());
   call.resolver.resolve(compact_json(list));
+}
+
+}  // namespace
+
+asio::awaitable<void> scan_networks_task(shell::CommandCall call, const platform::Ports& ports,
+                                         std::shared_ptr<LocationManagerSlot> location_manager,
+                                         ScanHooks hooks) {
+  return scan_task_body(std::move(call), ports, std::move(location_manager), std::move(hooks));
 }
 
 }  // namespace qp::network

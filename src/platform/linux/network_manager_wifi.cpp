@@ -520,19 +520,23 @@ std::int64_t rssi_from_strength(std::uint8_t strength) {
   return -100 + (percent * 3 + 2) / 5;
 }
 
+// The ports are held through their interfaces: this type is named in the
+// header, so it holds none of the file's internal types itself.
 struct NetworkManagerWifi::Parts {
   explicit Parts(std::optional<std::string> address)
-      : bus(std::move(address)), framework(bus), settings(bus) {}
+      : bus(std::move(address)),
+        framework(std::make_unique<Framework>(bus)),
+        settings(std::make_unique<Settings>(bus)) {}
   Bus bus;
-  Framework framework;
-  Settings settings;
+  std::unique_ptr<WifiFramework> framework;
+  std::unique_ptr<WifiSettingsService> settings;
 };
 
 NetworkManagerWifi::NetworkManagerWifi(std::optional<std::string> bus_address)
     : parts_(std::make_unique<Parts>(std::move(bus_address))) {}
 NetworkManagerWifi::~NetworkManagerWifi() = default;
 
-WifiFramework& NetworkManagerWifi::framework() { return parts_->framework; }
-WifiSettingsService& NetworkManagerWifi::settings() { return parts_->settings; }
+WifiFramework& NetworkManagerWifi::framework() { return *parts_->framework; }
+WifiSettingsService& NetworkManagerWifi::settings() { return *parts_->settings; }
 
 }  // namespace qp::platform::network_manager

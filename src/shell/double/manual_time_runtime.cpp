@@ -13,8 +13,10 @@ ManualTimeRuntime::~ManualTimeRuntime() {
   sleeps_.clear();
 }
 
+// Not a coroutine itself: the awaitable Asio makes starts the wait when it is
+// awaited, and no frame of this program holds the lambda.
 asio::awaitable<void> ManualTimeRuntime::sleep_for(std::chrono::milliseconds duration) {
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+  return asio::async_initiate<decltype(asio::use_awaitable), void()>(
       [this, duration](auto handler) {
         // A completion handler can only be moved; the shared copy lets a
         // std::function hold it.
