@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -24,8 +23,7 @@ namespace qp {
 namespace {
 
 [[noreturn]] void fatal(const std::string& message) {
-  const std::string line = message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  write_line(message);
   std::abort();
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "shell/gtk/accelerator.hpp"
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/log_line.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only tray icon that reports
 // a left click and its own geometry.
@@ -53,9 +54,9 @@ void call_handler(const char* what, Handler&& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "[quibblepad] %s handler failed: %s\n", what, error.what());
+    log_line(std::string(what) + " handler failed: " + error.what());
   } catch (...) {
-    std::fprintf(stderr, "[quibblepad] %s handler failed\n", what);
+    log_line(std::string(what) + " handler failed");
   }
 }
 

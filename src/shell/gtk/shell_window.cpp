@@ -3,10 +3,10 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 #include "shell/gtk/gobject_util.hpp"
+#include "shell/gtk/log_line.hpp"
 
 namespace qp::shell::gtk {
 
@@ -334,9 +334,9 @@ void ShellWindow::deliver(const WindowEvent& event) {
   try {
     events_(*this, event);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "[quibblepad] window event handler failed: %s\n", error.what());
+    log_line(std::string("window event handler failed: ") + error.what());
   } catch (...) {
-    std::fprintf(stderr, "[quibblepad] window event handler failed\n");
+    log_line("window event handler failed");
   }
 }
 
