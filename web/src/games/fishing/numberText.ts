@@ -2,13 +2,13 @@
 // of whole numbers and of hundredths: the engines print fractions far slower
 // than they join short strings, and the pond prints hundreds a frame.
 
-const cachedWholes = 4096;
+export const cachedWholes = 4096;
 const wholeTexts: string[] = [];
-const wholeText = (n: number) => (n < cachedWholes ? (wholeTexts[n] ??= String(n)) : String(n));
+export const wholeText = (n: number) => (n < cachedWholes ? (wholeTexts[n] ??= String(n)) : String(n));
 
 // ".05", ".5", "" for 5, 50 and 0 hundredths, as the shortest print of a
 // number rounded to 2 decimals ends.
-const shortCents = Array.from({ length: 100 }, (_, c) => (c === 0 ? "" : String(c / 100).slice(1)));
+export const shortCents = Array.from({ length: 100 }, (_, c) => (c === 0 ? "" : String(c / 100).slice(1)));
 // ".05", ".50", ".00": always two digits.
 const twoCents = Array.from({ length: 100 }, (_, c) => `.${c < 10 ? "0" : ""}${c}`);
 

@@ -1,7 +1,8 @@
 // A path text written byte by byte into a buffer and read out as one string.
-// The pond prints hundreds of numbers a frame; copying each number's bytes
-// from a table and decoding the whole once costs both engines less than
-// joining strings (WebKit's most of all).
+// The pond prints hundreds of numbers a frame: in WebKit, the shell's engine,
+// copying each number's bytes from a table and decoding the whole once costs
+// about half of joining strings (in Chromium it costs somewhat more).
+import { cachedWholes, shortCents, wholeText } from "./numberText";
 
 const space = 0x20;
 const minus = 0x2d;
@@ -10,11 +11,11 @@ const encoder = new TextEncoder();
 // engines.
 const decoder = new TextDecoder("latin1");
 
-// The bytes of whole numbers below `tabledWholes`, made when first needed,
-// and of every count of hundredths as the shortest print ends: ".05", ".5", "".
-const tabledWholes = 4096;
+// The bytes of the cached number texts: whole numbers below `cachedWholes`,
+// made when first needed, and every count of hundredths as the shortest print
+// ends (".05", ".5", "").
 const wholeBytes: Uint8Array[] = [];
-const centBytes = Array.from({ length: 100 }, (_, c) => encoder.encode(c === 0 ? "" : String(c / 100).slice(1)));
+const centBytes = shortCents.map((cents) => encoder.encode(cents));
 
 export class PathText {
   private bytes = new Uint8Array(1024);
@@ -54,11 +55,11 @@ export class PathText {
   private hundredths(count: number): void {
     const size = count < 0 ? -count : count;
     const whole = Math.floor(size / 100);
-    if (!(whole < tabledWholes) || !Number.isInteger(count)) {
+    if (!(whole < cachedWholes) || !Number.isInteger(count)) {
       this.ascii(String(count / 100));
       return;
     }
-    const digits = (wholeBytes[whole] ??= encoder.encode(String(whole)));
+    const digits = (wholeBytes[whole] ??= encoder.encode(wholeText(whole)));
     const cents = centBytes[size - whole * 100]!;
     this.room(1 + digits.length + cents.length);
     const { bytes } = this;
