@@ -4,10 +4,11 @@
 // by side with three blank related web views (the floor that WebKit itself
 // costs), in all and by owner (each library, the fonts, the engine's
 // allocators and compiled code, ...), and once more with the JavaScript
-// engine's JIT off to size its part. Each run is a fresh process with an empty home; the program
-// and the blank views take turns. The program's runs are ordinary starts, with the welcome already
-// recorded as seen: on a first run the welcome window is shown, which three hidden blank views
-// cannot be compared with.
+// engine's JIT off to size its part. Each run is a fresh process with an
+// empty home; the program and the blank views take turns. The program's runs
+// are ordinary starts, with the welcome already recorded as seen: on a first
+// run the welcome window is shown, which three hidden blank views cannot be
+// compared with.
 #include <sys/wait.h>
 #include <unistd.h>
 
