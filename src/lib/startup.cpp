@@ -13,17 +13,17 @@
 #include "lib/panel.hpp"
 #include "lib/tray.hpp"
 #include "lib/window_commands.hpp"
-#include "lib/write_line.hpp"
 #include "platform/ports.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/runtime.hpp"
+#include "shell/write_line.hpp"
 
 namespace qp {
 
 namespace {
 
 [[noreturn]] void fatal(const std::string& message) {
-  write_line(message);
+  shell::write_line(message);
   std::abort();
 }
 
@@ -92,10 +92,11 @@ void run_app(shell::Builder& builder) {
     // Two copies would each keep the store in memory, and the last save would win.
     const auto claimed = builder.claim_instance(context->identifier);
     if (!claimed) {
-      write_line("[quibblepad] cannot tell whether Quibblepad already runs (" +
-                 claimed.error().message + "); starting anyway");
+      shell::write_line("[quibblepad] cannot tell whether Quibblepad already runs (" +
+                        claimed.error().message + "); starting anyway");
     } else if (!*claimed) {
-      write_line("[quibblepad] Quibblepad is already running for this user; this copy exits");
+      shell::write_line(
+          "[quibblepad] Quibblepad is already running for this user; this copy exits");
       std::exit(kAlreadyRunningExitCode);
     }
   }

@@ -7,7 +7,7 @@
 #include "config/window_icon.hpp"
 #include "lib/panel.hpp"
 #include "lib/window_commands.hpp"
-#include "lib/write_line.hpp"
+#include "shell/write_line.hpp"
 
 namespace qp {
 
@@ -68,16 +68,16 @@ shell::ShellResult<void> install_tray(const shell::AppHandle& app,
                                       std::shared_ptr<PanelState> state) {
   auto result = build_tray(app, std::move(state));
   // Success is reported once a tray has taken the icon (report_tray_embedding).
-  if (!result) write_line("[quibblepad] tray icon failed: " + result.error().message);
+  if (!result) shell::write_line("[quibblepad] tray icon failed: " + result.error().message);
   return result;
 }
 
 void report_tray_embedding(bool embedded) {
   if (embedded) {
-    write_line("[quibblepad] tray icon installed");
+    shell::write_line("[quibblepad] tray icon installed");
   } else {
-    write_line("[quibblepad] tray icon not shown: no system tray has taken it within " +
-               std::to_string(kTrayEmbedWait.count() / 1000) + " s");
+    shell::write_line("[quibblepad] tray icon not shown: no system tray has taken it within " +
+                      std::to_string(kTrayEmbedWait.count() / 1000) + " s");
   }
 }
 

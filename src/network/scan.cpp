@@ -1,7 +1,6 @@
 #include "network/scan.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 
 #include "commands/output_lines.hpp"
@@ -15,15 +14,10 @@
 #include "shell/app.hpp"
 #include "shell/command_args.hpp"
 #include "shell/runtime.hpp"
+#include "shell/write_line.hpp"
 
 namespace qp::network {
 namespace {
-
-void write_log_line(const std::string& line) {
-  const std::string text = line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
 
 std::string compact_json(const nlohmann::ordered_json& json) {
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -145,7 +139,7 @@ asio::awaitable<void> scan_task_body(shell::CommandCall call, const platform::Po
       return runtime.sleep_for(duration);
     };
   }
-  if (!hooks.log) hooks.log = write_log_line;
+  if (!hooks.log) hooks.log = shell::write_line;
   platform::LocationFramework& location = ports.location;
 
   hooks.log("[quibblepad] location before scan: " +

@@ -1,9 +1,9 @@
 #include "shell/gtk/log_line.hpp"
 
-#include <cstdio>
+#include "shell/write_line.hpp"
 
 namespace qp::shell::gtk {
 
-void log_line(const std::string& text) { std::fprintf(stderr, "[quibblepad] %s\n", text.c_str()); }
+void log_line(const std::string& text) { write_line("[quibblepad] " + text); }
 
 }  // namespace qp::shell::gtk

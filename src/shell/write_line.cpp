@@ -1,12 +1,13 @@
-#include "lib/write_line.hpp"
+#include "shell/write_line.hpp"
 
 #include <cstdio>
 
-namespace qp {
+namespace qp::shell {
 
 void write_line(const std::string& line) {
   const std::string text = line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
-}  // namespace qp
+}  // namespace qp::shell
