@@ -1,7 +1,7 @@
 // The pond's SVG shapes as path texts: water, sand, kelp, rod, line and splash.
 import type { CastPose, Point, SceneGeometry } from "./fishingMath";
 import { hundredthsText, text2 } from "./numberText";
-import { PathText } from "./pathText";
+import { PathTemplate } from "./pathText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
 
@@ -12,19 +12,19 @@ export function wavePath(width: number, waterLine: number, s: number): string {
   return wavingWater(width, waterLine)(s);
 }
 
-// The water line of one stage: the x of every point is worked out once, so
-// that a frame only works out each y.
+// The water line of one stage: the x of every point and its text are worked
+// out once, so that a frame only works out each y.
 export function wavingWater(width: number, waterLine: number): (s: number) => string {
   const xs: number[] = [];
   for (let x = 0; x <= width + 12; x += 12) xs.push(x);
-  const text = new PathText();
+  const text = new PathTemplate([...xs.map((x, i) => `${i === 0 ? "M" : "L"}${x} `), ""]);
+  const ys = new Float64Array(xs.length);
   return (s) => {
     const t = 1.3 * s;
     for (let i = 0; i < xs.length; i++) {
-      const y = waterLine + waveAmplitude * Math.sin(xs[i]! / 26 + t);
-      text.letter(i === 0 ? "M" : "L").point(100 * xs[i]!, Math.round(y * 100));
+      ys[i] = Math.round((waterLine + waveAmplitude * Math.sin(xs[i]! / 26 + t)) * 100);
     }
-    return text.take();
+    return text.text(ys);
   };
 }
 

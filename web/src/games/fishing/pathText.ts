@@ -1,82 +1,96 @@
-// A path text written byte by byte into a buffer and read out as one string.
-// The pond prints hundreds of numbers a frame: in WebKit, the shell's engine,
-// copying each number's bytes from a table and decoding the whole once costs
-// about half of joining strings (in Chromium it costs somewhat more).
-import { cachedWholes, shortCents, wholeText } from "./numberText";
+// Path texts of the pond's moving shapes. Most of a moving path stands still
+// (its letters, and the y of kelp or the x of the water line): a template
+// holds those parts, and a frame puts in only the numbers that move between
+// them, each a whole count of hundredths printed from cached texts.
+//
+// The engines differ on how such a text is put together fastest. WebKit, the
+// shell's engine, writes it byte by byte into a buffer and decodes it once in
+// about half the time it takes to join strings; Chromium joins strings faster.
+// In both, the frame runs on caches the page's rendering has just cooled, so
+// the bytes come from flat tables, with no per-number objects to visit.
+import { cachedWholes, hundredthsText, shortCents, wholeText } from "./numberText";
 
-const space = 0x20;
+export type PathForm = "bytes" | "joined";
+// Chromium has the `chrome` global; WebKit and Gecko do not.
+export const enginePathForm: PathForm = "chrome" in globalThis ? "joined" : "bytes";
+
 const minus = 0x2d;
-const encoder = new TextEncoder();
-// The texts are ASCII: the single-byte decoder reads them fastest in both
-// engines.
+// A sign, four digits and three of the cents.
+const longestNumber = 8;
+// The texts are ASCII: the single-byte decoder reads them fastest.
 const decoder = new TextDecoder("latin1");
 
-// The bytes of the cached number texts: whole numbers below `cachedWholes`,
-// made when first needed, and every count of hundredths as the shortest print
-// ends (".05", ".5", "").
-const wholeBytes: Uint8Array[] = [];
-const centBytes = shortCents.map((cents) => encoder.encode(cents));
+// The bytes of whole numbers below `cachedWholes`, four at 4w, their count at
+// w (0 until first needed), and of every count of hundredths as the shortest
+// print ends (".05", ".5", ""), three at 3c, their count at c.
+const wholeDigits = new Uint8Array(4 * cachedWholes);
+const wholeLength = new Uint8Array(cachedWholes);
+const centDigits = new Uint8Array(3 * shortCents.length);
+const centLength = Uint8Array.from(shortCents, (cents, c) => {
+  for (let i = 0; i < cents.length; i++) centDigits[3 * c + i] = cents.charCodeAt(i);
+  return cents.length;
+});
 
-export class PathText {
-  private bytes = new Uint8Array(1024);
-  private length = 0;
+function wholeBytes(whole: number): number {
+  const text = wholeText(whole);
+  for (let i = 0; i < text.length; i++) wholeDigits[4 * whole + i] = text.charCodeAt(i);
+  return (wholeLength[whole] = text.length);
+}
 
-  // A command letter ("M", "Q", ...).
-  letter(code: string): this {
-    this.room(1);
-    this.bytes[this.length++] = code.charCodeAt(0);
-    return this;
+export class PathTemplate {
+  private readonly parts: readonly string[];
+  private readonly partBytes: Uint8Array;
+  // Where each part ends in `partBytes`.
+  private readonly ends: Int32Array;
+  // Room for the parts and the longest number the tables print, in each gap.
+  private readonly bytes: Uint8Array;
+
+  // The fixed parts, one more than the numbers: the text is parts[0],
+  // numbers[0], parts[1], ..., numbers[n - 1], parts[n].
+  constructor(
+    parts: readonly string[],
+    private readonly form: PathForm = enginePathForm,
+  ) {
+    this.parts = parts;
+    const all = parts.join("");
+    this.partBytes = Uint8Array.from(all, (ch) => ch.charCodeAt(0));
+    let end = 0;
+    this.ends = Int32Array.from(parts, (part) => (end += part.length));
+    this.bytes = new Uint8Array(all.length + longestNumber * (parts.length - 1));
   }
 
-  // The point (x, y), each a whole count of hundredths, printed as the
-  // shortest text of that value (as `${x / 100}` prints it).
-  point(x: number, y: number): this {
-    this.hundredths(x);
-    this.room(1);
-    this.bytes[this.length++] = space;
-    this.hundredths(y);
-    return this;
-  }
-
-  // A space between two points.
-  gap(): this {
-    this.room(1);
-    this.bytes[this.length++] = space;
-    return this;
-  }
-
-  // The text written since the last call; the buffer starts empty again.
-  take(): string {
-    const text = decoder.decode(this.bytes.subarray(0, this.length));
-    this.length = 0;
-    return text;
-  }
-
-  private hundredths(count: number): void {
-    const size = count < 0 ? -count : count;
-    const whole = Math.floor(size / 100);
-    if (!(whole < cachedWholes) || !Number.isInteger(count)) {
-      this.ascii(String(count / 100));
-      return;
+  // The text with these numbers, each a count of hundredths printed as the
+  // shortest text of its value (as `${n / 100}` prints it).
+  text(numbers: ArrayLike<number>): string {
+    if (this.form === "joined") return this.joined(numbers);
+    const { partBytes, ends, bytes } = this;
+    const count = ends.length - 1;
+    let at = 0;
+    let from = 0;
+    for (let i = 0; i < count; i++) {
+      for (const to = ends[i]!; from < to; from++) bytes[at++] = partBytes[from]!;
+      const n = numbers[i]!;
+      const size = n < 0 ? -n : n;
+      const whole = Math.floor(size / 100);
+      if (!(whole < cachedWholes) || !Number.isInteger(n)) return this.joined(numbers);
+      if (n < 0) bytes[at++] = minus;
+      const digits = wholeLength[whole] || wholeBytes(whole);
+      for (let d = 4 * whole, end = d + digits; d < end; d++) bytes[at++] = wholeDigits[d]!;
+      const cents = size - whole * 100;
+      for (let d = 3 * cents, end = d + centLength[cents]!; d < end; d++) bytes[at++] = centDigits[d]!;
     }
-    const digits = (wholeBytes[whole] ??= encoder.encode(wholeText(whole)));
-    const cents = centBytes[size - whole * 100]!;
-    this.room(1 + digits.length + cents.length);
-    const { bytes } = this;
-    if (count < 0) bytes[this.length++] = minus;
-    for (let i = 0; i < digits.length; i++) bytes[this.length++] = digits[i]!;
-    for (let i = 0; i < cents.length; i++) bytes[this.length++] = cents[i]!;
+    for (const to = ends[count]!; from < to; from++) bytes[at++] = partBytes[from]!;
+    return decoder.decode(bytes.subarray(0, at));
   }
 
-  private ascii(text: string): void {
-    this.room(text.length);
-    for (let i = 0; i < text.length; i++) this.bytes[this.length++] = text.charCodeAt(i);
-  }
-
-  private room(more: number): void {
-    if (this.length + more <= this.bytes.length) return;
-    const grown = new Uint8Array(Math.max(2 * this.bytes.length, this.length + more));
-    grown.set(this.bytes.subarray(0, this.length));
-    this.bytes = grown;
+  // The same text joined as strings; also for numbers beyond the tables.
+  private joined(numbers: ArrayLike<number>): string {
+    const { parts } = this;
+    let text = parts[0]!;
+    for (let i = 1; i < parts.length; i++) {
+      const n = numbers[i - 1]!;
+      text += (Number.isInteger(n) ? hundredthsText(n) : String(n / 100)) + parts[i]!;
+    }
+    return text;
   }
 }

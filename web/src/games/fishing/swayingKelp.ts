@@ -1,7 +1,7 @@
 // A kelp strand redrawn every frame: what stands still (its curve, widths and
-// heights, every y and its text) is worked out once, so that a frame only
-// adds the sway to each x and writes the numbers. The texts are kelpPath's,
-// digit for digit.
+// heights, every y and its text, the letters) is worked out once, so that a
+// frame only adds the sway to each x and writes those numbers. The texts are
+// kelpPath's, digit for digit.
 import {
   kelpHalfWidth,
   kelpRibPoints,
@@ -11,7 +11,8 @@ import {
   kelpSwayReach,
   type KelpStrand,
 } from "./fishingDraw";
-import { PathText } from "./pathText";
+import { hundredthsText } from "./numberText";
+import { PathTemplate } from "./pathText";
 
 export type KelpAt = (s: number) => { outline: string; rib: string };
 
@@ -19,44 +20,51 @@ const hundredths = (v: number) => Math.round(v * 100);
 
 export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   const n = kelpSamples;
-  const still: number[] = [];
-  const reach: number[] = [];
-  const half: number[] = [];
+  const still = new Float64Array(n);
+  const reach = new Float64Array(n);
+  const half = new Float64Array(n);
   const ys: number[] = [];
   for (let k = 0; k < n; k++) {
     const o = k / (n - 1);
-    still.push(kelpStillX(base, phase, o));
-    reach.push(kelpSwayReach(o));
-    half.push(kelpHalfWidth(o));
+    still[k] = kelpStillX(base, phase, o);
+    reach[k] = kelpSwayReach(o);
+    half[k] = kelpHalfWidth(o);
     ys.push(base.y - height * o);
   }
   // The outline runs up the left edge and down the right one, without the
-  // right edge's topmost point.
+  // right edge's topmost point: a point j of it lies at the height of
+  // sample(j). Each point but the first and last is a control point whose
+  // segment ends halfway to the next point.
   const count = 2 * n - 1;
   const sample = (j: number) => (j < n ? j : 2 * n - 2 - j);
-  const y = Int32Array.from({ length: count }, (_, j) => hundredths(ys[sample(j)]!));
-  const midY = Int32Array.from({ length: count - 1 }, (_, j) => hundredths((ys[sample(j)]! + ys[sample(j + 1)]!) / 2));
-  const centres = new Float64Array(n);
+  const y = (j: number) => hundredthsText(hundredths(ys[sample(j)]!));
+  const midY = (j: number) => hundredthsText(hundredths((ys[sample(j)]! + ys[sample(j + 1)]!) / 2));
+  const outlineParts = ["M", ` ${y(0)}Q`];
+  for (let i = 1; i < count - 1; i++) outlineParts.push(` ${y(i)} `, ` ${midY(i)}${i < count - 2 ? "Q" : "L"}`);
+  outlineParts.push(` ${y(count - 1)}Z`);
+  const outline = new PathTemplate(outlineParts);
+  const ribParts = ["M"];
+  for (let k = 0; k < kelpRibPoints; k++) ribParts.push(` ${y(k)}${k < kelpRibPoints - 1 ? "L" : ""}`);
+  const rib = new PathTemplate(ribParts);
+
+  const ribXs = new Float64Array(kelpRibPoints);
   const xs = new Float64Array(count);
-  const text = new PathText();
+  const outlineXs = new Float64Array(2 * count - 2);
   return (s) => {
     const sway = kelpSway(phase, s);
     for (let k = 0; k < n; k++) {
       const c = still[k]! + reach[k]! * sway;
-      centres[k] = c;
+      if (k < kelpRibPoints) ribXs[k] = hundredths(c);
       xs[k] = c - half[k]!;
       if (k < n - 1) xs[count - 1 - k] = c + half[k]!;
     }
-    text.letter("M").point(hundredths(xs[0]!), y[0]!);
+    let m = 0;
+    outlineXs[m++] = hundredths(xs[0]!);
     for (let i = 1; i < count - 1; i++) {
-      text.letter("Q").point(hundredths(xs[i]!), y[i]!).gap();
-      text.point(hundredths((xs[i]! + xs[i + 1]!) / 2), midY[i]!);
+      outlineXs[m++] = hundredths(xs[i]!);
+      outlineXs[m++] = hundredths((xs[i]! + xs[i + 1]!) / 2);
     }
-    text.letter("L").point(hundredths(xs[count - 1]!), y[count - 1]!).letter("Z");
-    const outline = text.take();
-    for (let k = 0; k < kelpRibPoints; k++) {
-      text.letter(k === 0 ? "M" : "L").point(hundredths(centres[k]!), y[k]!);
-    }
-    return { outline, rib: text.take() };
+    outlineXs[m] = hundredths(xs[count - 1]!);
+    return { outline: outline.text(outlineXs), rib: rib.text(ribXs) };
   };
 }
