@@ -24,16 +24,24 @@ qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs"
 # The browser and whole-program tests mostly wait on pages and programs, so the
 # sanitizer and fuzzing builds compile beside them, at a lower priority; their
 # stages below then find them built (a failed build fails there, in full).
-# They run in a session of their own, ended with the run if it stops early.
+# Chromium's browser tests run headless, off the desktop, so they run beside
+# the tests that use it (WebKitGTK's browser tests, then the whole program's);
+# their log is printed once they end. Both run in sessions of their own, ended
+# with the run if it stops early.
 setsid nice -n 10 bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' \
   >build/sanitizer-builds.log 2>&1 &
 builds=$!
-trap 'kill -- -"$builds" 2>/dev/null || true; qp_desktop_stop' EXIT
-for suite in web/e2e/run.sh tests/e2e/run.sh; do
-  if [[ -x "$suite" ]]; then
-    qp_stage "$suite" "$suite"
-  fi
-done
+web/e2e/build-if-stale.sh
+setsid env QP_BROWSERS=chromium bash -c 'source scripts/stage.sh; qp_stage "browser tests in Chromium" web/e2e/run.sh' \
+  >build/chromium-tests.log 2>&1 &
+chromium_tests=$!
+trap 'kill -- -"$builds" -"$chromium_tests" 2>/dev/null || true; qp_desktop_stop' EXIT
+QP_BROWSERS=webkit qp_stage "browser tests in WebKitGTK" web/e2e/run.sh
+qp_stage "whole-program tests" tests/e2e/run.sh
+chromium_status=0
+qp_stage "browser tests in Chromium beside the others (rest)" wait "$chromium_tests" || chromium_status=$?
+cat build/chromium-tests.log
+((chromium_status == 0))
 qp_stage "sanitizer builds beside the tests (rest)" wait "$builds" || true
 grep -- '^-- stage' build/sanitizer-builds.log || true
 
