@@ -15,10 +15,10 @@ namespace {
 
 using qp::AppKind;
 using qp::doubles::app;
+using qp::doubles::kOwnPid;
+using qp::doubles::kUser;
 using qp::doubles::SentSignal;
 
-constexpr std::int32_t kOwnPid = 500;
-constexpr std::uint32_t kUser = 501;
 constexpr std::uint64_t kServerStart = 1'700'000'010'000'020u;
 
 nlohmann::json platform_error(const std::string& message) {

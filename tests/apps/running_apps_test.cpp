@@ -13,9 +13,8 @@ namespace {
 using qp::AppKind;
 using qp::RunningApp;
 using qp::doubles::app;
-
-constexpr std::int32_t kOwnPid = 500;
-constexpr std::uint32_t kUser = 501;
+using qp::doubles::kOwnPid;
+using qp::doubles::kUser;
 
 class RunningApps : public ::testing::Test {
  protected:
@@ -360,8 +359,6 @@ TEST(RunningAppJson, KeysInOrder) {
   EXPECT_EQ(qp::to_json(entry)["kind"], "app");
 }
 
-}  // namespace
-
 // A desktop without bundles: an application's helpers are the processes it
 // started, each counted with the nearest application above it.
 TEST_F(RunningApps, StartedProcessesFoldIntoTheNearestApplicationAbove) {
@@ -421,3 +418,5 @@ TEST_F(RunningApps, WithBundlesStartedProcessesStayProcesses) {
   EXPECT_EQ(apps[0].bytes, 10u);
   EXPECT_EQ(apps[1].name, "tool");
 }
+
+}  // namespace

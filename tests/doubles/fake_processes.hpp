@@ -15,9 +15,13 @@
 
 namespace qp::doubles {
 
+// The program's own pid and its user's uid in the double, unless a test sets others.
+inline constexpr std::int32_t kOwnPid = 500;
+inline constexpr std::uint32_t kUser = 501;
+
 struct ProcessSpec {
   std::int32_t ppid = 1;
-  std::uint32_t uid = 501;
+  std::uint32_t uid = kUser;
   std::uint64_t start_tvsec = 1'700'000'000;
   std::uint64_t start_tvusec = 0;
   std::optional<std::string> path;
@@ -73,8 +77,8 @@ struct SentSignal {
 
 class FakeProcesses final : public platform::ProcessInfo {
  public:
-  std::int32_t self_pid = 500;
-  std::uint32_t self_uid = 501;
+  std::int32_t self_pid = kOwnPid;
+  std::uint32_t self_uid = kUser;
   // In listing order.
   std::vector<std::pair<std::int32_t, ProcessSpec>> table;
   // errno that kill answers for a pid (0 or absent: the signal is delivered
