@@ -1,9 +1,11 @@
-# Compiles each layer's sources as one unit (QP_UNITY_BUILD): the heavy headers
-# they share (JSON, Asio, GTK and WebKit) are read, and the templates every
-# file uses instantiated and compiled, once per layer instead of once per
-# source. A file whose object must stay an archive member of its own is marked
-# SKIP_UNITY_BUILD_INCLUSION (src/CMakeLists.txt, config/CMakeLists.txt).
-option(QP_UNITY_BUILD "Compile each layer's sources as one unit" ON)
+# Compiles each layer's sources, and each test folder's, as one unit
+# (QP_UNITY_BUILD): the heavy headers they share (JSON, Asio, GTK and WebKit,
+# GoogleTest) are read, and the templates every file uses instantiated and
+# compiled, once per folder instead of once per source. A file that must stay
+# a unit of its own (an archive member of its own, or a file whose includes
+# must come first) is marked SKIP_UNITY_BUILD_INCLUSION in its folder's
+# CMakeLists.txt.
+option(QP_UNITY_BUILD "Compile each layer's and each test folder's sources as one unit" ON)
 function(qp_unity target)
   if(QP_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
@@ -32,6 +34,9 @@ endfunction()
 
 # One GoogleTest executable per test folder, made of every .cpp file in it.
 # SERIAL: its tests run alone (each starts web processes; they are heavy).
+# Its unit includes the sources by their absolute paths, and __FILE__ in every
+# assertion would carry them: mapped to paths from the checkout, a clone in
+# another folder still hits the compiler cache.
 function(qp_test_folder name dir)
   cmake_parse_arguments(T "SERIAL" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -39,6 +44,8 @@ function(qp_test_folder name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  qp_unity(${name})
+  target_compile_options(${name} PRIVATE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   qp_warnings(${name})
