@@ -12,6 +12,17 @@ function(qp_unity target)
   endif()
 endfunction()
 
+# The tests' and benchmarks' own code carries line tables only (-g1): their
+# backtraces keep every frame's function, file and line (inlined ones too), and
+# at -O2 they compile in about a third less time than with full debug
+# information. The program's libraries, which they link, keep theirs.
+option(QP_TEST_FULL_DEBUG_INFO "Full debug information in the tests' and benchmarks' own code" OFF)
+function(qp_test_debug_info)
+  if(NOT QP_TEST_FULL_DEBUG_INFO)
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
+endfunction()
+
 # One static library per layer folder, made of every .cpp file in it.
 function(qp_layer target)
   cmake_parse_arguments(L "" "" "DIRS;LINK" ${ARGN})
