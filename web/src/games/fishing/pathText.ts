@@ -8,7 +8,7 @@
 // about half the time it takes to join strings; Chromium joins strings faster.
 // In both, the frame runs on caches the page's rendering has just cooled, so
 // the bytes come from flat tables, with no per-number objects to visit.
-import { cachedWholes, hundredthsText, shortCents, wholeText } from "./numberText";
+import { cachedWholes, shortCents, wholeText } from "./numberText";
 
 export type PathForm = "bytes" | "joined";
 // Chromium has the `chrome` global; WebKit and Gecko do not.
@@ -39,6 +39,7 @@ function wholeBytes(whole: number): number {
 
 export class PathTemplate {
   private readonly parts: readonly string[];
+  private pieces: string[] | undefined;
   private readonly partBytes: Uint8Array;
   // Where each part ends in `partBytes`.
   private readonly ends: Int32Array;
@@ -83,14 +84,26 @@ export class PathTemplate {
     return decoder.decode(bytes.subarray(0, at));
   }
 
-  // The same text joined as strings; also for numbers beyond the tables.
+  // The same text joined from cached strings in one step: each number is
+  // three pieces between the parts (sign, whole, cents), so no string is made
+  // per number and the collector has half as much to sweep up after a frame.
+  // Also for numbers beyond the byte tables.
   private joined(numbers: ArrayLike<number>): string {
-    const { parts } = this;
-    let text = parts[0]!;
-    for (let i = 1; i < parts.length; i++) {
-      const n = numbers[i - 1]!;
-      text += (Number.isInteger(n) ? hundredthsText(n) : String(n / 100)) + parts[i]!;
+    const pieces = (this.pieces ??= this.parts.flatMap((part, i) => (i === 0 ? [part] : ["", "", "", part])));
+    for (let i = 1, k = 0; i < pieces.length; i += 4, k++) {
+      const n = numbers[k]!;
+      const size = n < 0 ? -n : n;
+      if (Number.isInteger(n) && size < 1e15) {
+        const whole = Math.floor(size / 100);
+        pieces[i] = n < 0 ? "-" : "";
+        pieces[i + 1] = wholeText(whole);
+        pieces[i + 2] = shortCents[size - whole * 100]!;
+      } else {
+        pieces[i] = "";
+        pieces[i + 1] = String(n / 100);
+        pieces[i + 2] = "";
+      }
     }
-    return text;
+    return pieces.join("");
   }
 }
