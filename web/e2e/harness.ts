@@ -167,7 +167,8 @@ let webkitSession: { close(): Promise<void> } | undefined;
 let server: PageServer | undefined;
 
 async function startedServer(): Promise<PageServer> {
-  server ??= await serveDist();
+  // The benchmarks time frames on the finest clock the engine gives.
+  server ??= await serveDist(undefined, { crossOriginIsolated: process.env.QP_ISOLATED_PAGES === "1" });
   return server;
 }
 

@@ -27,7 +27,18 @@ export interface PageServer {
   close(): Promise<void>;
 }
 
-export async function serveDist(root = distDir): Promise<PageServer> {
+export interface ServeOptions {
+  // Answers with the headers that make the page cross-origin isolated, which
+  // in Chromium steps the page clock by 5 µs instead of 100 µs.
+  crossOriginIsolated?: boolean;
+}
+
+const isolationHeaders = {
+  "cross-origin-opener-policy": "same-origin",
+  "cross-origin-embedder-policy": "require-corp",
+};
+
+export async function serveDist(root = distDir, options: ServeOptions = {}): Promise<PageServer> {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`no built page in ${root}: run npm run build first`);
   }
@@ -58,6 +69,7 @@ export async function serveDist(root = distDir): Promise<PageServer> {
     response.writeHead(200, {
       "content-type": mediaTypes[extname(file)] ?? "application/octet-stream",
       "cache-control": "no-store",
+      ...(options.crossOriginIsolated ? isolationHeaders : {}),
     });
     createReadStream(file).pipe(response);
   };

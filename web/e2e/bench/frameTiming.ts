@@ -8,11 +8,11 @@ import type { OpenedPage } from "../harness";
 // match, "shown" when no attribute is named, "" while nothing matches.
 // Callbacks of the empty loop are marked.
 //
-// Where the page clock is coarse (WebKit gives whole milliseconds), a
-// callback is timed between clock ticks: it starts right after a tick, and
-// after it a spin loop counts the iterations left until the next tick, which
-// at the spin's rate (calibrated at start) is the part of the tick not yet
-// used. Both loops are timed the same way, so the empty loop's figures hold
+// Where the page clock is coarse (WebKit gives a page that is not
+// cross-origin isolated whole milliseconds), a callback is timed between
+// clock ticks: it starts right after a tick, and after it a spin loop counts
+// the iterations left until the next tick, which at the spin's rate
+// (calibrated at start) is the part of the tick not yet used. Both loops are timed the same way, so the empty loop's figures hold
 // what the timing itself costs.
 export function frameTimingScript(selector: string, attribute?: string): string {
   return `(() => {

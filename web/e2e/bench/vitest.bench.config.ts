@@ -1,5 +1,5 @@
-// The browser benchmarks: like the browser tests, one file at a time, with
-// their figures printed to the console.
+// The browser benchmarks: like the browser tests, one file at a time, waiting
+// on conditions as long as they do, with their figures printed to the console.
 import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
@@ -11,6 +11,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 120_000,
     hookTimeout: 60_000,
+    expect: { poll: { timeout: 20_000 } },
     silent: false,
   },
 });
