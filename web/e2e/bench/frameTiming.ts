@@ -12,8 +12,9 @@ import type { OpenedPage } from "../harness";
 // cross-origin isolated whole milliseconds), a callback is timed between
 // clock ticks: it starts right after a tick, and after it a spin loop counts
 // the iterations left until the next tick, which at the spin's rate
-// (calibrated at start) is the part of the tick not yet used. Both loops are timed the same way, so the empty loop's figures hold
-// what the timing itself costs.
+// (calibrated at start) is the part of the tick not yet used. Both loops are
+// timed the same way, so the empty loop's figures hold what the timing itself
+// costs.
 export function frameTimingScript(selector: string, attribute?: string): string {
   return `(() => {
   const request = window.requestAnimationFrame.bind(window);
