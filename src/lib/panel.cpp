@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "lib/environment.hpp"
 #include "shell/pixel_math.hpp"
@@ -13,6 +14,7 @@ namespace qp {
 using shell::MonitorInfo;
 using shell::PhysicalPosition;
 using shell::PhysicalSize;
+using shell::TrayRect;
 
 namespace {
 
@@ -33,16 +35,34 @@ std::string size_text(PhysicalSize s) {
 }
 
 // The panel's place inside the work area, from its position after the tray
-// anchoring: on the work area's top, between the side margins, and at the
-// right end when it hangs lower than the band under the top.
-PhysicalPosition clamp_into_work_area(const MonitorInfo& monitor, PhysicalSize size,
-                                      PhysicalPosition position) {
+// anchoring. A panel under a tray along the top of the screen lies on the work
+// area's top, between the side margins, and at the right end when it hangs
+// lower than the band under the top. A tray lower than the work area's middle
+// has the panel above the icon instead. A tray that reserves no band of its
+// own lies inside the work area, so the panel stops at the icon's row instead
+// of covering it; the panel never leaves the work area for it.
+PhysicalPosition place_in_work_area(const MonitorInfo& monitor, PhysicalSize size,
+                                    PhysicalPosition position,
+                                    const std::optional<TrayRect>& tray) {
   const PanelXRange range = panel_x_range(monitor, shell::signed_width(size.width));
-  const std::int32_t band_bottom = shell::saturate_i32(std::int64_t{monitor.work_area_position.y} +
-                                                       tray_band_px(monitor.scale_factor));
+  const std::int64_t top = monitor.work_area_position.y;
+  const std::int64_t bottom = top + shell::signed_width(monitor.work_area_size.height);
+  const std::int64_t height = shell::signed_width(size.height);
+  const std::int64_t lowest_top = std::max(top, bottom - height);
+  std::int64_t y = top;
+  if (tray) {
+    const std::int64_t icon_top = shell::truncate_to_i32(tray->y);
+    const std::int64_t icon_bottom = icon_top + shell::truncate_to_i32(tray->height);
+    if (icon_top + icon_bottom > top + bottom) {
+      y = std::clamp(std::min(icon_top, bottom) - height, top, lowest_top);
+      return {std::clamp(position.x, range.lo, range.hi), shell::saturate_i32(y)};
+    }
+    if (icon_bottom > top) y = std::clamp(icon_bottom, top, lowest_top);
+  }
+  const std::int32_t band_bottom = shell::saturate_i32(top + tray_band_px(monitor.scale_factor));
   const std::int32_t x =
       position.y > band_bottom ? range.hi : std::clamp(position.x, range.lo, range.hi);
-  return {x, monitor.work_area_position.y};
+  return {x, shell::saturate_i32(y)};
 }
 
 }  // namespace
@@ -79,7 +99,8 @@ void show_panel(const shell::AppHandle& app, PanelState& state) {
   const auto size = panel->outer_size();
   const auto position = panel->outer_position();
   if (monitor && size && position) {
-    const auto target = clamp_into_work_area(*monitor, *size, *position);
+    const auto target =
+        place_in_work_area(*monitor, *size, *position, app->tray_rect_state().load());
     if (env_present(kDebugAnchorVar)) {
       const std::string line = anchor_line(*monitor, *size, *position, target);
       std::fwrite(line.data(), 1, line.size(), stderr);

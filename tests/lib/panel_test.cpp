@@ -44,11 +44,11 @@ TEST_F(PanelTest, PlacesThePanelUnderTheTrayInsideTheWorkArea) {
        TrayRect{400, 0, 60, 48},
        {124, 74}},
       {"second monitor at scale 1",
-       {{3024, 0}, {1920, 1050}, 1.0},
+       {{3024, 25}, {1920, 1025}, 1.0},
        {380, 620},
        {0, 0},
        TrayRect{4000, 0, 40, 24},
-       {3830, 0}},
+       {3830, 25}},
       {"no tray rectangle, panel low on the screen",
        retina,
        {760, 1240},
@@ -84,6 +84,88 @@ TEST_F(PanelTest, PlacesThePanelUnderTheTrayInsideTheWorkArea) {
     qp::show_panel(app, *state_);
     EXPECT_EQ(panel->position(), c.expected) << c.name;
     EXPECT_TRUE(panel->visible()) << c.name;
+  }
+}
+
+// Trays of other desktops: along the top or the bottom, reserving their band
+// (the work area leaves them out) or not (the work area covers them).
+TEST_F(PanelTest, PlacesThePanelAgainstTheTraysEdge) {
+  const PhysicalSize panel{380, 620};
+  const MonitorInfo under_top_tray{{0, 28}, {1920, 1052}, 1.0};
+  const MonitorInfo over_bottom_tray{{0, 0}, {1920, 1050}, 1.0};
+  const MonitorInfo whole_screen{{0, 0}, {1920, 1080}, 1.0};
+  const MonitorInfo lower_monitor{{0, 1080}, {3840, 2100}, 2.0};
+  const PlacementCase cases[] = {
+      {"top tray with its band",
+       under_top_tray,
+       panel,
+       {0, 0},
+       TrayRect{1000, 2, 24, 24},
+       {822, 28}},
+      {"bottom tray with its band",
+       over_bottom_tray,
+       panel,
+       {0, 0},
+       TrayRect{1000, 1053, 24, 24},
+       {822, 430}},
+      {"top tray without a band",
+       whole_screen,
+       panel,
+       {0, 0},
+       TrayRect{1000, 2, 24, 24},
+       {822, 26}},
+      {"bottom tray without a band",
+       whole_screen,
+       panel,
+       {0, 0},
+       TrayRect{1000, 1054, 24, 24},
+       {822, 434}},
+      {"bottom tray, icon at the right edge",
+       over_bottom_tray,
+       panel,
+       {0, 0},
+       TrayRect{1900, 1053, 20, 24},
+       {1528, 430}},
+      {"bottom tray, icon at the left edge",
+       over_bottom_tray,
+       panel,
+       {0, 0},
+       TrayRect{0, 1053, 20, 24},
+       {12, 430}},
+      {"bottom tray, work area lower than the panel",
+       {{0, 0}, {1920, 500}, 1.0},
+       panel,
+       {0, 0},
+       TrayRect{1000, 1053, 24, 24},
+       {822, 0}},
+      {"top tray without a band, little room under the icon",
+       {{0, 0}, {1920, 640}, 1.0},
+       panel,
+       {0, 0},
+       TrayRect{1000, 2, 24, 24},
+       {822, 20}},
+      {"bottom tray of the lower monitor at scale 2",
+       lower_monitor,
+       {760, 1240},
+       {0, 0},
+       TrayRect{2000, 3188, 48, 48},
+       {1644, 1940}},
+      {"top tray of the lower monitor at scale 2",
+       {{0, 1136}, {3840, 2104}, 2.0},
+       {760, 1240},
+       {0, 0},
+       TrayRect{2000, 1084, 48, 48},
+       {1644, 1136}},
+  };
+  for (const auto& c : cases) {
+    auto app = qp::shell::fake::FakeApp::create();
+    auto window = app->add_window("panel");
+    window->set_monitor(c.monitor);
+    window->set_outer_size(c.panel_size);
+    window->set_outer_position(c.panel_position);
+    app->tray_rect_state().store(*c.tray);
+    qp::show_panel(app, *state_);
+    EXPECT_EQ(window->position(), c.expected) << c.name;
   }
 }
 

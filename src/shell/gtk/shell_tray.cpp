@@ -9,6 +9,7 @@
 #include "shell/gtk/accelerator.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/log_line.hpp"
+#include "shell/gtk/tray_template.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the only tray icon that reports
 // a left click and its own geometry.
@@ -125,6 +126,7 @@ ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
       glib::GObjectPtr<GtkStatusIcon>::adopt(gtk_status_icon_new_from_pixbuf(pixbuf.get()));
   if (!tray->icon_) return std::unexpected(ShellError{"the tray icon cannot be made"});
   GtkStatusIcon* icon = tray->icon_.get();
+  if (tray->spec_.icon_as_template) tray->template_ = TrayTemplate::attach(icon, tray->spec_.icon);
   // (No gtk_status_icon_set_name: renaming the embedded icon upsets GDK's
   // update freezing on this tray and only sorts icons in some trays.)
   // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.

@@ -11,6 +11,8 @@
 
 namespace qp::shell::gtk {
 
+class TrayTemplate;
+
 class ShellTray {
  public:
   // Main thread.
@@ -44,6 +46,8 @@ class ShellTray {
   TraySpec spec_;
   glib::GObjectPtr<GtkStatusIcon> icon_;
   glib::GObjectPtr<GtkWidget> menu_;
+  // Recolours a template image for the tray; released before the icon.
+  std::unique_ptr<TrayTemplate> template_;
   guint embed_wait_source_ = 0;
   bool reported_embedded_ = false;
 };
