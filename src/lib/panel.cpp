@@ -53,7 +53,7 @@ PhysicalPosition place_in_work_area(const MonitorInfo& monitor, PhysicalSize siz
   if (tray) {
     const std::int64_t icon_top = shell::truncate_to_i32(tray->y);
     const std::int64_t icon_bottom = icon_top + shell::truncate_to_i32(tray->height);
-    if (icon_top + icon_bottom > top + bottom) {
+    if (tray_below_middle(monitor, tray)) {
       y = std::clamp(std::min(icon_top, bottom) - height, top, lowest_top);
       return {std::clamp(position.x, range.lo, range.hi), shell::saturate_i32(y)};
     }
@@ -66,6 +66,15 @@ PhysicalPosition place_in_work_area(const MonitorInfo& monitor, PhysicalSize siz
 }
 
 }  // namespace
+
+bool tray_below_middle(const MonitorInfo& monitor, const std::optional<TrayRect>& tray) {
+  if (!tray) return false;
+  const std::int64_t top = monitor.work_area_position.y;
+  const std::int64_t bottom = top + shell::signed_width(monitor.work_area_size.height);
+  const std::int64_t icon_top = shell::truncate_to_i32(tray->y);
+  const std::int64_t icon_bottom = icon_top + shell::truncate_to_i32(tray->height);
+  return icon_top + icon_bottom > top + bottom;
+}
 
 std::int32_t panel_margin_px(double scale) { return shell::round_to_i32(kPanelMarginPt * scale); }
 

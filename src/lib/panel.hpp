@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "lib/panel_state.hpp"
@@ -26,6 +27,11 @@ struct PanelXRange {
   std::int32_t hi = 0;  // never below lo
 };
 PanelXRange panel_x_range(const shell::MonitorInfo& monitor, std::int32_t width);
+
+// Whether the tray icon lies lower than the middle of `monitor`'s work area,
+// so that the panel opens above it rather than under it.
+bool tray_below_middle(const shell::MonitorInfo& monitor,
+                       const std::optional<shell::TrayRect>& tray);
 
 // Showing records the time in `state`, which the focus-loss rule reads.
 void show_panel(const shell::AppHandle& app, PanelState& state);

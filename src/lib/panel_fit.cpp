@@ -38,9 +38,20 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
   }
 
   const std::int32_t new_w = shell::round_to_i32(logical.width * monitor->scale_factor);
+  const std::int32_t new_h = shell::round_to_i32(logical.height * monitor->scale_factor);
   static_cast<void>(panel->set_size(logical));
   const std::int32_t w = shell::signed_width(size->width);
-  if (new_w == w) return;
+  // Above a tray at the bottom the panel grows and shrinks upward, so that it
+  // stays against the tray.
+  std::int32_t y = position->y;
+  if (tray_below_middle(*monitor, app->tray_rect_state().load())) {
+    const std::int64_t bottom = std::int64_t{position->y} + shell::signed_width(size->height);
+    y = shell::saturate_i32(std::max<std::int64_t>(monitor->work_area_position.y, bottom - new_h));
+  }
+  if (new_w == w) {
+    if (y != position->y) static_cast<void>(panel->set_position({position->x, y}));
+    return;
+  }
 
   const auto locked = state.lock_fit();
   PanelFit& fit = locked.fit;
@@ -58,7 +69,7 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
     x = fit.expanded ? fit.saved_x : centred;
     fit.expanded = false;
   }
-  static_cast<void>(panel->set_position({x, position->y}));
+  static_cast<void>(panel->set_position({x, y}));
 }
 
 }  // namespace qp

@@ -178,6 +178,70 @@ TEST_F(PanelFitTest, SameWidthSetsOnlyTheSize) {
   EXPECT_EQ(panel->size(), (PhysicalSize{760, 1024}));
 }
 
+struct TrayFitCase {
+  const char* name;
+  MonitorInfo monitor;
+  qp::shell::TrayRect tray;
+  PhysicalSize panel_size;
+  PhysicalPosition panel_position;
+  LogicalSize asked;
+  PhysicalPosition expected;
+};
+
+// Above a tray at the bottom the panel's bottom edge stays on the tray when
+// its height changes; under a tray at the top its top edge does.
+TEST_F(PanelFitTest, ThePanelKeepsToTheTraysEdge) {
+  const MonitorInfo over_bottom_tray{{0, 0}, {1920, 1050}, 1.0};
+  const qp::shell::TrayRect bottom_icon{1000, 1053, 24, 24};
+  const TrayFitCase cases[] = {
+      {"shorter above a bottom tray",
+       over_bottom_tray,
+       bottom_icon,
+       {380, 620},
+       {822, 430},
+       {380, 382},
+       {822, 668}},
+      {"taller above a bottom tray",
+       over_bottom_tray,
+       bottom_icon,
+       {380, 382},
+       {822, 668},
+       {380, 620},
+       {822, 430}},
+      {"wider and taller above a bottom tray",
+       over_bottom_tray,
+       bottom_icon,
+       {380, 382},
+       {822, 668},
+       {760, 620},
+       {632, 430}},
+      {"taller than the work area above a bottom tray",
+       over_bottom_tray,
+       bottom_icon,
+       {380, 382},
+       {822, 668},
+       {380, 2000},
+       {822, 0}},
+      {"shorter under a top tray",
+       {{0, 28}, {1920, 1052}, 1.0},
+       {1000, 2, 24, 24},
+       {380, 620},
+       {822, 28},
+       {380, 382},
+       {822, 28}},
+  };
+  for (const auto& c : cases) {
+    auto app = qp::shell::fake::FakeApp::create();
+    auto panel = app->add_window("panel");
+    panel->set_monitor(c.monitor);
+    panel->set_outer_size(c.panel_size);
+    panel->set_outer_position(c.panel_position);
+    app->tray_rect_state().store(c.tray);
+    qp::fit_panel(app, *state_, c.asked.width, c.asked.height);
+    EXPECT_EQ(panel->position(), c.expected) << c.name;
+  }
+}
+
 TEST_F(PanelFitTest, WorkedExampleGrowsThenReturns) {
   auto panel = add_panel();
   panel->set_outer_position({2240, 74});
