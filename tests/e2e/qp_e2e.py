@@ -176,6 +176,10 @@ def active_window() -> Optional[str]:
     return out or None
 
 
+# The tray's window in `xwininfo -root -tree`: trayer's or tint2's panel.
+TRAY_WINDOW = r'^\s+(0x[0-9a-f]+) "[^"]*": \(("panel" "trayer"|"tint2" "Tint2")\)'
+
+
 # The store file below a data home, as the shell's key-value store writes it.
 STORE = Path("fun.quibblepad.app") / "quibblepad.json"
 
@@ -194,13 +198,13 @@ def read_store(data_home: Path):
 class BareDisplay:
     """A second X display with no tray and no window manager."""
 
-    def __init__(self) -> None:
+    def __init__(self, screen: str = "1280x800x24") -> None:
         number = next(n for n in range(140, 200)
                       if not Path(f"/tmp/.X11-unix/X{n}").exists()
                       and not Path(f"/tmp/.X{n}-lock").exists())
         self.name = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, DISPLAY=self.name)
         wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True)
@@ -215,6 +219,122 @@ class BareDisplay:
 
     def __exit__(self, *exc) -> None:
         self.close()
+
+
+def _xlib():
+    import ctypes
+    lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XInternAtom.restype = ctypes.c_ulong
+    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    lib.XGetSelectionOwner.restype = ctypes.c_ulong
+    lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return lib
+
+
+def tray_owner() -> Optional[str]:
+    """The window that owns the system tray's selection of screen 0, if any."""
+    lib = _xlib()
+    display = lib.XOpenDisplay(os.environ["DISPLAY"].encode())
+    if not display:
+        raise AssertionError(f"cannot open the display {os.environ['DISPLAY']}")
+    try:
+        owner = lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+    finally:
+        lib.XCloseDisplay(display)
+    return hex(owner) if owner else None
+
+
+class TrayDesktop(BareDisplay):
+    """A second desktop (Xvfb, openbox) with the given system tray. While it is
+    open, DISPLAY names it, so the X tools and programs started meanwhile use it."""
+
+    def __init__(self, *tray: str, edge: str) -> None:
+        """`edge`: "top" or "bottom", where the tray settles once it runs."""
+        super().__init__("1920x1080x24")
+        self.saved_display = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.name
+        self.children: list[subprocess.Popen] = []
+        self.tray_seen: Optional[Rect] = None
+        try:
+            self._start("openbox")
+            wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                  check=False), 30, "openbox")
+            self._start(*tray)
+            wait_until(tray_owner, 30, f"{tray[0]} to take the tray's selection")
+            wait_until(lambda: self._tray_at(edge), 30,
+                       f"{tray[0]} at the screen's {edge} (last seen at {self.tray_seen})")
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, *command: str) -> None:
+        self.children.append(subprocess.Popen(list(command), stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL))
+
+    def _tray_at(self, edge: str) -> bool:
+        found = re.search(TRAY_WINDOW, x("xwininfo", "-root", "-tree", check=False), re.M)
+        if not found or not is_viewable(found.group(1)):
+            return False
+        rect = self.tray_seen = window_rect(found.group(1))
+        return rect.y == 0 if edge == "top" else rect.bottom == screen_size()[1]
+
+    def publish_tray_colours(self, foreground: tuple[int, int, int]) -> None:
+        """Publishes the tray's icon colours as a tray that follows the
+        desktop's theme does: foreground, error, warning, success."""
+        channels = [c * 257 for c in foreground] + [65535, 0, 0, 65535, 65535, 0, 0, 65535, 0]
+        x("xprop", "-id", tray_owner(), "-f", "_NET_SYSTEM_TRAY_COLORS", "32c", "-set",
+          "_NET_SYSTEM_TRAY_COLORS", ", ".join(str(c) for c in channels))
+
+    def close(self) -> None:
+        for child in reversed(self.children):
+            child.terminate()
+            child.wait(5)
+        self.children = []
+        if self.saved_display is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.saved_display
+        super().close()
+
+
+def screen_pixels(rect: Rect) -> list[tuple[int, int, int]]:
+    """The screen's pixels inside the rectangle, row by row."""
+    raw = subprocess.run(["import", "-window", "root", "-crop",
+                          f"{rect.width}x{rect.height}+{rect.x}+{rect.y}", "+repage",
+                          "-depth", "8", "rgb:-"], capture_output=True, timeout=20, check=True).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def relative_luminance(colour: tuple[int, int, int]) -> float:
+    def linear(c: int) -> float:
+        c = c / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = colour
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
+
+
+def contrast(a: tuple[int, int, int], b: tuple[int, int, int]) -> float:
+    la, lb = relative_luminance(a), relative_luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+@dataclass(frozen=True)
+class IconLook:
+    background: tuple[int, int, int]  # the colour most of the icon's square shows
+    glyph: tuple[int, int, int]  # the pixel that stands out most from it
+    contrast: float
+
+
+def icon_look(rect: Rect) -> IconLook:
+    """What the screen shows of a tray icon's square: its background, its
+    glyph and their contrast ratio (1 when the square is of one colour)."""
+    pixels = screen_pixels(rect)
+    background = max(set(pixels), key=pixels.count)
+    glyph = max(pixels, key=lambda p: contrast(p, background))
+    return IconLook(background, glyph, contrast(glyph, background))
 
 
 def screenshot(path: str | Path) -> Path:
@@ -570,7 +690,7 @@ class Quibblepad:
         def find() -> Optional[tuple[str, Rect]]:
             self._check_running()
             tree = x("xwininfo", "-root", "-tree", check=False)
-            trayer = re.search(r'^\s+(0x[0-9a-f]+) "[^"]*": \("panel" "trayer"\)', tree, re.M)
+            trayer = re.search(TRAY_WINDOW, tree, re.M)
             if not trayer:
                 return None
             mine = {int(w) for w in
