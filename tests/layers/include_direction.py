@@ -41,7 +41,11 @@ SYSTEM_HEADERS = [
     (r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/", {"shell/gtk"}, "GTK/WebKit"),
     (r"(glib|glib-unix|glib-object)\.h$|gobject/", {"shell/gtk", "platform/linux", "glib"}, "GLib"),
     (r"gio/|dbus/|systemd/", {"platform/linux"}, "D-Bus"),
-    (r"(X11|xcb)/", {"platform/linux"}, "X11"),
+    # The GTK shell reads its tray's published icon colours, which GDK does
+    # not wrap, over GDK's own Xlib connection; everything else of X11 is the
+    # Linux stand-ins'.
+    (r"X11/(Xlib|Xatom)\.h$", {"platform/linux", "shell/gtk"}, "Xlib"),
+    (r"X11/(?!(Xlib|Xatom)\.h$)|xcb/", {"platform/linux"}, "X11"),
     (r"pulse/", {"platform/linux"}, "the sound server"),
     (r"dlfcn\.h$", {"platform/linux"}, "dlopen"),
     (r"dirent\.h$|sys/sysinfo\.h$|libudev\.h$|proc/", {"platform/linux"}, "/proc and sysfs"),
