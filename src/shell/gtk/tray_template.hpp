@@ -22,8 +22,6 @@ class TrayTemplate {
   TrayTemplate(const TrayTemplate&) = delete;
   TrayTemplate& operator=(const TrayTemplate&) = delete;
 
-  Rgb colour() const { return colour_; }
-
  private:
   TrayTemplate(GtkStatusIcon* icon, RgbaImage glyph);
   void follow_plug();
