@@ -27,6 +27,7 @@ LAYERS = {
     "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors", "glib"},
     "shell": {"shell", "config", "errors"},
     "platform/linux": {"platform/linux", "platform", "shell", "errors", "glib"},
+    "platform/macos": {"platform/macos", "platform", "errors"},
     "platform": {"platform", "shell", "errors"},
     "commands": {"commands"} | BELOW_LOGIC,
     "network": {"network", "commands"} | BELOW_LOGIC,
