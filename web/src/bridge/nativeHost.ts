@@ -2,7 +2,7 @@
 // shell's event, opener, HTTP, store and launch-at-login modules. The modules
 // the page needs only on demand load when first used.
 import { invoke } from "../shell/core";
-import type { Host, LoginItemSwitch } from "./host";
+import type { Host, LoginItemSwitch } from "./types";
 import { fitPanelToContent } from "./panelFit";
 import { shareInShell } from "./share";
 import { jsonPost } from "./shared";
