@@ -120,6 +120,9 @@ export function hostDouble(config: HostConfig = {}): HostDouble {
       double.loginSwitch = into;
       record("turnLoginItem", on);
     },
+    async turnLoginItemOff() {
+      record("turnLoginItemOff");
+    },
   };
   return double;
 }

@@ -34,4 +34,5 @@ export const demoHost: Host = {
   share: (url) => shareInBrowser(url),
   readLoginItem: nothing,
   turnLoginItem: (on, into) => into.show(on),
+  turnLoginItemOff: async () => {},
 };

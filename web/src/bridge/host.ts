@@ -3,7 +3,7 @@
 // item. The native host does it through the window shell; the demonstration
 // host does what a browser tab can. The page takes one, chosen once by the
 // same test as its backend, and no view asks which.
-import { dragRegionAttribute, isNativeShell } from "../shell/core";
+import { dragRegionAttribute, installDragRegions, isNativeShell } from "../shell/core";
 import { demoHost } from "./demoHost";
 import { nativeHost } from "./nativeHost";
 import type { Host } from "./types";
@@ -18,3 +18,9 @@ export function getHost(): Host {
 // Spread on an element to let pressing it move its window (inside the shell;
 // a browser ignores the mark).
 export const windowDragArea: Readonly<Record<string, string>> = { [dragRegionAttribute]: "" };
+
+// Lets the marked areas of `doc` move their window; only the shell's windows
+// move (a browser tab stays where it is). Called once by the page's start.
+export function installWindowDragging(doc: Document = document): void {
+  if (isNativeShell()) installDragRegions(doc);
+}

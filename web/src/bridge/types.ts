@@ -103,4 +103,6 @@ export interface Host {
   readLoginItem(into: LoginItemSwitch): void;
   // Turns launch at login on or off and shows the outcome on the switch.
   turnLoginItem(on: boolean, into: LoginItemSwitch): void;
+  // Turns launch at login off where it is on; never rejects.
+  turnLoginItemOff(): Promise<void>;
 }
