@@ -21,15 +21,16 @@ list(FILTER QP_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 find_program(NPM npm REQUIRED)
 
 # qp_web_build(<target> <out dir> <service host> [TYPECHECK]): the pages built
-# for that host into <out dir>. The maker's web service host and the statistics
-# project key reach the pages as import.meta.env.VITE_QP_SERVICE_HOST and
-# VITE_QP_STATS_KEY; the stamp file (rewritten only when one of them changes)
-# rebuilds the pages then. TYPECHECK runs the TypeScript checker first (once per
-# build folder is enough: it does not depend on the host).
+# for that host into <out dir>. The maker's web service host, the statistics
+# project key and the project's version reach the pages as
+# import.meta.env.VITE_QP_SERVICE_HOST, VITE_QP_STATS_KEY and VITE_QP_VERSION;
+# the stamp file (rewritten only when one of them changes) rebuilds the pages
+# then. TYPECHECK runs the TypeScript checker first (once per build folder is
+# enough: it does not depend on the host).
 function(qp_web_build target out_dir host)
   cmake_parse_arguments(W "TYPECHECK" "" "DEPENDS" ${ARGN})
   set(stamp ${CMAKE_BINARY_DIR}/${target}-service-host.txt)
-  file(CONFIGURE OUTPUT ${stamp} CONTENT "${host}\n${QP_STATS_KEY}\n")
+  file(CONFIGURE OUTPUT ${stamp} CONTENT "${host}\n${QP_STATS_KEY}\n${PROJECT_VERSION}\n")
   if(W_TYPECHECK)
     set(build_command ${NPM} run --silent build --)
   else()
@@ -38,6 +39,7 @@ function(qp_web_build target out_dir host)
   add_custom_command(
     OUTPUT ${out_dir}/index.html
     COMMAND ${CMAKE_COMMAND} -E env VITE_QP_SERVICE_HOST=${host} VITE_QP_STATS_KEY=${QP_STATS_KEY}
+            VITE_QP_VERSION=${PROJECT_VERSION}
             ${build_command} --outDir ${out_dir} --emptyOutDir
     WORKING_DIRECTORY ${QP_WEB_DIR}
     DEPENDS ${QP_WEB_SOURCES} ${QP_WEB_DIR}/index.html ${QP_WEB_DIR}/package.json

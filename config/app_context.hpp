@@ -10,6 +10,7 @@
 #include "config/asset_table.hpp"
 #include "config/permissions.hpp"
 #include "config/window_config.hpp"
+#include "project_version.hpp"
 
 namespace qp::config {
 
@@ -41,8 +42,6 @@ struct AppContext {
   PermissionTable permissions;
   AssetTable assets;
 };
-
-inline constexpr std::string_view kVersionText = "0.3.0";
 
 // Builds the whole context; a version text that does not parse stops the program.
 AppContext generate_context(AssetTable assets);

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/display_services_brightness.hpp"
 #include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
@@ -25,6 +24,7 @@
 #include "doubles/fixed_memory.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "lib/dispatcher.hpp"
+#include "platform/macos/display_services_brightness.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"

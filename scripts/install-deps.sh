@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 apt_packages=(
-  build-essential cmake pkg-config git ccache lld
+  build-essential cmake pkg-config git ccache lld clang-format-14
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev
   libcurl4-openssl-dev libx11-dev libxcb1-dev libxcb-res0-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev

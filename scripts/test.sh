@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/stage.sh
 started=$SECONDS
 qp_stage installs scripts/install-deps.sh
+qp_stage "format and lint" scripts/lint.sh
 scripts/build.sh
 
 source scripts/desktop.sh

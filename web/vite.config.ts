@@ -1,10 +1,23 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
+
+// The program's one version number is the project's, in the top CMakeLists.txt:
+// the native build passes it as VITE_QP_VERSION; the dev server and the tests
+// read it from there themselves.
+function projectVersion(): string {
+  if (process.env.VITE_QP_VERSION) return process.env.VITE_QP_VERSION;
+  const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+  const version = /^project\(\S+\s+VERSION\s+(\S+)/m.exec(cmake)?.[1];
+  if (!version) throw new Error("no project version in CMakeLists.txt");
+  return version;
+}
 
 export default defineConfig({
   plugins: [react()],
   base: "/",
+  define: { "import.meta.env.VITE_QP_VERSION": JSON.stringify(projectVersion()) },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -1,7 +1,7 @@
 #include "commands/wifi_power.hpp"
 
 #include "commands/output_lines.hpp"
-#include "commands/run_program.hpp"
+#include "platform/run_program.hpp"
 #include "platform/wifi_settings.hpp"
 
 namespace qp {

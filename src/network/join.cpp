@@ -1,10 +1,10 @@
 #include "network/join.hpp"
 
-#include "commands/run_program.hpp"
 #include "commands/wifi_power.hpp"
 #include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
+#include "platform/run_program.hpp"
 #include "shell/app.hpp"
 #include "shell/command_args.hpp"
 #include "shell/runtime.hpp"

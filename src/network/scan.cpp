@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "commands/output_lines.hpp"
-#include "commands/run_program.hpp"
 #include "commands/wifi_power.hpp"
 #include "network/blocking_work.hpp"
 #include "network/platform_text.hpp"
 #include "network/wifi_interface.hpp"
+#include "platform/run_program.hpp"
 #include "platform/system_text.hpp"
 #include "platform/wifi_settings.hpp"
 #include "shell/app.hpp"

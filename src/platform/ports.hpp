@@ -7,14 +7,14 @@
 
 namespace qp::platform {
 
-class DisplayBrightness;   // platform/display_brightness.hpp: the main display's brightness
-class SoundOutput;         // platform/sound_output.hpp: volume and mute of the default output
-class HostMemory;          // platform/host_memory.hpp: sysctl hw.memsize + host_statistics64
-class ProcessInfo;         // platform/process_info.hpp: proc_* calls, kill, getpid, getuid
-class WifiFramework;       // platform/core_wlan.hpp: CWWiFiClient and its objects
-class LocationFramework;   // platform/core_location.hpp: CLLocationManager
-class WorkspaceFramework;  // platform/app_kit.hpp: NSWorkspace, NSRunningApplication
-class SharingFramework;    // platform/sharing.hpp: NSURL, NSSharingServicePicker, content view
+class DisplayBrightness;    // platform/display_brightness.hpp: the main display's brightness
+class SoundOutput;          // platform/sound_output.hpp: volume and mute of the default output
+class HostMemory;           // platform/host_memory.hpp: sysctl hw.memsize + host_statistics64
+class ProcessInfo;          // platform/process_info.hpp: proc_* calls, kill, getpid, getuid
+class WifiFramework;        // platform/core_wlan.hpp: CWWiFiClient and its objects
+class LocationFramework;    // platform/core_location.hpp: CLLocationManager
+class WorkspaceFramework;   // platform/app_kit.hpp: NSWorkspace, NSRunningApplication
+class SharingFramework;     // platform/sharing.hpp: NSURL, NSSharingServicePicker, content view
 class WifiSettingsService;  // platform/wifi_settings.hpp: Wi-Fi power and saved networks
 
 // The external programs; tests point them at fixture programs.

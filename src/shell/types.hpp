@@ -88,8 +88,8 @@ struct TrayEvent {
   LogicalPosition pointer;  // pointer position as the platform reports it
   std::variant<PhysicalPosition, LogicalPosition> rect_position;
   std::variant<PhysicalSize, LogicalSize> rect_size;
-  Button button = Button::Left;          // clicks only
-  ButtonState state = ButtonState::Up;   // clicks only
+  Button button = Button::Left;         // clicks only
+  ButtonState state = ButtonState::Up;  // clicks only
 };
 
 struct MenuEvent {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/run_program.hpp"
 #include "doubles/fake_processes.hpp"
+#include "platform/run_program.hpp"
 #include "platform/system_text.hpp"
 
 namespace {

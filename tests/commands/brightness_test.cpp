@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/display_services_brightness.hpp"
 #include "platform/linux/dlopen_brightness.hpp"
+#include "platform/macos/display_services_brightness.hpp"
 
 namespace qp {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/display_services_brightness.hpp"
-#include "commands/osascript_sound_output.hpp"
 #include "fake_program.hpp"
 #include "platform/host_memory.hpp"
 #include "platform/linux/dlopen_brightness.hpp"
+#include "platform/macos/display_services_brightness.hpp"
+#include "platform/macos/osascript_sound_output.hpp"
 
 namespace qp {
 namespace {

@@ -1,5 +1,5 @@
 // The program runner against real child processes.
-#include "commands/run_program.hpp"
+#include "platform/run_program.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

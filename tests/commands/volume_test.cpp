@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "commands/osascript_sound_output.hpp"
 #include "doubles/fake_sound_output.hpp"
 #include "fake_program.hpp"
+#include "platform/macos/osascript_sound_output.hpp"
 
 namespace qp {
 namespace {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <set>
 
+#include "config/app_context.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,6 +33,25 @@ TEST(EmbeddedAssets, EveryBuiltFileIsServedWithItsExactBytes) {
   table.for_each([&](std::string_view path, const auto&) { embedded.emplace(path); });
   EXPECT_EQ(embedded, built);
   EXPECT_TRUE(built.contains("/index.html"));
+}
+
+// The pages' statistics name the program's version: the build hands the
+// project's version to the web build, so the pages and the program agree.
+TEST(EmbeddedAssets, PagesCarryTheProgramsVersion) {
+  const auto table = qp::config::embedded_assets();
+  const std::string version(qp::config::kVersionText);
+  std::vector<std::string> carrying;
+  table.for_each([&](std::string_view path, const auto&) {
+    if (!path.ends_with(".js")) return;
+    const auto served = table.get(path);
+    if (!served) return;
+    const std::string script(served->begin(), served->end());
+    // The minifier writes a string as "…", '…' or `…`.
+    for (const char quote : {'"', '\'', '`'}) {
+      if (script.find(quote + version + quote) != std::string::npos) carrying.emplace_back(path);
+    }
+  });
+  EXPECT_FALSE(carrying.empty()) << "no script of the pages holds the text " << version;
 }
 
 TEST(EmbeddedAssets, LookupIsExactAndCaseSensitive) {

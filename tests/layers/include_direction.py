@@ -27,6 +27,7 @@ LAYERS = {
     "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors", "glib"},
     "shell": {"shell", "config", "errors"},
     "platform/linux": {"platform/linux", "platform", "shell", "errors", "glib"},
+    "platform/macos": {"platform/macos", "platform", "errors"},
     "platform": {"platform", "shell", "errors"},
     "commands": {"commands"} | BELOW_LOGIC,
     "network": {"network", "commands"} | BELOW_LOGIC,
@@ -51,11 +52,36 @@ SYSTEM_HEADERS = [
     (r"dirent\.h$|sys/sysinfo\.h$|libudev\.h$|proc/", {"platform/linux"}, "/proc and sysfs"),
     (r"curl/", {"shell/facilities"}, "the HTTP client"),
 ]
-# A path literal of the kernel's own file systems.
-KERNEL_PATH = re.compile(r'"/(proc|sys)/')
+# A path literal of the kernel's own file systems ("/proc", "/proc/…", "/sys").
+KERNEL_PATH = re.compile(r'"/(proc|sys)(?=[/"])')
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".cc", ".inc"}
+
+
+def resolve_include(root: pathlib.Path, including: pathlib.Path, kind: str, header: str) -> str | None:
+    """The program's own file an include names, as a path from the repository's top
+    folder, or None for a header of the system or a library. Quoted includes are
+    looked up beside the including file first, then, like angle-bracket ones, on
+    the include path the build gives every layer: src/ and the top folder."""
+    bases = ([including.parent] if kind == '"' else []) + [root / "src", root]
+    for base in bases:
+        candidate = (base / header).resolve()
+        if candidate.is_file():
+            try:
+                return candidate.relative_to(root.resolve()).as_posix()
+            except ValueError:
+                return f"outside the repository: {candidate}"
+    return None
+
+
+def layer_of_file(from_top: str) -> str | None:
+    """The layer of a file given by its path from the repository's top folder."""
+    if from_top.startswith("src/"):
+        return folder_of(from_top[len("src/"):])
+    if from_top.startswith("config/"):
+        return folder_of(from_top)
+    return None
 
 
 def folder_of(relative: str) -> str | None:
@@ -89,10 +115,13 @@ def offences(root: pathlib.Path):
             kind, header = match.groups()
             line = text.count("\n", 0, match.start()) + 1
             where = f"{relative}:{line}"
-            own = folder_of(header) if kind == '"' else None
-            if own is not None:
-                if layer not in WIRING and own not in LAYERS[layer]:
-                    yield f"{where}: {layer}/ includes {header}, which it may not see"
+            target = resolve_include(root, path, kind, header)
+            if target is not None:
+                own = layer_of_file(target)
+                if own is None:
+                    yield f"{where}: includes {header} ({target}), which is not part of the program"
+                elif layer not in WIRING and own not in LAYERS[layer]:
+                    yield f"{where}: {layer}/ includes {header} ({target}), which it may not see"
                 continue
             for pattern, allowed, what in SYSTEM_HEADERS:
                 if re.match(pattern, header) and layer not in allowed:

@@ -9,9 +9,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "commands/display_services_brightness.hpp"
 #include "commands/fake_program.hpp"
-#include "commands/osascript_sound_output.hpp"
 #include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
@@ -21,6 +19,8 @@
 #include "doubles/fixed_memory.hpp"
 #include "platform/display_services.hpp"
 #include "platform/host_memory.hpp"
+#include "platform/macos/display_services_brightness.hpp"
+#include "platform/macos/osascript_sound_output.hpp"
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"

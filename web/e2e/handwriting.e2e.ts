@@ -2,7 +2,7 @@
 // is read, offered, and committed on "sure"; Escape leaves without a change.
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
-import { handNumber } from "../src/games/handwriting/handStrokes";
+import { handNumber } from "../test/handStrokes";
 import type { Stroke } from "../src/games/handwriting/recognizer";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { flashShown } from "./panelPage";

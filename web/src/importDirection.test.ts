@@ -9,6 +9,7 @@
 // asks whether the page runs inside the shell.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
+import ts from "typescript";
 import { describe, expect, it } from "vitest";
 
 const webRoot = resolve(import.meta.dirname, "..");
@@ -39,20 +40,31 @@ export function layerOf(path: string): Layer {
 }
 
 export interface ImportLine {
-  specifier: string;
+  // undefined for a dynamic import whose target is computed, which no check can follow.
+  specifier: string | undefined;
   dynamic: boolean;
 }
 
-// `import … from "x"` (over several lines too), `export … from "x"`,
-// `import "x"` and `import("x")`.
-const importPattern =
-  /^\s*(?:import|export)\b[^'"();]*?\bfrom\s*["']([^"']+)["']|^\s*import\s*["']([^"']+)["']|\bimport\(\s*["']([^"']+)["']\s*\)/gm;
-
-export function importsOf(source: string): ImportLine[] {
-  return [...source.matchAll(importPattern)].map((match) => ({
-    specifier: match[1] ?? match[2] ?? match[3],
-    dynamic: match[3] !== undefined,
-  }));
+// Every import and re-export of a module, static or dynamic, read with
+// TypeScript's own parser, so no spelling (comments, template strings, line
+// breaks) slips past.
+export function importsOf(source: string, path = "module.tsx"): ImportLine[] {
+  const file = ts.createSourceFile(path, source, ts.ScriptTarget.Latest, false, ts.ScriptKind.TSX);
+  const found: ImportLine[] = [];
+  const literal = (node: ts.Node | undefined) =>
+    node && (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) ? node.text : undefined;
+  const visit = (node: ts.Node) => {
+    if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier) {
+      found.push({ specifier: literal(node.moduleSpecifier), dynamic: false });
+    } else if (ts.isImportEqualsDeclaration(node) && ts.isExternalModuleReference(node.moduleReference)) {
+      found.push({ specifier: literal(node.moduleReference.expression), dynamic: false });
+    } else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword) {
+      found.push({ specifier: literal(node.arguments[0]), dynamic: true });
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(file);
+  return found;
 }
 
 // The names a module imports as values from Motion ("motion", "motion/…",
@@ -74,7 +86,7 @@ export function motionValueImports(source: string): string[] {
 const motionAtFirstDraw = new Set(["AnimatePresence", "LazyMotion", "MotionConfig", "m", "useIsPresent"]);
 
 function isTestOnly(path: string): boolean {
-  return /\.test\.tsx?$/.test(path) || path === "src/games/testContext.ts";
+  return /\.test\.tsx?$/.test(path);
 }
 
 function modulesUnder(folder: string, withTests = false): string[] {
@@ -112,7 +124,8 @@ function importGraph(modules: string[] = modulesUnder("src")): Edge[] {
   const edges: Edge[] = [];
   for (const from of modules) {
     if (from.endsWith(".css")) continue;
-    for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"))) {
+    for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"), from)) {
+      if (line.specifier === undefined) throw new Error(`${from} imports a computed path, which no check can follow`);
       const to = resolveImport(from, line.specifier);
       if (to) edges.push({ from, to, dynamic: line.dynamic });
     }
@@ -163,7 +176,15 @@ describe("import lines", () => {
     ['export { x } from "./x";', [{ specifier: "./x", dynamic: false }]],
     ['import "./side.css";', [{ specifier: "./side.css", dynamic: false }]],
     ['const m = await import("./lazy");', [{ specifier: "./lazy", dynamic: true }]],
-    ['export const text = "from here";', []],
+    ["const m = await import(`./lazy`);", [{ specifier: "./lazy", dynamic: true }]],
+    ["const m = await import(`./games/${id}`);", [{ specifier: undefined, dynamic: true }]],
+    ['import { a /* , b } from "./not" */ } from "./a";', [{ specifier: "./a", dynamic: false }]],
+    ['import {\n  a, // the first\n  b,\n} from "../b";', [{ specifier: "../b", dynamic: false }]],
+    ['import * as all from "./all";\nexport * from "./again";', [
+      { specifier: "./all", dynamic: false },
+      { specifier: "./again", dynamic: false },
+    ]],
+    ['export const text = "from here";\n// import "./commented";', []],
   ])("%j", (source, want) => {
     expect(importsOf(source)).toEqual(want);
   });

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { installSimulatedShell } from "../test/shellDouble";
 import { untilDom } from "../test/until";
 
 const order: string[] = [];
@@ -54,5 +55,21 @@ describe("page entry", () => {
     await untilDom(() => document.getElementById("root")!.textContent === "app");
     if (started.includes("refresh")) await refreshing;
     expect(order.filter((step) => step !== "render")).toEqual(started);
+  });
+
+  it("lets the drag areas move the window inside the shell", async () => {
+    const shell = installSimulatedShell({ respond: () => null });
+    try {
+      window.history.replaceState(null, "", "/index.html?window=settings");
+      document.body.innerHTML = '<div id="root"></div><div data-quibblepad-drag-region>title</div>';
+      vi.resetModules();
+      await import("./main");
+      document
+        .querySelector("[data-quibblepad-drag-region]")!
+        .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+      await untilDom(() => shell.commands().includes("plugin:window|start_dragging"));
+    } finally {
+      shell.uninstall();
+    }
   });
 });

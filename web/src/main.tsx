@@ -8,11 +8,13 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import { sendFirstCapabilities } from "./bridge/firstCapabilities";
+import { installWindowDragging } from "./bridge/host";
 import { loadView, viewFromQuery } from "./pageView";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("Missing #root");
 
+installWindowDragging();
 const view = viewFromQuery(window.location.search);
 // The panel's first command goes out now, before any chunk is fetched; the
 // rest of its first refresh follows when the system store's chunk is there,

@@ -2,7 +2,7 @@
 // views: every call recorded in order, the answers set by the test. A view's
 // test mocks getHost to hand this out (or the real native or demonstration
 // host where the whole way to the shell double is the point).
-import type { Host, LoginItemSwitch, ShareOutcome } from "../src/bridge/host";
+import type { Host, LoginItemSwitch, ShareOutcome } from "../src/bridge/types";
 
 export interface HostConfig {
   // What hasSeenWelcome answers.
@@ -119,6 +119,9 @@ export function hostDouble(config: HostConfig = {}): HostDouble {
     turnLoginItem(on, into) {
       double.loginSwitch = into;
       record("turnLoginItem", on);
+    },
+    async turnLoginItemOff() {
+      record("turnLoginItemOff");
     },
   };
   return double;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "project_version.hpp"
 #include "shell/facilities/atomic_file.hpp"
 #include "shell/regular_file.hpp"
 #include "shell/url_scope.hpp"
@@ -190,7 +191,8 @@ std::expected<HttpResponse, std::string> perform_request(HttpRequest request,
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Quibblepad/0.3.0");
+    const std::string user_agent = "Quibblepad/" + std::string(config::kVersionText);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(request.connect_timeout.count()));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));

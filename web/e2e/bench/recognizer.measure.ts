@@ -2,7 +2,7 @@
 // recogniser, over many runs. Needs no browser:
 //   npx vitest run --config e2e/bench/vitest.bench.config.ts e2e/bench/recognizer.measure.ts
 import { expect, it } from "vitest";
-import { handNumber } from "../../src/games/handwriting/handStrokes";
+import { handNumber } from "../../test/handStrokes";
 import { recognizeNumber } from "../../src/games/handwriting/recognizer";
 
 function quantile(sorted: number[], q: number): number {

@@ -7,7 +7,18 @@ afterEach(() => {
 
 async function freshBridge() {
   vi.resetModules();
-  return import("./index");
+  const [backend, demo, native, core] = await Promise.all([
+    import("./backend"),
+    import("./demo"),
+    import("./native"),
+    import("../shell/core"),
+  ]);
+  return {
+    getBackend: backend.getBackend,
+    DemoBackend: demo.DemoBackend,
+    NativeBackend: native.NativeBackend,
+    isNativeShell: core.isNativeShell,
+  };
 }
 
 describe("getBackend", () => {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { demoHost } from "./demoHost";
-import type { LoginItemSwitch } from "./host";
+import type { LoginItemSwitch } from "./types";
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -1,7 +1,7 @@
 // The host of the page in a plain browser tab: there is no panel window to
 // hide, fit or show again, links and the settings page open in new tabs, the
 // browser's own fetch posts, and the setting alone stands for the login item.
-import type { Host } from "./host";
+import type { Host } from "./types";
 import { shareInBrowser } from "./share";
 import { jsonPost } from "./shared";
 import { hasSeenWelcomeLocally, markWelcomeSeenLocally } from "./welcomeFlag";
@@ -34,4 +34,5 @@ export const demoHost: Host = {
   share: (url) => shareInBrowser(url),
   readLoginItem: nothing,
   turnLoginItem: (on, into) => into.show(on),
+  turnLoginItemOff: async () => {},
 };

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell, type ShellConfig } from "../../test/shellDouble";
-import type { Host, LoginItemSwitch } from "./host";
+import type { Host, LoginItemSwitch } from "./types";
 import { nativeHost, panelOpenedEvent } from "./nativeHost";
 
 let shell: InstalledShell | undefined;

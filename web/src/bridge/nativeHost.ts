@@ -2,7 +2,7 @@
 // shell's event, opener, HTTP, store and launch-at-login modules. The modules
 // the page needs only on demand load when first used.
 import { invoke } from "../shell/core";
-import type { Host, LoginItemSwitch } from "./host";
+import type { Host, LoginItemSwitch } from "./types";
 import { fitPanelToContent } from "./panelFit";
 import { shareInShell } from "./share";
 import { jsonPost } from "./shared";
@@ -72,6 +72,15 @@ async function turnLoginItem(on: boolean, into: LoginItemSwitch): Promise<void> 
   }
 }
 
+async function turnLoginItemOff(): Promise<void> {
+  try {
+    const autostart = await loadAutostart();
+    if (await autostart.isEnabled()) await autostart.disable();
+  } catch {
+    // The setting reads false whatever the login item did.
+  }
+}
+
 export const nativeHost: Host = {
   hidePanel: command("hide_panel"),
   openSettings: command("open_settings"),
@@ -87,4 +96,5 @@ export const nativeHost: Host = {
   share: shareInShell,
   readLoginItem,
   turnLoginItem: (on, into) => void turnLoginItem(on, into),
+  turnLoginItemOff,
 };

@@ -5,7 +5,7 @@
 // the share command.
 import { writeClipboardText } from "../shell/clipboard";
 import { invoke } from "../shell/core";
-import type { ShareAnchor, ShareOutcome } from "./host";
+import type { ShareAnchor, ShareOutcome } from "./types";
 
 export async function shareInShell(url: string, anchor: ShareAnchor): Promise<ShareOutcome> {
   try {

@@ -2,9 +2,8 @@
 // injects at document start, the test whether the page runs inside it, and
 // the command call.
 //
-// Importing it also installs the shell's drag area (see dragRegion.ts); mark
-// an element with `dragRegionAttribute` to let it move its window.
-import "./dragRegion";
+// The drag area (dragRegion.ts) is installed by the page's start; mark an
+// element with `dragRegionAttribute` to let it move its window.
 export { dragRegionAttribute, installDragRegions } from "./dragRegion";
 
 export interface ShellEvents {

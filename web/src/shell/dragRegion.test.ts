@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { dragRegionAttribute } from "./core";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { dragRegionAttribute, installDragRegions } from "./core";
 import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 
 let shell: InstalledShell | undefined;
@@ -12,12 +12,25 @@ afterEach(() => {
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
 function strip(): { region: HTMLElement; title: HTMLElement; button: HTMLButtonElement } {
+  installDragRegions(document);
   document.body.innerHTML = `<div ${dragRegionAttribute}><span>Quibblepad</span><button>x</button></div><p>body</p>`;
   const region = document.querySelector(`[${dragRegionAttribute}]`) as HTMLElement;
   return { region, title: region.querySelector("span")!, button: region.querySelector("button")! };
 }
 
 describe("drag area", () => {
+  it("is not installed by importing the shell's modules", async () => {
+    vi.resetModules();
+    const listen = vi.spyOn(document, "addEventListener");
+    try {
+      await import("./core");
+      await import("./dragRegion");
+      expect(listen.mock.calls.map(([type]) => type)).not.toContain("mousedown");
+    } finally {
+      listen.mockRestore();
+    }
+  });
+
   it("starts a window drag from the strip and its plain content", async () => {
     shell = installSimulatedShell({ respond: () => null });
     const { region, title } = strip();

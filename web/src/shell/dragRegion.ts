@@ -2,7 +2,6 @@
 // with `data-quibblepad-drag-region` moves the borderless window with the
 // pointer; a double click toggles maximising. Controls inside the area
 // (buttons, links, fields) keep their own clicks.
-// (Self-contained: core.ts imports this module for its side effect.)
 
 export const dragRegionAttribute = "data-quibblepad-drag-region";
 
@@ -36,5 +35,3 @@ export function installDragRegions(doc: Document = document): void {
   installed = doc;
   doc.addEventListener("mousedown", onMouseDown);
 }
-
-if (typeof document !== "undefined") installDragRegions(document);

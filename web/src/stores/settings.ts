@@ -2,7 +2,7 @@
 // any window saves.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
-import { isNativeShell } from "../shell/core";
+import { getHost } from "../bridge/host";
 import { isRecord } from "../bridge/shared";
 import { settingsStorageKey } from "../bridge/storeFile";
 import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
@@ -61,16 +61,6 @@ export function storedSettingsFields(stored: unknown): Partial<PersistedSettings
   return fields;
 }
 
-async function turnLoginItemOff(): Promise<void> {
-  if (!isNativeShell()) return;
-  try {
-    const autostart = await import("../shell/autostart");
-    if (await autostart.isEnabled()) await autostart.disable();
-  } catch {
-    // The setting reads false whatever the login item did.
-  }
-}
-
 export const useSettingsStore = create<SettingsState>()(
   persist<SettingsState, [], [], PersistedSettings>(
     (set) => ({
@@ -83,7 +73,7 @@ export const useSettingsStore = create<SettingsState>()(
         set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
       resetAll: async () => {
         set(defaultSettings());
-        await turnLoginItemOff();
+        await getHost().turnLoginItemOff();
       },
     }),
     {

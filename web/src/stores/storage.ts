@@ -1,93 +1,16 @@
-// Where the persisted stores keep their texts: the shell's key-value store
-// file inside the shell, the browser's local storage outside it. No operation
-// ever rejects; a failure reads as null or drops the write.
+// The persisted stores' envelopes over the texts of the page's storage
+// (bridge/textStorage.ts), and the readers of their stored fields.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
-import { isNativeShell } from "../shell/core";
-import { isRecord, localStore } from "../bridge/shared";
-import { storeFileName } from "../bridge/storeFile";
-import type { Store } from "../shell/store";
+import { isRecord } from "../bridge/shared";
+import { getTextStorage, type TextStorage } from "../bridge/textStorage";
 
-export const settingsChangedEvent = "settings://changed";
+export { settingsChangedEvent } from "../bridge/textStorage";
 
-let openedStore: Promise<Store> | undefined;
-
-// Opened once per page; a failed opening stays failed for the page's life.
-export function loadStore(): Promise<Store> {
-  openedStore ??= import("../shell/store").then((module) =>
-    module.load(storeFileName, { autoSave: true }),
-  );
-  return openedStore;
-}
-
-export async function emitSettingsChanged(): Promise<void> {
-  try {
-    const { emit } = await import("../shell/event");
-    await emit(settingsChangedEvent);
-  } catch {
-    // Other windows simply do not hear of this save.
-  }
-}
-
-export interface TextStorage {
-  getItem(key: string): Promise<string | null>;
-  setItem(key: string, text: string): Promise<void>;
-  removeItem(key: string): Promise<void>;
-}
-
+// The texts of the page's storage, which the bridge chooses once.
 export const storeStorage: TextStorage = {
-  async getItem(key) {
-    if (!isNativeShell()) {
-      try {
-        return localStore()?.getItem(key) ?? null;
-      } catch {
-        return null;
-      }
-    }
-    try {
-      const store = await loadStore();
-      const value = await store.get<unknown>(key);
-      return typeof value === "string" ? value : null;
-    } catch {
-      return null;
-    }
-  },
-
-  async setItem(key, text) {
-    if (!isNativeShell()) {
-      try {
-        localStore()?.setItem(key, text);
-      } catch {
-        // Dropped: the state in memory keeps the change.
-      }
-      return;
-    }
-    try {
-      const store = await loadStore();
-      await store.set(key, text);
-      await store.save();
-    } catch {
-      return;
-    }
-    await emitSettingsChanged();
-  },
-
-  async removeItem(key) {
-    if (!isNativeShell()) {
-      try {
-        localStore()?.removeItem(key);
-      } catch {
-        // Nothing to undo.
-      }
-      return;
-    }
-    try {
-      const store = await loadStore();
-      await store.delete(key);
-      await store.save();
-    } catch {
-      // Ignored like every other storage failure.
-    }
-  },
+  getItem: (key) => getTextStorage().getItem(key),
+  setItem: (key, text) => getTextStorage().setItem(key, text),
+  removeItem: (key) => getTextStorage().removeItem(key),
 };
 
 export const envelopeVersion = 0;

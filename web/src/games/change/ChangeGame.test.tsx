@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { levelContext, withFakeGameClock } from "../testContext";
+import { levelContext, withFakeGameClock } from "../../../test/gameContexts";
 import { ChangeGame } from "./ChangeGame";
 import { flickerDelay } from "./changeMath";
 

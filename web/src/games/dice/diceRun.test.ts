@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { levelContext, manualFrames } from "../testContext";
+import { levelContext, manualFrames } from "../../../test/gameContexts";
 import { diceTickDelay, DiceRun, shakeEnergy, shakeTumbleMs, startingDice } from "./diceRun";
 
 describe("the dice numbers", () => {

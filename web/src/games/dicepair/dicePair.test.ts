@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { levelContext, manualFrames } from "../testContext";
+import { levelContext, manualFrames } from "../../../test/gameContexts";
 import { DicePairRoll, diceValue, pipLayouts, rollDie, tumbleDelay, type DicePairState } from "./dicePair";
 
 // Every value two dice can give: both digits 1 to 6.

@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { capturingElement, firePointer } from "../../../test/pointerDouble";
-import { levelContext, withFakeGameClock } from "../testContext";
+import { levelContext, withFakeGameClock } from "../../../test/gameContexts";
 import { EclipseGame } from "./EclipseGame";
 import { lightLeft } from "./eclipseMath";
 

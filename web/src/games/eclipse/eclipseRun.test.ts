@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { levelContext } from "../testContext";
+import { levelContext } from "../../../test/gameContexts";
 import { lightLeft } from "./eclipseMath";
 import { EclipseRun } from "./eclipseRun";
 

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installCanvasDouble, type RecordingContext2D } from "../../../test/canvasDouble";
 import { capturingElement, firePointer } from "../../../test/pointerDouble";
-import { levelContext, withFakeGameClock } from "../testContext";
+import { levelContext, withFakeGameClock } from "../../../test/gameContexts";
 import { FillGame } from "./FillGame";
 import { coverageToValue, outlinePaths } from "./fillMath";
 

@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { JoinError } from "../../bridge/shared";
 import type { WifiNetwork } from "../../bridge/types";
-import { wifiNetwork as net } from "./testNetworks";
-import { networkContext, withFakeGameClock } from "../testContext";
+import { wifiNetwork as net } from "../../../test/wifiNetworks";
+import { networkContext, withFakeGameClock } from "../../../test/gameContexts";
 import { FishingGame } from "./FishingGame";
 
 withFakeGameClock();

@@ -4,7 +4,7 @@ import type { WifiNetwork } from "../../bridge/types";
 import { sceneGeometry } from "./fishingMath";
 import { escapedMs, JoinFlow, joinCommitDelayMs } from "./joinFlow";
 import { Pond } from "./pond";
-import { wifiNetwork as net } from "./testNetworks";
+import { wifiNetwork as net } from "../../../test/wifiNetworks";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { difficultyTable } from "../difficulty";
-import { wifiNetwork as net } from "./testNetworks";
+import { wifiNetwork as net } from "../../../test/wifiNetworks";
 import { type Fish, sceneGeometry } from "./fishingMath";
 import { Pond, type PondEvent } from "./pond";
 

@@ -5,7 +5,7 @@ import { sceneGeometry } from "./fishingMath";
 import { Pond } from "./pond";
 import { drawPond, PondElements } from "./pondDrawing";
 import { swayingKelp } from "./swayingKelp";
-import { wifiNetwork as net } from "./testNetworks";
+import { wifiNetwork as net } from "../../../test/wifiNetworks";
 
 const svg = <K extends keyof SVGElementTagNameMap>(tag: K) =>
   document.createElementNS("http://www.w3.org/2000/svg", tag);

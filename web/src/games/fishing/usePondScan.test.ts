@@ -3,7 +3,7 @@ import { difficultyTable } from "../difficulty";
 import type { WifiNetwork } from "../../bridge/types";
 import { sceneGeometry } from "./fishingMath";
 import { Pond } from "./pond";
-import { wifiNetwork as net } from "./testNetworks";
+import { wifiNetwork as net } from "../../../test/wifiNetworks";
 import { answerScan } from "./usePondScan";
 
 describe("a scan's answer", () => {

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { RunningApp } from "../../bridge/types";
 import type { TowerLayoutMemory } from "../contexts";
-import { memoryContext, withFakeGameClock } from "../testContext";
+import { memoryContext, withFakeGameClock } from "../../../test/gameContexts";
 import { ForceQuitGame } from "./ForceQuitGame";
 
 // Also restores Math.random after each test.

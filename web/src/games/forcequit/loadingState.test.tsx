@@ -5,7 +5,7 @@ import { afterEach, expect, it, vi } from "vitest";
 import { untilDom } from "../../../test/until";
 import { noBridge } from "../contexts";
 import { GameStage } from "../stage/GameStage";
-import { memoryContext } from "../testContext";
+import { memoryContext } from "../../../test/gameContexts";
 import { forceQuitGame } from ".";
 
 const viewModule = vi.hoisted(() => {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RunningApp } from "../../bridge/types";
 import type { MemoryContext, TowerLayoutMemory } from "../contexts";
-import { memoryContext } from "../testContext";
+import { memoryContext } from "../../../test/gameContexts";
 import { ForceQuitPlay, towerFor } from "./play";
 import { layoutKey } from "./tower";
 

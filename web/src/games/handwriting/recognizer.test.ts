@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { digitGlyphs, glyphVariants, type Glyph } from "./digitGlyphs";
-import { handNumber } from "./handStrokes";
+import { handNumber } from "../../../test/handStrokes";
 import {
   aspectPenalty,
   classifyDigit,

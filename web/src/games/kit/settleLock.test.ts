@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { recordingSounds } from "../testContext";
+import { recordingSounds } from "../../../test/gameContexts";
 import { SettleLock } from "./settleLock";
 
 beforeEach(() => vi.useFakeTimers());

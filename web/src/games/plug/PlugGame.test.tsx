@@ -1,6 +1,6 @@
 import { act, fireEvent, render } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { toggleContext, withFakeGameClock } from "../testContext";
+import { toggleContext, withFakeGameClock } from "../../../test/gameContexts";
 import { PlugGame } from "./PlugGame";
 
 withFakeGameClock();

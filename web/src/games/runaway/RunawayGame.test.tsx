@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { toggleContext, withFakeGameClock } from "../testContext";
+import { toggleContext, withFakeGameClock } from "../../../test/gameContexts";
 import { RunawayGame } from "./RunawayGame";
 
 withFakeGameClock();

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { levelContext, manualFrames } from "../testContext";
+import { levelContext, manualFrames } from "../../../test/gameContexts";
 import { ScantronRun } from "./scantronRun";
 import { canvasHeight, canvasWidth, cellIndex, Mark, sheetLayout } from "./sheet";
 

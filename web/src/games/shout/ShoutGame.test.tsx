@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { levelContext } from "../testContext";
+import { levelContext } from "../../../test/gameContexts";
 import { ShoutGame } from "./ShoutGame";
 
 afterEach(() => {

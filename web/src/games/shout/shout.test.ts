@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { levelContext } from "../testContext";
+import { levelContext } from "../../../test/gameContexts";
 import { openMicrophone, type MicrophonePlatform } from "./microphone";
 import { ShoutRun } from "./shout";
 import { holdLevel, loudnessToValue, meterState, rms } from "./shoutMath";

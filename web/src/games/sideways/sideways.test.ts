@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { levelContext } from "../testContext";
+import { levelContext } from "../../../test/gameContexts";
 import { dragDirection, dragValue, SidewaysRun, type Direction } from "./sideways";
 
 describe("dragDirection", () => {

@@ -5,7 +5,7 @@ import { noBridge, type GameBridge, type ToggleContext } from "../contexts";
 import { useSessionStore } from "../session";
 import type { ActiveGame, GameDefinition } from "../types";
 import { lazyGame } from "../lazyGame";
-import { levelContext } from "../testContext";
+import { levelContext } from "../../../test/gameContexts";
 import { untilDom } from "../../../test/until";
 import { GameStage, stageCancel } from "./GameStage";
 import { useGameEscape } from "./useGameEscape";

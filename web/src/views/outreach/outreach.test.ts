@@ -1,9 +1,16 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { defaultSettings, useSettingsStore } from "../../stores/settings";
 import { siteLinks, withCampaign } from "./links";
 import { orderPromoProducts, promoProducts } from "./products";
 import { isValidEmail, subscribeEmail } from "./signup";
 import { distinctId, makeDistinctId, statsBody, statsEndpoint, statsProjectKey, track } from "./stats";
+
+// The version the program is built with: the project's, in the top CMakeLists.txt.
+const projectVersion = /^project\(\S+\s+VERSION\s+(\S+)/m.exec(
+  readFileSync(resolve(import.meta.dirname, "../../../../CMakeLists.txt"), "utf8"),
+)?.[1];
 
 let fetchMock: ReturnType<typeof vi.fn>;
 
@@ -37,7 +44,7 @@ describe("statistics", () => {
       ["$process_person_profile", false],
       ["product_id", "quibblepad"],
       ["app_environment", "production"],
-      ["app_version", "0.3.0"],
+      ["app_version", projectVersion],
       ["tracking_version", "2026-09-15"],
       ["surface", "app_settings"],
       ["position", 2],

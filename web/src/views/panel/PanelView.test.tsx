@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { registerAll } from "../../games/registry";
 import { useSessionStore } from "../../games/session";
 import { demoHost } from "../../bridge/demoHost";
-import type { Host } from "../../bridge/host";
+import type { Host } from "../../bridge/types";
 import { nativeHost } from "../../bridge/nativeHost";
 import { allSimulated } from "../../bridge/shared";
 import { hostDouble } from "../../../test/hostDouble";

@@ -1,6 +1,6 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Host } from "../../bridge/host";
+import type { Host } from "../../bridge/types";
 import { hostDouble, type HostDouble } from "../../../test/hostDouble";
 import { usePanelFit } from "./usePanelFit";
 

@@ -2,7 +2,8 @@
 // login item on or off and shows what the login item really is afterwards;
 // in a browser the setting alone flips.
 import { useEffect, useMemo, useState } from "react";
-import { getHost, type LoginItemSwitch } from "../../bridge/host";
+import { getHost } from "../../bridge/host";
+import type { LoginItemSwitch } from "../../bridge/types";
 import { useSettingsStore } from "../../stores/settings";
 import { SettingsSwitch } from "./SettingsSwitch";
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { demoHost } from "../../bridge/demoHost";
-import type { Host } from "../../bridge/host";
+import type { Host } from "../../bridge/types";
 import { nativeHost } from "../../bridge/nativeHost";
 import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";

@@ -1,7 +1,7 @@
 // Hand-made pen strokes in pad px for tests and benchmarks: polylines and
 // arcs in a digit's own box, placed and sized like a user's writing, with a
 // little wobble so that they are not the templates' own points.
-import type { Stroke } from "./recognizer";
+import type { Stroke } from "../src/games/handwriting/recognizer";
 
 type Pen = { x: number; y: number };
 

@@ -1,4 +1,4 @@
-#include "commands/run_program.hpp"
+#include "platform/run_program.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

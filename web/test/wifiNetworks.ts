@@ -1,5 +1,5 @@
 // Scanned networks for the tests: strong, not saved, unless told otherwise.
-import type { WifiNetwork } from "../../bridge/types";
+import type { WifiNetwork } from "../src/bridge/types";
 
 export const wifiNetwork = (ssid: string, secure: boolean, extra: Partial<WifiNetwork> = {}): WifiNetwork => ({
   ssid,

@@ -1,8 +1,8 @@
-#include "commands/osascript_sound_output.hpp"
+#include "platform/macos/osascript_sound_output.hpp"
 
 #include <charconv>
 
-#include "commands/run_program.hpp"
+#include "platform/run_program.hpp"
 
 namespace qp {
 

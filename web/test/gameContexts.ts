@@ -1,10 +1,10 @@
 // Contexts for tests of the game views, recording what the game does.
 import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, vi } from "vitest";
-import type { Sounds } from "../sound";
-import type { GameContext, LevelContext, MemoryContext, NetworkContext, ToggleContext } from "./contexts";
-import { difficultyTable } from "./difficulty";
-import type { SettingKey } from "./types";
+import type { Sounds } from "../src/sound";
+import type { GameContext, LevelContext, MemoryContext, NetworkContext, ToggleContext } from "../src/games/contexts";
+import { difficultyTable } from "../src/games/difficulty";
+import type { SettingKey } from "../src/games/types";
 
 export function recordingSounds() {
   const played: [string, unknown][] = [];

@@ -1,4 +1,4 @@
-#include "commands/display_services_brightness.hpp"
+#include "platform/macos/display_services_brightness.hpp"
 
 #include <string>
 
