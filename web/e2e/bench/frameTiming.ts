@@ -9,7 +9,7 @@ export type { WholeFrame };
 
 // Page code run by the init script: hands `tally` every callback of the
 // page's script but the animation frames, which the script times itself.
-const wrapCallbacks = `
+export const wrapCallbacks = `
   const wrappers = new WeakMap();
   const originals = new WeakMap();
   // One wrapper per function, so that removing a listener finds the one added.
@@ -18,7 +18,8 @@ const wrapCallbacks = `
     let wrapper = wrappers.get(fn);
     if (!wrapper) {
       wrapper = function (...args) {
-        return tally.run("event " + args[0]?.type, () => (typeof fn === "function" ? fn.apply(this, args) : fn.handleEvent(...args)));
+        const call = () => (typeof fn === "function" ? fn.apply(this, args) : fn.handleEvent(...args));
+        return tally.run("event " + args[0]?.type, call);
       };
       wrappers.set(fn, wrapper);
       originals.set(wrapper, fn);
@@ -56,7 +57,8 @@ const wrapCallbacks = `
       });
     }
   }
-  for (const [key, label] of [["setTimeout", "timeout"], ["setInterval", "interval"], ["requestIdleCallback", "idle"]]) {
+  const timers = [["setTimeout", "timeout"], ["setInterval", "interval"], ["requestIdleCallback", "idle"]];
+  for (const [key, label] of timers) {
     const schedule = window[key];
     if (!schedule) continue;
     window[key] = function (callback, ...rest) {
@@ -238,7 +240,9 @@ export function printWholeFrames(label: string, game: WholeFrame[], rest: WholeF
     for (const frame of frames) {
       for (const [part, ms] of Object.entries(frame.parts)) parts.set(part, (parts.get(part) ?? 0) + ms);
     }
-    const listed = [...parts].sort((a, b) => b[1] - a[1]).map(([part, ms]) => `${part} ${(ms / frames.length).toFixed(3)}`);
+    const listed = [...parts]
+      .sort((a, b) => b[1] - a[1])
+      .map(([part, ms]) => `${part} ${(ms / frames.length).toFixed(3)}`);
     console.log(`  ${which}, ms: ${listed.join(", ")}`);
   }
 }
