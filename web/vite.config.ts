@@ -25,7 +25,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs"],
+    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.mjs", "e2e/bench/**/*.test.ts"],
     setupFiles: ["./test/setup.ts"],
     // The unit tests run on fake clocks and wait on conditions, so their length
     // is computing alone: a file's first render and the frames a game test

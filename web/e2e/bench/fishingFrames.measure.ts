@@ -3,7 +3,16 @@
 // run names (QP_BROWSER: Chromium, or WebKitGTK through its WebDriver).
 import { afterAll, expect, it } from "vitest";
 import { closeHarness, engine, openPage } from "../harness";
-import { frameClock, framesSince, frameTimingScript, printFrames, scriptSeconds } from "./frameTiming";
+import {
+  frameClock,
+  framesSince,
+  frameTimingScript,
+  phaseOf,
+  printFrames,
+  printWholeFrames,
+  scriptSeconds,
+  wholeFramesSince,
+} from "./frameTiming";
 
 afterAll(closeHarness);
 
@@ -12,7 +21,14 @@ it(`measures Go fishing's frames while the line moves (${engine})`, async () => 
   const { page } = opened;
   await page.addInitScript({ content: frameTimingScript(".fishing", "data-phase") });
   await page.reload();
-  await page.getByRole("button", { name: /^Network,/ }).click();
+  const network = page.getByRole("button", { name: /^Network,/ });
+  await network.waitFor({ timeout: 5000 });
+  // Two seconds of the panel standing still, for the whole frame of a page
+  // running nothing but the empty loop.
+  const restStart = await page.evaluate(() => performance.now());
+  await page.waitForTimeout(2000);
+  const restEnd = await page.evaluate(() => performance.now());
+  await network.click();
   await page.locator('.fishing[data-phase="fishing"]').waitFor({ timeout: 5000 });
   const box = (await page.locator(".fishing").boundingBox())!;
   await page.mouse.move(box.x + 40, box.y + 30);
@@ -33,8 +49,15 @@ it(`measures Go fishing's frames while the line moves (${engine})`, async () => 
   const scriptMs = script ? ((await script()) - scriptBefore) * 1000 : null;
   const samples = await framesSince(opened, start);
   const game = samples.filter((s) => !s.empty && s.phase === "fishing").map((s) => s.ms);
-  printFrames(`Go fishing frame loop while fishing (${engine})`, game, samples, scriptMs, await frameClock(opened));
+  const clock = await frameClock(opened);
+  printFrames(`Go fishing frame loop while fishing (${engine})`, game, samples, scriptMs, clock);
+  const whole = await wholeFramesSince(opened, restStart);
+  const phase = phaseOf(await framesSince(opened, restStart));
+  const rest = whole.filter((f) => f.now <= restEnd);
+  const fishing = whole.filter((f) => f.now >= start && phase(f) === "fishing");
+  printWholeFrames(`Go fishing while fishing (${engine})`, fishing, rest, clock);
   expect(game.length).toBeGreaterThan(100);
+  expect(fishing.length).toBeGreaterThan(100);
   expect(opened.pageErrors).toEqual([]);
   await opened.close();
 });
