@@ -16,9 +16,9 @@ shell::NoticeSpec tray_stand_in(const shell::AppHandle& app, std::shared_ptr<Pan
       .id = std::string(kTrayStandInId),
       .title = "Quibblepad",
       .text =
-          "Quibblepad lives in the system tray, and no system tray has shown its icon. "
-          "Open Quibblepad from here, or add a system tray (a notification area) to the "
-          "desktop, and the icon appears in it. While Quibblepad runs, starting it again "
+          "Quibblepad needs a system tray for its icon, and none has shown it. Open "
+          "Quibblepad from here, or add a system tray (a notification area) to the "
+          "desktop: the icon appears in it. While Quibblepad runs, starting it again "
           "opens its panel too.",
       .buttons = {{.id = "panel", .text = "Open Quibblepad"},
                   {.id = "quit", .text = "Quit Quibblepad"}},

@@ -95,7 +95,7 @@ TEST_F(TrayTest, TheWindowInTheIconsPlaceOpensThePanelOrQuits) {
   auto panel = add_panel();
   const auto stand_in = qp::tray_stand_in(app_, state_);
   EXPECT_EQ(stand_in.id, "tray-stand-in");
-  EXPECT_NE(stand_in.text.find("system tray"), std::string::npos) << stand_in.text;
+  EXPECT_NE(stand_in.text.find("needs a system tray"), std::string::npos) << stand_in.text;
   ASSERT_EQ(stand_in.buttons.size(), 2u);
   EXPECT_EQ(stand_in.buttons[0].id, "panel");
   EXPECT_EQ(stand_in.buttons[0].text, "Open Quibblepad");
