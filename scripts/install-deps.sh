@@ -12,6 +12,7 @@ apt_packages=(
   nodejs npm
   xvfb xdotool xclip imagemagick trayer tint2 openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
   libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
+  weston tint2
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/dispatcher.hpp"
 #include "lib/environment.hpp"
@@ -44,6 +45,38 @@ void* run_context_thread(void* arg) {
   return nullptr;
 }
 
+// Two copies on one data folder would each keep the store in memory, and the
+// last save would win: a start that cannot hold the claim does not run.
+void claim_run(shell::Builder& builder, std::string_view identifier) {
+  using Outcome = shell::InstanceClaim::Outcome;
+  const auto claimed = builder.claim_instance(identifier);
+  if (!claimed) {
+    shell::write_line("[quibblepad] cannot take the data folder's lock (" +
+                      claimed.error().message +
+                      "); this copy exits, so that two copies never write one store");
+    std::exit(kStartFailedExitCode);
+  }
+  switch (claimed->outcome) {
+    case Outcome::Claimed:
+      if (!claimed->problem.empty()) {
+        shell::write_line("[quibblepad] a later start cannot ask this copy to open its panel (" +
+                          claimed->problem + ")");
+      }
+      return;
+    case Outcome::HandedOver:
+      shell::write_line(
+          "[quibblepad] Quibblepad is already running on this data folder; it was asked to "
+          "open its panel, and this copy exits");
+      std::exit(0);
+    case Outcome::HeldElsewhere:
+      shell::write_line(
+          "[quibblepad] Quibblepad is already running on this data folder, and it could not "
+          "be asked to open its panel (" +
+          claimed->problem + "); this copy exits");
+      std::exit(kStartFailedExitCode);
+  }
+}
+
 }  // namespace
 
 std::expected<config::AppContext, int> build_context_on_thread(
@@ -78,6 +111,7 @@ void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
     return handle_invoke(platform::system_ports(), *state, call);
   });
   builder.on_setup([state](shell::AppHandle app) { setup_app(app, state->panel); });
+  builder.on_reopen([state](shell::AppHandle app) { show_panel(app, *state->panel); });
 }
 
 void run_app(shell::Builder& builder) {
@@ -88,20 +122,15 @@ void run_app(shell::Builder& builder) {
     fatal(std::string("unable to create thread with 8MiB stack: ") +
           std::strerror(context.error()));
   }
-  if (!context->identifier.empty()) {
-    // Two copies would each keep the store in memory, and the last save would win.
-    const auto claimed = builder.claim_instance(context->identifier);
-    if (!claimed) {
-      shell::write_line("[quibblepad] cannot tell whether Quibblepad already runs (" +
-                        claimed.error().message + "); starting anyway");
-    } else if (!*claimed) {
-      shell::write_line(
-          "[quibblepad] Quibblepad is already running for this user; this copy exits");
-      std::exit(kAlreadyRunningExitCode);
-    }
-  }
+  if (!context->identifier.empty()) claim_run(builder, context->identifier);
   auto application = builder.build(std::move(*context));
-  if (!application) fatal("error while running Quibblepad: " + application.error().message);
+  if (!application) {
+    // The desktop is missing or refused us: a condition of where the
+    // program was started, not a fault of its own, so no core is left.
+    shell::write_line("[quibblepad] error while running Quibblepad: " +
+                      application.error().message);
+    std::exit(kStartFailedExitCode);
+  }
   const int code = (*application)->run();
   // run() has ended the shell's threads and done its exit work; the
   // application goes before the process's own static objects.

@@ -17,8 +17,10 @@ namespace qp {
 
 inline constexpr std::chrono::milliseconds kOpenPanelDelay{700};
 inline constexpr std::size_t kConfigThreadStackBytes = std::size_t{8} * 1024 * 1024;
-// The exit code of a start that gives way to the copy already running.
-inline constexpr int kAlreadyRunningExitCode = 1;
+// The exit code of a start that cannot run: no display, a data folder it
+// cannot claim, or a copy already running there that it could not ask to
+// open its panel. A start that handed over to the running copy exits with 0.
+inline constexpr int kStartFailedExitCode = 1;
 
 // Never returns: the process ends with the event loop's exit code, or is
 // stopped by a fatal error.
@@ -26,8 +28,9 @@ inline constexpr int kAlreadyRunningExitCode = 1;
 
 // Registers, in order, the URL opener, the window positioner, the key-value
 // store, the HTTP client and launch at login, then the window-event handler,
-// the command handler and the setup hook. The handlers share `state`, which
-// they keep for as long as the shell keeps them.
+// the command handler, the setup hook and the reopen handler (which shows the
+// panel). The handlers share `state`, which they keep for as long as the
+// shell keeps them.
 void register_app(shell::Builder& builder,
                   std::shared_ptr<AppState> state = std::make_shared<AppState>());
 

@@ -6,6 +6,7 @@
 
 #include "config/window_icon.hpp"
 #include "lib/panel.hpp"
+#include "lib/tray_stand_in.hpp"
 #include "lib/window_commands.hpp"
 #include "shell/write_line.hpp"
 
@@ -35,7 +36,10 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app,
           [weak, state](const shell::MenuEvent& event) {
             if (const auto locked = weak.lock()) handle_menu_event(locked, *state, event);
           },
-      .on_embedding = &report_tray_embedding,
+      .on_embedding =
+          [weak, state](bool embedded) {
+            if (const auto locked = weak.lock()) report_tray_embedding(locked, state, embedded);
+          },
       .embed_wait = kTrayEmbedWait,
   };
   return app->build_tray_icon(std::move(spec));
@@ -66,18 +70,24 @@ std::vector<shell::MenuEntry> tray_menu() {
 
 shell::ShellResult<void> install_tray(const shell::AppHandle& app,
                                       std::shared_ptr<PanelState> state) {
-  auto result = build_tray(app, std::move(state));
+  auto result = build_tray(app, state);
   // Success is reported once a tray has taken the icon (report_tray_embedding).
-  if (!result) shell::write_line("[quibblepad] tray icon failed: " + result.error().message);
+  if (!result) {
+    shell::write_line("[quibblepad] tray icon failed: " + result.error().message);
+    show_tray_stand_in(app, std::move(state));
+  }
   return result;
 }
 
-void report_tray_embedding(bool embedded) {
+void report_tray_embedding(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
+                           bool embedded) {
   if (embedded) {
     shell::write_line("[quibblepad] tray icon installed");
+    close_tray_stand_in(app);
   } else {
     shell::write_line("[quibblepad] tray icon not shown: no system tray has taken it within " +
                       std::to_string(kTrayEmbedWait.count() / 1000) + " s");
+    show_tray_stand_in(app, std::move(state));
   }
 }
 

@@ -20,13 +20,16 @@ std::vector<shell::MenuEntry> tray_menu();
 
 // Builds the menu and the icon and registers them with the shell and returns
 // the outcome; a failure is written at once as "[quibblepad] tray icon
-// failed: <text>" on standard error, a success once the tray shows the icon.
+// failed: <text>" on standard error and brings up the window that stands in
+// for the icon; a success is written once the tray shows the icon.
 shell::ShellResult<void> install_tray(const shell::AppHandle& app,
                                       std::shared_ptr<PanelState> state);
 
 // The icon's embedding as the shell reports it: "[quibblepad] tray icon
-// installed" once a tray shows it, a warning when none took it in time.
-void report_tray_embedding(bool embedded);
+// installed" once a tray shows it, which also closes the window that stands
+// in for it; a warning and that window when none took it in time.
+void report_tray_embedding(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
+                           bool embedded);
 
 // A click, enter, move or leave stores the icon's rectangle; a left-button
 // release also toggles the panel. A double click does nothing.

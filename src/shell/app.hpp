@@ -38,6 +38,20 @@ struct TraySpec {
   std::chrono::milliseconds embed_wait{0};
 };
 
+// A small window of the shell's own (no page) with a text and buttons.
+struct NoticeButton {
+  std::string id;
+  std::string text;
+};
+
+struct NoticeSpec {
+  std::string id;  // also the window's role
+  std::string title;
+  std::string text;
+  std::vector<NoticeButton> buttons;  // in order; the first is the default
+  std::function<void(std::string_view button_id)> on_button;
+};
+
 class App {
  public:
   virtual ~App() = default;
@@ -68,6 +82,10 @@ class App {
   // Puts UTF-8 text on the desktop's clipboard. The shell offers it until
   // another program takes the clipboard; nothing is ever read back from it.
   virtual ShellResult<void> set_clipboard_text(std::string text) = 0;
+  // Shows the notice window (a notice of that id already there is raised and
+  // keeps its buttons); closing it hides it. close_notice hides it too.
+  virtual ShellResult<void> show_notice(NoticeSpec spec) = 0;
+  virtual void close_notice(std::string_view id) = 0;
 };
 
 using AppHandle = std::shared_ptr<App>;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "config/app_context.hpp"
@@ -18,6 +19,21 @@ namespace qp::shell {
 using InvokeHandler = std::function<bool(CommandCall& call)>;
 using WindowEventHandler = std::function<void(Window& window, const WindowEvent& event)>;
 using SetupHandler = std::function<void(AppHandle app)>;
+// A later start of the program asked the running one to show itself.
+using ReopenHandler = std::function<void(AppHandle app)>;
+
+// How a start's claim on the run ended.
+struct InstanceClaim {
+  enum class Outcome {
+    Claimed,        // this process holds the claim until it ends
+    HandedOver,     // another process holds it and was asked to show itself
+    HeldElsewhere,  // another process holds it and could not be asked
+  };
+  Outcome outcome = Outcome::Claimed;
+  // Claimed: why later starts cannot ask this one to show itself, if they
+  // cannot. HeldElsewhere: why the holder could not be asked.
+  std::string problem;
+};
 
 class Application {
  public:
@@ -34,10 +50,13 @@ class Builder {
   virtual void on_window_event(WindowEventHandler handler) = 0;
   virtual void on_invoke(InvokeHandler handler) = 0;
   virtual void on_setup(SetupHandler handler) = 0;
-  // Claims the run for this user and `identifier` until the process ends:
-  // false when another running process holds the claim; an error when it
-  // cannot be told.
-  virtual ShellResult<bool> claim_instance(std::string_view identifier) = 0;
+  // Called on the main thread, once the setup hook has run, each time later
+  // starts asked this one to show itself (several asks at once call it once).
+  virtual void on_reopen(ReopenHandler handler) = 0;
+  // Claims the run for `identifier` and the user's data folder until the
+  // process ends; when another running process holds the claim, asks that one
+  // to show itself. An error when the claim can be neither taken nor refused.
+  virtual ShellResult<InstanceClaim> claim_instance(std::string_view identifier) = 0;
   virtual ShellResult<std::unique_ptr<Application>> build(config::AppContext context) = 0;
 };
 

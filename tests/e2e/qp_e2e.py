@@ -51,6 +51,8 @@ from typing import Callable, Iterable, Optional
 ROOT = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
 LABELS = ("panel", "welcome", "settings")
+# The shell's own window in the tray icon's place while no tray shows the icon.
+TRAY_STAND_IN = "tray-stand-in"
 LOOPBACK_PROXY = "http://127.0.0.1:9"
 CORES = Path(os.environ.get("QP_E2E_CORES", Path(tempfile.gettempdir()) / "qp-e2e-cores"))
 CORE_PATTERN = Path("/proc/sys/kernel/core_pattern")
@@ -196,9 +198,12 @@ def read_store(data_home: Path):
 
 
 class BareDisplay:
-    """A second X display with no tray and no window manager."""
+    """A second X display with no tray; `programs` (a window manager, a tray)
+    are started on it and ended with it. Used as a context manager it is the
+    current display meanwhile: the X tools here and programs started from
+    here then use it."""
 
-    def __init__(self, screen: str = "1280x800x24") -> None:
+    def __init__(self, *programs: list[str], screen: str = "1280x800x24") -> None:
         number = next(n for n in range(140, 200)
                       if not Path(f"/tmp/.X11-unix/X{n}").exists()
                       and not Path(f"/tmp/.X{n}-lock").exists())
@@ -206,18 +211,29 @@ class BareDisplay:
         self.process = subprocess.Popen(
             ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        env = dict(os.environ, DISPLAY=self.name)
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True)
+        self.env = dict(os.environ, DISPLAY=self.name)
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True)
                    .returncode == 0, 10, f"the display {self.name}")
+        self.programs = [subprocess.Popen(program, env=self.env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL) for program in programs]
 
     def close(self) -> None:
+        for program in reversed(self.programs):
+            program.terminate()
+            program.wait(5)
         self.process.terminate()
         self.process.wait(5)
 
     def __enter__(self) -> "BareDisplay":
+        self._previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.name
         return self
 
     def __exit__(self, *exc) -> None:
+        if self._previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self._previous
         self.close()
 
 
@@ -253,7 +269,7 @@ class TrayDesktop(BareDisplay):
 
     def __init__(self, *tray: str, edge: str) -> None:
         """`edge`: "top" or "bottom", where the tray settles once it runs."""
-        super().__init__("1920x1080x24")
+        super().__init__(screen="1920x1080x24")
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = self.name
         self.children: list[subprocess.Popen] = []
@@ -469,10 +485,11 @@ def new_cores_folder() -> Path:
 class Quibblepad:
     """One run of the program with an isolated home; use it as a context manager."""
 
-    def __init__(self, env: Optional[dict[str, str]] = None,
+    def __init__(self, env: Optional[dict[str, Optional[str]]] = None,
                  executable: Path = EXECUTABLE, home: Optional[Path] = None,
                  first_run: bool = False) -> None:
-        """`home`: another run's home, shared (and left to that run to remove)."""
+        """`home`: another run's home, shared (and left to that run to remove).
+        A variable of `env` given None is removed from the program's environment."""
         if not os.environ.get("DISPLAY"):
             raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
         self.owns_home = home is None
@@ -493,7 +510,11 @@ class Quibblepad:
         })
         for name in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
             self.env.pop(name, None)
-        self.env.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         if self.owns_home and not first_run and "XDG_DATA_HOME" not in (env or {}):
             # The welcome was seen in an earlier run, so it leaves the screen
             # to the test; a test of the first run asks for first_run, or
@@ -634,12 +655,13 @@ class Quibblepad:
     # -- windows
 
     def windows(self) -> dict[str, str]:
-        """The program's windows by label (role), hidden ones included."""
+        """The program's windows by label (role), hidden ones included: the
+        three pages' and, once made, the one in the tray icon's place."""
         found: dict[str, str] = {}
         for window_id in x("xdotool", "search", "--pid", str(self.pid), check=False).split():
             role = x("xprop", "-id", window_id, "WM_WINDOW_ROLE", check=False)
             match = re.search(r'"([^"]*)"', role)
-            if match and match.group(1) in LABELS:
+            if match and match.group(1) in LABELS + (TRAY_STAND_IN,):
                 found[match.group(1)] = window_id
         return found
 

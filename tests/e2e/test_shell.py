@@ -6,9 +6,10 @@ import shutil
 import signal
 import tempfile
 import time
+from pathlib import Path
 
 from panel_layout import LIST_TOP, ROOT_SIDE, ROOT_TOP, ROW, ROWS_HEIGHT
-from qp_e2e import (LABELS, BareDisplay, OtherWindow, Quibblepad, active_window,
+from qp_e2e import (LABELS, TRAY_STAND_IN, BareDisplay, OtherWindow, Quibblepad, active_window,
                     cores_land_in_working_directory, darkest_grey, key, run_tests, wait_until,
                     work_area)
 
@@ -136,37 +137,83 @@ def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
         assert app.windows()["panel"] == panel
 
 
-def test_without_a_system_tray_the_program_says_so():
-    with BareDisplay() as bare, Quibblepad(env={"DISPLAY": bare.name}) as app:
+HANDED_OVER = ("[quibblepad] Quibblepad is already running on this data folder; it was asked to "
+               "open its panel, and this copy exits")
+
+
+def test_without_a_system_tray_a_window_in_its_place_opens_the_panel_and_quits():
+    # A desktop with a window manager and no tray, as stock GNOME is.
+    with BareDisplay(["openbox"]), Quibblepad() as app:
         line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=60)
         assert line == ("[quibblepad] tray icon not shown: "
                         "no system tray has taken it within 5 s"), line
         assert "[quibblepad] tray icon installed" not in app.stderr(), app.stderr()
-        assert app.process.poll() is None, "the program ended"
+        app.wait_visible(TRAY_STAND_IN)
+        stand_in = app.window(TRAY_STAND_IN)
+
+        def focus_stand_in() -> None:
+            app.activate(TRAY_STAND_IN)
+            wait_until(lambda: active_window() == stand_in, 20,
+                       "the window in the icon's place to take the focus")
+
+        focus_stand_in()
+        key("Return")  # its first button, "Open Quibblepad"
+        app.wait_visible("panel")
+        wait_for_focused_panel_past_the_grace(app)
+        focus_stand_in()
+        app.wait_visible("panel", visible=False)
+        # A second start, from a launcher say, hands over to this one.
+        with Quibblepad(home=app.home) as second:
+            assert second.wait_exit(20) == 0
+            assert second.stderr() == [HANDED_OVER], second.stderr()
+        app.wait_visible("panel")
+        wait_for_focused_panel_past_the_grace(app)
+        focus_stand_in()
+        key("Tab", "Return")  # "Quit Quibblepad"
+        assert app.wait_exit(10) == 0
 
 
-def test_a_second_start_gives_way_until_the_first_is_killed():
-    runtime = tempfile.mkdtemp(prefix="qp-e2e-runtime-")
-    os.chmod(runtime, 0o700)
-    env = {"XDG_RUNTIME_DIR": runtime}
-    with Quibblepad(env=env) as first:
+def test_one_copy_per_data_folder_whatever_the_runtime_folder_says():
+    runtimes = [tempfile.mkdtemp(prefix="qp-e2e-runtime-") for _ in range(2)]
+    for runtime in runtimes:
+        os.chmod(runtime, 0o700)
+    with Quibblepad(env={"XDG_RUNTIME_DIR": runtimes[0]}) as first:
         first.wait_for_line("[quibblepad] tray icon installed")
         first.wait_for_windows()
-        with Quibblepad(env=env, home=first.home) as second:
-            assert second.wait_exit(20) == 1
-            assert second.stderr() == [
-                "[quibblepad] Quibblepad is already running for this user; this copy exits"
-            ], second.stderr()
-        # The first one is untouched.
+        # Started from su -, ssh or cron there is no runtime folder; from
+        # another session, another one. Either way the data folder is shared.
+        for runtime in (None, runtimes[1]):
+            with Quibblepad(env={"XDG_RUNTIME_DIR": runtime}, home=first.home) as second:
+                assert second.wait_exit(20) == 0, runtime
+                assert second.stderr() == [HANDED_OVER], (runtime, second.stderr())
+            first.wait_visible("panel")
+            first.click_tray()
+            first.wait_visible("panel", visible=False)
         assert first.process.poll() is None
-        first.tray_icon()
         os.kill(first.pid, signal.SIGKILL)
         first.wait_exit(10)
         # The kernel released the lock with the process.
-        with Quibblepad(env=env, home=first.home) as third:
+        with Quibblepad(home=first.home) as third:
             third.wait_for_line("[quibblepad] tray icon installed")
             third.wait_for_windows()
-    shutil.rmtree(runtime, ignore_errors=True)
+    for runtime in runtimes:
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def test_a_data_folder_that_cannot_be_locked_is_never_written_by_two():
+    data = Path(tempfile.mkdtemp(prefix="qp-e2e-data-"))
+    # The program's folder is a file: neither its lock nor its store can be made.
+    (data / "fun.quibblepad.app").write_text("in the way")
+    try:
+        with Quibblepad(env={"XDG_DATA_HOME": str(data)}) as app:
+            assert app.wait_exit(30) == 1
+            lock = data / "fun.quibblepad.app" / "instance.lock"
+            assert app.stderr() == [
+                f"[quibblepad] cannot take the data folder's lock (cannot open {lock}: "
+                "Not a directory); this copy exits, so that two copies never write one store"
+            ], app.stderr()
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
 
 
 def test_quit_from_the_tray_menu_ends_with_code_zero():

@@ -1,5 +1,6 @@
-// One running copy per user: the lock file's place, the lock held against
-// other holders, and its release when the holder ends.
+// One running copy per data folder: the lock file's place, the lock held
+// against other holders, its release when the holder ends, and the pipe on
+// which later starts ask the holder to show itself.
 #include "shell/facilities/instance_lock.hpp"
 
 #include <fcntl.h>
@@ -10,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "shell/facilities/app_dirs.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "support/scoped_env.hpp"
 #include "temp_dir.hpp"
@@ -25,23 +28,36 @@ namespace {
 using qp::testing::ScopedEnv;
 using test::TempDir;
 
-TEST(InstanceLock, TheLockFileLivesInTheRuntimeFolderOrElseInTheCacheFolder) {
+// Beside the store it protects: a copy started without the runtime folder (from
+// su -, ssh or cron), or with another cache folder, finds the same lock.
+TEST(InstanceLock, TheLockFileLivesInTheDataFolderWhateverTheRuntimeAndCacheFolders) {
   const struct {
+    const char* data;
     const char* runtime;
     const char* cache;
     const char* expected;
   } cases[] = {
-      {"/run/user/1000", "/home/u/.cache", "/run/user/1000/fun.quibblepad.app.lock"},
-      {nullptr, "/home/u/.cache", "/home/u/.cache/fun.quibblepad.app.lock"},
-      {"", "/home/u/.cache", "/home/u/.cache/fun.quibblepad.app.lock"},
-      {"run/user", "/home/u/.cache", "/home/u/.cache/fun.quibblepad.app.lock"},
+      {"/home/u/.local/share", "/run/user/1000", "/home/u/.cache",
+       "/home/u/.local/share/fun.quibblepad.app/instance.lock"},
+      {"/home/u/.local/share", nullptr, "/tmp/elsewhere",
+       "/home/u/.local/share/fun.quibblepad.app/instance.lock"},
+      {nullptr, nullptr, nullptr, "/home/u/.local/share/fun.quibblepad.app/instance.lock"},
+      {"data", "/run/user/1000", nullptr, "/home/u/.local/share/fun.quibblepad.app/instance.lock"},
+      {"/srv/qp", "/run/user/1000", nullptr, "/srv/qp/fun.quibblepad.app/instance.lock"},
   };
+  ScopedEnv home("HOME", "/home/u");
   for (const auto& c : cases) {
+    ScopedEnv data("XDG_DATA_HOME", c.data);
     ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
     ScopedEnv cache("XDG_CACHE_HOME", c.cache);
     EXPECT_EQ(instance_lock_path("fun.quibblepad.app"), c.expected)
-        << (c.runtime ? c.runtime : "(unset)");
+        << (c.data ? c.data : "(unset)") << " " << (c.runtime ? c.runtime : "(unset)");
   }
+  // The store's own folder.
+  ScopedEnv data("XDG_DATA_HOME", "/srv/qp");
+  EXPECT_EQ(instance_lock_path("fun.quibblepad.app").parent_path(), app_data_dir());
+  EXPECT_EQ(hand_over_path(instance_lock_path("fun.quibblepad.app")),
+            "/srv/qp/fun.quibblepad.app/instance.pipe");
 }
 
 TEST(InstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
@@ -131,6 +147,87 @@ TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(again) << again.error().message;
+}
+
+TEST(InstanceLock, ALaterStartAsksTheHolderToShowItself) {
+  TempDir dir;
+  const auto file = dir.path() / "data" / "instance.lock";
+  auto holder = InstanceLock::acquire(file);
+  ASSERT_TRUE(holder) << holder.error().message;
+  ASSERT_GE(holder->hand_over_fd(), 0) << holder->hand_over_problem();
+  EXPECT_EQ(holder->take_requests(), 0u) << "nothing asked yet";
+  for (const std::size_t asks : {1u, 3u}) {
+    for (std::size_t ask = 0; ask < asks; ++ask) {
+      const auto asked = ask_holder_to_show(file);
+      EXPECT_TRUE(asked) << asked.error();
+    }
+    EXPECT_EQ(holder->take_requests(), asks);
+    EXPECT_EQ(holder->take_requests(), 0u) << "each ask is taken once";
+  }
+  // A second start that finds the lock held leaves the holder's pipe as it was.
+  ASSERT_FALSE(InstanceLock::acquire(file));
+  ASSERT_TRUE(ask_holder_to_show(file));
+  EXPECT_EQ(holder->take_requests(), 1u);
+}
+
+TEST(InstanceLock, WhatIsNoAskIsIgnored) {
+  TempDir dir;
+  const auto file = dir.path() / "instance.lock";
+  auto holder = InstanceLock::acquire(file);
+  ASSERT_TRUE(holder && holder->hand_over_fd() >= 0);
+  const int writer = ::open(hand_over_path(file).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string noise = "shows\nshow\nhello\nshow";
+  ASSERT_EQ(::write(writer, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+  ::close(writer);
+  EXPECT_EQ(holder->take_requests(), 1u);
+}
+
+TEST(InstanceLock, NobodyToAskIsAnError) {
+  TempDir dir;
+  const auto file = dir.path() / "instance.lock";
+  {
+    auto holder = InstanceLock::acquire(file);
+    ASSERT_TRUE(holder);
+  }
+  // The pipe a holder that ended left behind has no reader.
+  ASSERT_TRUE(std::filesystem::exists(hand_over_path(file)));
+  const auto unheard = ask_holder_to_show(file);
+  ASSERT_FALSE(unheard);
+  EXPECT_EQ(unheard.error(), "nothing listens on " + hand_over_path(file).string());
+  // The next holder takes the pipe over and hears what comes from then on.
+  auto next = InstanceLock::acquire(file);
+  ASSERT_TRUE(next && next->hand_over_fd() >= 0);
+  ASSERT_TRUE(ask_holder_to_show(file));
+  EXPECT_EQ(next->take_requests(), 1u);
+}
+
+// A plain file or a folder in the pipe's place is never written to, and the
+// lock is still taken (later starts then cannot ask, and say why).
+TEST(InstanceLock, SomethingElseInThePipesPlaceIsNotAPipe) {
+  TempDir dir;
+  const auto file = dir.path() / "instance.lock";
+  const auto pipe = hand_over_path(file);
+  for (const bool folder : {false, true}) {
+    std::filesystem::remove_all(pipe);
+    if (folder) {
+      std::filesystem::create_directory(pipe);
+    } else {
+      test::write_text(pipe, "keep");
+    }
+    const auto asked = ask_holder_to_show(file);
+    ASSERT_FALSE(asked) << folder;
+    EXPECT_NE(asked.error().find(pipe.string()), std::string::npos) << asked.error();
+    auto holder = InstanceLock::acquire(file);
+    ASSERT_TRUE(holder) << folder;
+    EXPECT_LT(holder->hand_over_fd(), 0) << folder;
+    EXPECT_NE(holder->hand_over_problem().find(pipe.string()), std::string::npos)
+        << holder->hand_over_problem();
+    EXPECT_EQ(holder->take_requests(), 0u);
+    if (!folder) {
+      EXPECT_EQ(test::read_text(pipe), "keep");
+    }
+  }
 }
 
 }  // namespace

@@ -201,17 +201,33 @@ TEST(ShellLifecycle, TheSystemsRequestToQuitEndsTheLoopWithItsExitWork) {
   EXPECT_EQ(journal.entries.back(), "attach none");
 }
 
-TEST(ShellLifecycle, WithoutADisplayBuildingFailsWithAnError) {
+TEST(ShellLifecycle, WithoutAnXDisplayBuildingFailsSayingWhatIsNeeded) {
   // GTK opens its display once per process; run alone, this test sees none.
   if (gdk_display_get_default() != nullptr) GTEST_SKIP() << "GTK is open in this process";
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
-  unsetenv("DISPLAY");
+  const std::string need =
+      "cannot open the display: Quibblepad needs an X display (Xwayland on a Wayland desktop)";
+  const struct {
+    const char* display;
+    std::string message;
+  } cases[] = {
+      {nullptr, need + ", and DISPLAY is not set"},
+      {"", need + ", and DISPLAY is not set"},
+      {":999", need + ", and the one DISPLAY names (:999) does not answer"},
+  };
   unsetenv("WAYLAND_DISPLAY");
-  auto application = make_builder()->build(test_context(page_with_script("")));
+  for (const auto& c : cases) {
+    if (c.display != nullptr) {
+      setenv("DISPLAY", c.display, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    auto application = make_builder()->build(test_context(page_with_script("")));
+    ASSERT_FALSE(application) << (c.display ? c.display : "(unset)");
+    EXPECT_EQ(application.error().message, c.message);
+  }
   if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
-  ASSERT_FALSE(application);
-  EXPECT_EQ(application.error().message, "cannot open the display");
 }
 
 }  // namespace

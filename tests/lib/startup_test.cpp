@@ -40,7 +40,23 @@ TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
   EXPECT_EQ(builder.registrations(),
             (std::vector<std::string>{"facility opener", "facility positioner", "facility store",
                                       "facility http", "facility autostart", "facility clipboard",
-                                      "on_window_event", "on_invoke", "on_setup"}));
+                                      "on_window_event", "on_invoke", "on_setup", "on_reopen"}));
+}
+
+TEST_F(StartupTest, AReopenShowsThePanelAndKeepsItShown) {
+  qp::shell::fake::FakeBuilder builder;
+  qp::register_app(builder);
+  auto app = builder.app();
+  auto panel = app->add_window("panel");
+  panel->set_monitor(retina_);
+  panel->set_outer_size({760, 1240});
+  ASSERT_TRUE(builder.reopen_handler());
+  for (std::size_t reopened = 1; reopened <= 2; ++reopened) {
+    builder.reopen_handler()(app);
+    EXPECT_TRUE(panel->visible()) << reopened;
+    // Each is a showing the page hears of, not a toggle.
+    EXPECT_EQ(app->emitted().size(), reopened);
+  }
 }
 
 TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
@@ -75,9 +91,11 @@ TEST_F(StartupTest, SetupRunsItsStepsInOrder) {
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
-  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
-                                                   "panel.set_visible_on_all_workspaces true",
-                                                   "decode_png", "build_tray_icon"}));
+  // A shown icon closes the window that stands in for it, were it there.
+  EXPECT_EQ(app_->log(),
+            (std::vector<std::string>{"set_activation_policy accessory",
+                                      "panel.set_visible_on_all_workspaces true", "decode_png",
+                                      "build_tray_icon", "close_notice tray-stand-in"}));
   EXPECT_TRUE(panel->on_all_workspaces());
   EXPECT_FALSE(panel->visible());
 }
@@ -91,17 +109,19 @@ TEST_F(StartupTest, SetupGoesOnPastEveryFailure) {
   qp::setup_app(app_, state_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[quibblepad] tray icon failed: build_tray_icon failed\n");
-  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
-                                                   "panel.set_visible_on_all_workspaces true",
-                                                   "decode_png", "build_tray_icon"}));
+  EXPECT_EQ(app_->log(),
+            (std::vector<std::string>{"set_activation_policy accessory",
+                                      "panel.set_visible_on_all_workspaces true", "decode_png",
+                                      "build_tray_icon", "show_notice tray-stand-in"}));
 }
 
 TEST_F(StartupTest, SetupWithoutAPanelSkipsItsStep) {
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
-                                                   "build_tray_icon"}));
+  EXPECT_EQ(app_->log(),
+            (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
+                                      "build_tray_icon", "close_notice tray-stand-in"}));
 }
 
 TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
@@ -228,46 +248,71 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
       ::testing::ExitedWithCode(7),
       "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
       "facility http;facility autostart;facility clipboard;on_window_event;on_invoke;on_setup;"
-      "claim_instance fun.quibblepad.app;build;run; windows=3");
+      "on_reopen;claim_instance fun.quibblepad.app;build;run; windows=3");
 }
 
-TEST_F(StartupDeathTest, ASecondCopyGivesWayBeforeAnythingIsBuilt) {
+TEST_F(StartupDeathTest, AStartThatCannotHoldTheDataFolderNeverBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Claim = qp::shell::InstanceClaim;
+  using Outcome = Claim::Outcome;
+  const struct {
+    const char* name;
+    qp::shell::ShellResult<Claim> claim;
+    int exit_code;
+    const char* output;  // the whole of standard error
+  } cases[] = {
+      {"handed over", Claim{Outcome::HandedOver, {}}, 0,
+       "^\\[quibblepad\\] Quibblepad is already running on this data folder; it was asked to "
+       "open its panel, and this copy exits\n$"},
+      {"holder not asked", Claim{Outcome::HeldElsewhere, "nothing listens on /d/instance.pipe"}, 1,
+       "^\\[quibblepad\\] Quibblepad is already running on this data folder, and it could not "
+       "be asked to open its panel \\(nothing listens on /d/instance.pipe\\); this copy "
+       "exits\n$"},
+      {"no lock", std::unexpected(qp::shell::ShellError{"cannot open /d/instance.lock"}), 1,
+       "^\\[quibblepad\\] cannot take the data folder's lock \\(cannot open "
+       "/d/instance.lock\\); this copy exits, so that two copies never write one store\n$"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          qp::shell::fake::FakeBuilder builder;
+          builder.set_instance_claim(c.claim);
+          builder.set_exit_code(7);
+          builder.set_during_run(
+              [](qp::shell::fake::FakeBuilder&) { std::fprintf(stderr, "ran\n"); });
+          qp::run_app(builder);
+        },
+        ::testing::ExitedWithCode(c.exit_code), c.output)
+        << c.name;
+  }
+}
+
+TEST_F(StartupDeathTest, AHolderThatCannotBeAskedToShowItselfSaysSoAndRuns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         qp::shell::fake::FakeBuilder builder;
-        builder.set_instance_claim(false);
-        builder.set_during_run(
-            [](qp::shell::fake::FakeBuilder&) { std::fprintf(stderr, "ran\n"); });
-        qp::run_app(builder);
-      },
-      ::testing::ExitedWithCode(1),
-      "^\\[quibblepad\\] Quibblepad is already running for this user; this copy exits\n$");
-}
-
-TEST_F(StartupDeathTest, ACopyThatCannotTellStillStarts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        qp::shell::fake::FakeBuilder builder;
-        builder.set_instance_claim(std::unexpected(qp::shell::ShellError{"no folder"}));
+        builder.set_instance_claim(qp::shell::InstanceClaim{
+            qp::shell::InstanceClaim::Outcome::Claimed, "cannot make /d/instance.pipe"});
         builder.set_exit_code(3);
         qp::run_app(builder);
       },
       ::testing::ExitedWithCode(3),
-      "cannot tell whether Quibblepad already runs \\(no folder\\); starting anyway\n"
-      "\\[quibblepad\\] tray icon installed\n");
+      "^\\[quibblepad\\] a later start cannot ask this copy to open its panel \\(cannot make "
+      "/d/instance.pipe\\)\n\\[quibblepad\\] tray icon installed\n$");
 }
 
-TEST_F(StartupDeathTest, RunAppStopsWhenTheApplicationCannotBeBuilt) {
+// No display is the desktop's condition, not a fault: a plain exit, no core.
+TEST_F(StartupDeathTest, AnApplicationThatCannotBeBuiltEndsTheStartWithoutACore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         qp::shell::fake::FakeBuilder builder;
         builder.set_build_error("no display");
         qp::run_app(builder);
       },
-      "error while running Quibblepad: no display");
+      ::testing::ExitedWithCode(1),
+      "^\\[quibblepad\\] error while running Quibblepad: no display\n$");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The tray icon, its menu and their handlers.
+// The tray icon, its menu and their handlers, and the window that stands in
+// for the icon when no tray shows it.
 #include "lib/tray.hpp"
 
 #include <gtest/gtest.h>
 
 #include "config/window_icon.hpp"
+#include "lib/tray_stand_in.hpp"
 #include "lib_test_support.hpp"
 
 namespace {
@@ -49,7 +51,8 @@ TEST_F(TrayTest, InstallingRegistersTheIconAndSaysSo) {
   EXPECT_EQ(tray->icon.height, 36u);
   EXPECT_EQ(tray->menu.size(), 4u);
   ASSERT_TRUE(tray->on_tray_event && tray->on_menu_event);
-  EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "build_tray_icon"}));
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "build_tray_icon",
+                                                   "close_notice tray-stand-in"}));
 }
 
 TEST_F(TrayTest, TheInstalledLineWaitsUntilATrayShowsTheIcon) {
@@ -60,19 +63,72 @@ TEST_F(TrayTest, TheInstalledLineWaitsUntilATrayShowsTheIcon) {
   const auto tray = app_->tray();
   ASSERT_TRUE(tray && tray->on_embedding);
   EXPECT_EQ(tray->embed_wait, std::chrono::seconds(5));
-  // No tray took it in time; one that appears later still does.
+  // No tray took it in time: the window in the icon's place comes up; a tray
+  // that appears later still shows the icon, and the window goes.
   const struct {
     bool embedded;
     const char* line;
+    bool stand_in_shown;
   } reports[] = {
-      {false, "[quibblepad] tray icon not shown: no system tray has taken it within 5 s\n"},
-      {true, "[quibblepad] tray icon installed\n"},
+      {false, "[quibblepad] tray icon not shown: no system tray has taken it within 5 s\n", true},
+      {true, "[quibblepad] tray icon installed\n", false},
   };
   for (const auto& report : reports) {
     ::testing::internal::CaptureStderr();
     tray->on_embedding(report.embedded);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), report.line) << report.embedded;
+    EXPECT_EQ(app_->notice_shown(qp::kTrayStandInId), report.stand_in_shown) << report.embedded;
   }
+  EXPECT_EQ(app_->log(),
+            (std::vector<std::string>{"decode_png", "build_tray_icon", "show_notice tray-stand-in",
+                                      "close_notice tray-stand-in"}));
+}
+
+TEST_F(TrayTest, WithATrayNoWindowStandsInForTheIcon) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(qp::install_tray(app_, state_).has_value());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app_->notice(qp::kTrayStandInId).has_value());
+}
+
+TEST_F(TrayTest, TheWindowInTheIconsPlaceOpensThePanelOrQuits) {
+  auto panel = add_panel();
+  const auto stand_in = qp::tray_stand_in(app_, state_);
+  EXPECT_EQ(stand_in.id, "tray-stand-in");
+  EXPECT_NE(stand_in.text.find("needs a system tray"), std::string::npos) << stand_in.text;
+  ASSERT_EQ(stand_in.buttons.size(), 2u);
+  EXPECT_EQ(stand_in.buttons[0].id, "panel");
+  EXPECT_EQ(stand_in.buttons[0].text, "Open Quibblepad");
+  EXPECT_EQ(stand_in.buttons[1].id, "quit");
+  EXPECT_EQ(stand_in.buttons[1].text, "Quit Quibblepad");
+  // Opening shows the panel (again, not toggled, when it is shown already).
+  for (int opened = 1; opened <= 2; ++opened) {
+    stand_in.on_button("panel");
+    EXPECT_TRUE(panel->visible()) << opened;
+    EXPECT_EQ(app_->emitted().size(), static_cast<std::size_t>(opened));
+  }
+  EXPECT_TRUE(app_->exit_requests().empty());
+  stand_in.on_button("something else");
+  EXPECT_TRUE(app_->exit_requests().empty());
+  stand_in.on_button("quit");
+  EXPECT_EQ(app_->exit_requests(), std::vector<int>{0});
+}
+
+TEST_F(TrayTest, TheWindowInTheIconsPlaceDoesNotKeepTheApplicationAlive) {
+  auto app = qp::shell::fake::FakeApp::create();
+  const auto stand_in = qp::tray_stand_in(app, state_);
+  const std::weak_ptr<qp::shell::fake::FakeApp> weak = app;
+  app.reset();
+  EXPECT_TRUE(weak.expired());
+  stand_in.on_button("quit");  // nothing left to act on
+}
+
+TEST_F(TrayTest, AWindowInTheIconsPlaceThatCannotBeShownIsSaid) {
+  app_->fail("show_notice");
+  ::testing::internal::CaptureStderr();
+  qp::show_tray_stand_in(app_, state_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[quibblepad] the window in place of the tray icon failed: show_notice failed\n");
 }
 
 TEST_F(TrayTest, TheCompiledInIconIsA36PixelRgbaPng) {
@@ -122,7 +178,9 @@ TEST_F(TrayTest, FailuresAreReportedOnceAndStopTheInstallation) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[quibblepad] tray icon failed: decode_png failed\n");
     EXPECT_FALSE(result.has_value());
-    EXPECT_EQ(app_->log(), std::vector<std::string>{"decode_png"});
+    // With no icon, the window in its place is the way in.
+    EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "show_notice tray-stand-in"}));
+    EXPECT_TRUE(app_->notice_shown(qp::kTrayStandInId));
   }
   {
     auto app = qp::shell::fake::FakeApp::create();
@@ -132,6 +190,7 @@ TEST_F(TrayTest, FailuresAreReportedOnceAndStopTheInstallation) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[quibblepad] tray icon failed: build_tray_icon failed\n");
     EXPECT_FALSE(app->tray().has_value());
+    EXPECT_TRUE(app->notice_shown(qp::kTrayStandInId));
   }
 }
 

@@ -190,6 +190,36 @@ ShellResult<void> FakeApp::set_clipboard_text(std::string text) {
   return {};
 }
 
+ShellResult<void> FakeApp::show_notice(NoticeSpec spec) {
+  if (record("show_notice", "show_notice " + spec.id)) {
+    return std::unexpected(ShellError{"show_notice failed"});
+  }
+  std::lock_guard lock(mutex_);
+  // As the shell does, a notice shown again keeps what it was first given.
+  const auto it = notices_.try_emplace(spec.id, std::move(spec), true).first;
+  it->second.second = true;
+  return {};
+}
+
+void FakeApp::close_notice(std::string_view id) {
+  record("close_notice", "close_notice " + std::string(id));
+  std::lock_guard lock(mutex_);
+  if (const auto it = notices_.find(id); it != notices_.end()) it->second.second = false;
+}
+
+std::optional<NoticeSpec> FakeApp::notice(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = notices_.find(id);
+  if (it == notices_.end()) return std::nullopt;
+  return it->second.first;
+}
+
+bool FakeApp::notice_shown(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = notices_.find(id);
+  return it != notices_.end() && it->second.second;
+}
+
 std::optional<std::string> FakeApp::clipboard_text() const {
   std::lock_guard lock(mutex_);
   return clipboard_text_;

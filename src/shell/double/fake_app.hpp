@@ -12,11 +12,12 @@
 // windows ("panel.show", "panel.set_position 24,74", see fake_window.hpp):
 //   "set_activation_policy regular|accessory|prohibited", "decode_png",
 //   "build_tray_icon", "emit_to <target> <event>", "emit <event>",
-//   "request_exit <code>", "run_on_main_thread", "set_clipboard_text".
+//   "request_exit <code>", "run_on_main_thread", "set_clipboard_text",
+//   "show_notice <id>", "close_notice <id>".
 // fail("<operation>") makes one of the app's operations fail from then on
 // (set_activation_policy, decode_png, build_tray_icon, emit_to, emit,
-// run_on_main_thread, set_clipboard_text); a failed operation is still logged
-// and records nothing.
+// run_on_main_thread, set_clipboard_text, show_notice); a failed operation is
+// still logged and records nothing.
 //
 // run_on_main_thread runs the task at once on the calling thread. runtime() is
 // a real shell::Runtime, created on first use (or one whose sleeps count the
@@ -77,6 +78,8 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
   ShellResult<void> build_tray_icon(TraySpec spec) override;
   ShellResult<void> set_clipboard_text(std::string text) override;
+  ShellResult<void> show_notice(NoticeSpec spec) override;
+  void close_notice(std::string_view id) override;
 
   // ---- set-up by tests ----
   void fail(std::string_view operation);
@@ -92,6 +95,10 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::optional<TraySpec> tray() const;
   // The text last put on the clipboard, if any.
   std::optional<std::string> clipboard_text() const;
+  // The notice of this id as first shown (handlers included), and whether it
+  // is shown now; nothing when it never was.
+  std::optional<NoticeSpec> notice(std::string_view id) const;
+  bool notice_shown(std::string_view id) const;
   std::vector<std::string> log() const { return log_->entries(); }
   void clear_log() { log_->clear(); }
   const std::shared_ptr<OperationLog>& operation_log() const { return log_; }
@@ -118,6 +125,7 @@ class FakeApp final : public App, public std::enable_shared_from_this<FakeApp> {
   std::optional<ActivationPolicy> policy_;
   std::optional<TraySpec> tray_;
   std::optional<std::string> clipboard_text_;
+  std::map<std::string, std::pair<NoticeSpec, bool>, std::less<>> notices_;  // shown?
   bool on_main_thread_ = true;
   bool tray_embeds_ = true;
   TrayRectSlot tray_slot_;

@@ -34,7 +34,12 @@ void FakeBuilder::on_setup(SetupHandler handler) {
   setup_ = std::move(handler);
 }
 
-ShellResult<bool> FakeBuilder::claim_instance(std::string_view identifier) {
+void FakeBuilder::on_reopen(ReopenHandler handler) {
+  registrations_.emplace_back("on_reopen");
+  reopen_ = std::move(handler);
+}
+
+ShellResult<InstanceClaim> FakeBuilder::claim_instance(std::string_view identifier) {
   registrations_.push_back("claim_instance " + std::string(identifier));
   return instance_claim_;
 }

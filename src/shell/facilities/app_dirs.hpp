@@ -8,7 +8,9 @@ namespace qp::shell::facilities {
 
 inline constexpr std::string_view kAppIdentifier = "fun.quibblepad.app";
 
-// $XDG_DATA_HOME (when set to an absolute path) or ~/.local/share, + identifier.
+// $XDG_DATA_HOME (when set to an absolute path) or ~/.local/share.
+std::filesystem::path data_home();
+// data_home() + identifier.
 std::filesystem::path app_data_dir();
 // $XDG_CACHE_HOME or ~/.cache, + identifier.
 std::filesystem::path app_cache_dir();

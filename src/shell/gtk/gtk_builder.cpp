@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/instance_lock.hpp"
@@ -11,6 +13,14 @@
 namespace qp::shell::gtk {
 
 namespace {
+
+std::string no_display_text() {
+  const std::string need =
+      "cannot open the display: Quibblepad needs an X display (Xwayland on a Wayland desktop)";
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return need + ", and DISPLAY is not set";
+  return need + ", and the one DISPLAY names (" + display + ") does not answer";
+}
 
 class ShellApplication final : public Application {
  public:
@@ -32,29 +42,36 @@ class ShellBuilder final : public Builder {
   }
   void on_invoke(InvokeHandler handler) override { handlers_.invoke = std::move(handler); }
   void on_setup(SetupHandler handler) override { handlers_.setup = std::move(handler); }
+  void on_reopen(ReopenHandler handler) override { handlers_.reopen = std::move(handler); }
 
-  ShellResult<bool> claim_instance(std::string_view identifier) override {
-    if (lock_) return true;
-    auto lock = facilities::InstanceLock::acquire(facilities::instance_lock_path(identifier));
+  ShellResult<InstanceClaim> claim_instance(std::string_view identifier) override {
+    using Outcome = InstanceClaim::Outcome;
+    if (lock_) return InstanceClaim{Outcome::Claimed, lock_->hand_over_problem()};
+    const auto file = facilities::instance_lock_path(identifier);
+    auto lock = facilities::InstanceLock::acquire(file);
     if (!lock) {
-      if (lock.error().held_elsewhere) return false;
-      return std::unexpected(ShellError{lock.error().message});
+      if (!lock.error().held_elsewhere) return std::unexpected(ShellError{lock.error().message});
+      if (auto asked = facilities::ask_holder_to_show(file); !asked) {
+        return InstanceClaim{Outcome::HeldElsewhere, std::move(asked.error())};
+      }
+      return InstanceClaim{Outcome::HandedOver, {}};
     }
     lock_.emplace(std::move(*lock));  // held until the process ends
-    return true;
+    return InstanceClaim{Outcome::Claimed, lock_->hand_over_problem()};
   }
 
   ShellResult<std::unique_ptr<Application>> build(config::AppContext context) override {
-    if (!gtk_init_check(nullptr, nullptr)) {
-      return std::unexpected(ShellError{"cannot open the display"});
-    }
+    // The tray icon (XEmbed), the panel's placement and the window list all
+    // need X: on a Wayland desktop the program runs on its Xwayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError{no_display_text()});
     // The shell's own modules first; a facility the program registers under
     // the same module name takes its place.
     std::vector<std::unique_ptr<Facility>> facilities = facilities::core_modules();
     for (auto& facility : facilities_) facilities.push_back(std::move(facility));
     facilities_.clear();
-    auto app =
-        std::make_shared<ShellApp>(std::move(context), std::move(handlers_), std::move(facilities));
+    auto app = std::make_shared<ShellApp>(std::move(context), std::move(handlers_),
+                                          std::move(facilities), lock_ ? &*lock_ : nullptr);
     handlers_ = {};
     return std::make_unique<ShellApplication>(std::move(app));
   }

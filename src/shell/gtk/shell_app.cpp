@@ -133,7 +133,8 @@ struct ShellApp::MessageBinding {
 };
 
 ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
-                   std::vector<std::unique_ptr<Facility>> facilities)
+                   std::vector<std::unique_ptr<Facility>> facilities,
+                   facilities::InstanceLock* claim)
     : context_(std::move(context)),
       handlers_(std::move(handlers)),
       queue_(std::make_shared<MainQueue>()),
@@ -166,6 +167,7 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
   settings_ = new_view_settings();
 
   loop_.reset(g_main_loop_new(nullptr, FALSE));
+  claim_ = claim;
 }
 
 ShellApp::~ShellApp() {
@@ -213,7 +215,10 @@ void ShellApp::tear_down() {
   queue_->close();
   runtime_.shutdown();
   router_.detach();
+  if (reopen_source_ != 0) g_source_remove(reopen_source_);
+  reopen_source_ = 0;
   trays_.clear();
+  notices_.clear();
   page_watches_.clear();
   for (auto& window : window_list()) window->destroy();
 }
@@ -232,7 +237,31 @@ void ShellApp::on_ready() {
       log_line("setup failed");
     }
   }
+  listen_for_reopen();
   if (exit_requested_) g_main_loop_quit(loop_.get());
+}
+
+void ShellApp::listen_for_reopen() {
+  if (claim_ == nullptr || claim_->hand_over_fd() < 0 || !handlers_.reopen) return;
+  // Asks that came before the loop was ready wait in the pipe until now.
+  reopen_source_ = g_unix_fd_add(
+      claim_->hand_over_fd(), G_IO_IN,
+      [](gint, GIOCondition, gpointer self) -> gboolean {
+        static_cast<ShellApp*>(self)->on_reopen_requests();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+void ShellApp::on_reopen_requests() {
+  if (claim_->take_requests() == 0) return;
+  try {
+    handlers_.reopen(shared_from_this());
+  } catch (const std::exception& error) {
+    log_line(std::string("reopen failed: ") + error.what());
+  } catch (...) {
+    log_line("reopen failed");
+  }
 }
 
 void ShellApp::request_exit(int code) {
@@ -543,6 +572,34 @@ ShellResult<void> ShellApp::build_tray_icon(TraySpec spec) {
   });
   if (!answer) return std::unexpected(ShellError{"the event loop has ended"});
   return *answer;
+}
+
+ShellNotice* ShellApp::notice(std::string_view id) const {
+  for (const auto& notice : notices_) {
+    if (notice->id() == id) return notice.get();
+  }
+  return nullptr;
+}
+
+ShellResult<void> ShellApp::show_notice(NoticeSpec spec) {
+  auto answer = queue_->call([this, spec = std::move(spec)]() mutable -> ShellResult<void> {
+    ShellNotice* shown = notice(spec.id);
+    if (shown == nullptr) {
+      const auto icon = default_icon(context_.default_window_icon_rgba);
+      notices_.push_back(std::make_unique<ShellNotice>(std::move(spec), icon.get()));
+      shown = notices_.back().get();
+    }
+    shown->show();
+    return {};
+  });
+  if (!answer) return std::unexpected(ShellError{"the event loop has ended"});
+  return *answer;
+}
+
+void ShellApp::close_notice(std::string_view id) {
+  static_cast<void>(run_on_main_thread([this, id = std::string(id)] {
+    if (ShellNotice* shown = notice(id)) shown->hide();
+  }));
 }
 
 ShellResult<void> ShellApp::set_clipboard_text(std::string text) {

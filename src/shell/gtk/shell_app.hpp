@@ -16,8 +16,10 @@
 #include "glib/owning_ptr.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
+#include "shell/facilities/instance_lock.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/gtk/page_process_watch.hpp"
+#include "shell/gtk/shell_notice.hpp"
 #include "shell/gtk/shell_tray.hpp"
 #include "shell/gtk/shell_window.hpp"
 #include "shell/invoke_router.hpp"
@@ -29,13 +31,17 @@ struct ShellHandlers {
   InvokeHandler invoke;
   WindowEventHandler window_event;
   SetupHandler setup;
+  ReopenHandler reopen;
 };
 
 class ShellApp final : public App, public std::enable_shared_from_this<ShellApp> {
  public:
-  // Main thread, after gtk_init.
+  // Main thread, after gtk_init. `claim` (may be null), the instance lock this
+  // process holds, outlives the application: its hand-over pipe calls the
+  // reopen handler.
   ShellApp(config::AppContext context, ShellHandlers handlers,
-           std::vector<std::unique_ptr<Facility>> facilities);
+           std::vector<std::unique_ptr<Facility>> facilities,
+           facilities::InstanceLock* claim = nullptr);
   ~ShellApp() override;
 
   // Runs the event loop until request_exit; returns the exit code.
@@ -55,6 +61,8 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
   ShellResult<void> build_tray_icon(TraySpec spec) override;
   ShellResult<void> set_clipboard_text(std::string text) override;
+  ShellResult<void> show_notice(NoticeSpec spec) override;
+  void close_notice(std::string_view id) override;
 
   // For the shell's own tests and benchmarks.
   const std::string& invoke_key() const { return key_; }
@@ -63,11 +71,15 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   ShellTray* tray(std::size_t index) const {
     return index < trays_.size() ? trays_[index].get() : nullptr;
   }
+  ShellNotice* notice(std::string_view id) const;
 
  private:
   struct MessageBinding;
 
   void on_ready();
+  // Calls the reopen handler when later starts asked through the claim's pipe.
+  void listen_for_reopen();
+  void on_reopen_requests();
   // Ends the run's threads, windows and tray once; the facilities let go of
   // the application, so nothing of theirs keeps it alive.
   void tear_down();
@@ -110,6 +122,9 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   std::vector<std::unique_ptr<PageProcessWatch>> page_watches_;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<ShellTray>> trays_;
+  std::vector<std::unique_ptr<ShellNotice>> notices_;
+  facilities::InstanceLock* claim_ = nullptr;
+  guint reopen_source_ = 0;
 
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};
