@@ -8,9 +8,11 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
+#include "glib/owning_ptr.hpp"
 #include "shell/gtk/gobject_util.hpp"
 
 namespace qp::bench {
@@ -142,6 +144,25 @@ void add_page_probe(shell::Window& window,
         if (event == WEBKIT_LOAD_FINISHED) p->on_stage(p->label, "loaded");
       },
       probe);
+}
+
+void run_in_page(shell::Window& window, const std::string& body, std::function<void(bool)> done) {
+  auto handle = window.native_window_handle();
+  if (!handle || *handle == nullptr) return done(false);
+  GtkWidget* child = gtk_bin_get_child(static_cast<GtkBin*>(*handle));
+  auto* pending = new std::function<void(bool)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      shell::gtk::as<WebKitWebView>(child), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> callback(
+            static_cast<std::function<void(bool)>*>(data));
+        glib::GPtr<GError> error;
+        const auto value =
+            glib::GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                shell::gtk::as<WebKitWebView>(view), result, glib::out(error)));
+        (*callback)(static_cast<bool>(value));
+      },
+      pending);
 }
 
 TreeMemory tree_memory(pid_t root) {

@@ -21,6 +21,10 @@ void add_page_probe(
     shell::Window& window,
     std::function<void(const std::string& label, const std::string& stage)> on_stage);
 
+// Runs `body` as an async function in the window's page and calls `done` on
+// the main thread with whether it resolved (true) or failed.
+void run_in_page(shell::Window& window, const std::string& body, std::function<void(bool)> done);
+
 // The memory of `root` and all its descendants, summed from their
 // smaps_rollup: the proportional set size and its private anonymous part, and
 // that part of the root process itself and of the WebKit web processes (the

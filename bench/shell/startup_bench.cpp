@@ -8,7 +8,9 @@
 // empty home; the program and the blank views take turns. The program's runs
 // are ordinary starts, with the welcome already recorded as seen: on a first
 // run the welcome window is shown, which three hidden blank views cannot be
-// compared with.
+// compared with. Then the start beside a NetworkManager mock that answers and
+// one that is stopped: when the panel's rows are drawn and how long a command
+// holds the main thread (`--network-manager` runs only those).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@
 #include "config/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
+#include "platform/network_manager_mock.hpp"
 #include "platform/ports.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/gtk_builder.hpp"
@@ -126,6 +129,89 @@ int program_child(double exec_ms) {
   std::_Exit(0);
 }
 
+// Resolves once the panel's rows are in its document and a frame with them
+// has been drawn.
+constexpr const char* kRowsDrawn = R"(
+  return await new Promise((resolve) => {
+    const look = () => document.querySelector(".settings-list > *")
+      ? requestAnimationFrame(() => resolve(true))
+      : setTimeout(look, 10);
+    look();
+  });)";
+constexpr guint kServiceRunLimitSeconds = 120;
+
+// What a start beside a system service shows: when the panel page loaded and
+// its rows were drawn (from exec), how long the capabilities command held the
+// main thread, and the longest hold of any command with its name.
+struct ServiceFigures {
+  double loaded = kMissing;
+  double rows = kMissing;
+  double capabilities = kMissing;
+  double longest = 0;
+  std::string longest_name = "none";
+  qp::shell::AppHandle app;
+};
+
+// The program's start with its panel opened, ended once the rows are drawn
+// and the first refresh's commands have had time to come.
+int service_child(double exec_ms) {
+  auto builder = qp::shell::gtk::make_builder();
+  const auto state = std::make_shared<qp::AppState>();
+  qp::register_app(*builder, state);
+  ServiceFigures figures;
+  builder->on_setup([&](qp::shell::AppHandle app) {
+    figures.app = app;
+    const auto panel = app->find_window("panel");
+    if (panel) {
+      qp::bench::add_page_probe(*panel, [&, panel](const std::string&, const std::string& stage) {
+        if (stage != "loaded" || !std::isnan(figures.loaded)) return;
+        figures.loaded = qp::bench::monotonic_ms() - exec_ms;
+        qp::bench::run_in_page(*panel, kRowsDrawn, [&](bool drawn) {
+          if (drawn) figures.rows = qp::bench::monotonic_ms() - exec_ms;
+          g_timeout_add(
+              kSettleMs,
+              +[](gpointer data) -> gboolean {
+                static_cast<ServiceFigures*>(data)->app->request_exit(0);
+                return G_SOURCE_REMOVE;
+              },
+              &figures);
+        });
+      });
+    }
+    g_timeout_add_seconds(
+        kServiceRunLimitSeconds,
+        +[](gpointer data) -> gboolean {
+          static_cast<ServiceFigures*>(data)->app->request_exit(0);
+          return G_SOURCE_REMOVE;
+        },
+        &figures);
+    qp::setup_app(app, state->panel);
+  });
+  builder->on_invoke([&](qp::shell::CommandCall& call) {
+    const std::string name = call.name;
+    const double start = qp::bench::monotonic_ms();
+    const bool handled = qp::handle_invoke(qp::platform::system_ports(), *state, call);
+    const double held = qp::bench::monotonic_ms() - start;
+    if (name == "capabilities" && std::isnan(figures.capabilities)) figures.capabilities = held;
+    if (held > figures.longest) {
+      figures.longest = held;
+      figures.longest_name = name;
+    }
+    return handled;
+  });
+  auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
+    return qp::config::generate_context(qp::config::embedded_assets());
+  });
+  if (!context) return 2;
+  auto application = builder->build(std::move(*context));
+  if (!application) return 3;
+  (*application)->run();
+  std::printf("%.1f %.1f %.1f %.1f %s\n", figures.loaded, figures.rows, figures.capabilities,
+              figures.longest, figures.longest_name.c_str());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 struct BlankRun {
   int loaded = 0;
   Reading reading;
@@ -189,20 +275,21 @@ struct Sample {
   Reading reading;
 };
 
+using Variables = std::vector<std::pair<const char*, const char*>>;
+
 // Runs this executable once more as a fresh process with an empty home and
-// `variables` added to its environment.
-bool run_child(const char* self, const char* mode, int run, Sample& sample,
-               const std::vector<std::pair<const char*, const char*>>& variables = {}) {
+// `variables` added to its environment; answers what it printed.
+std::string child_output(const char* self, const char* mode, int run, const Variables& variables) {
   const auto home = std::filesystem::temp_directory_path() /
                     ("qp-bench-" + std::to_string(getpid()) + "-" + mode + std::to_string(run));
   std::filesystem::create_directories(home);
-  if (std::string(mode) == "--program") {
+  if (std::string(mode) != "--blank") {
     const auto data = home / "data" / "fun.quibblepad.app";
     std::filesystem::create_directories(data);
     std::ofstream(data / "quibblepad.json") << R"({"welcomeSeen": true})";
   }
   int out[2];
-  if (pipe(out) != 0) return false;
+  if (pipe(out) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -227,6 +314,12 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample,
   int status = 0;
   waitpid(pid, &status, 0);
   std::filesystem::remove_all(home);
+  return line;
+}
+
+bool run_child(const char* self, const char* mode, int run, Sample& sample,
+               const Variables& variables = {}) {
+  const std::string line = child_output(self, mode, run, variables);
   char command[32] = {};
   const int fields =
       std::sscanf(line.c_str(), "%lf %31s %lf %lf %lf %ld %ld %ld %ld %d", &sample.committed,
@@ -251,6 +344,72 @@ bool run_child(const char* self, const char* mode, int run, Sample& sample,
 }
 
 double mib(double kb) { return kb / 1024; }
+
+constexpr int kServiceRuns = 3;
+constexpr double kRowsGoalMs = 3000;  // from the panel page's load
+constexpr double kHoldGoalMs = 2000;  // the longest limit of a system service
+
+// Starts beside a NetworkManager that answers, then beside one stopped where
+// it stands (its name held on the bus, no call answered, as a hung one): how
+// long the panel stays without rows and how long a command holds the main
+// thread.
+void print_network_manager_runs(const char* self) {
+  for (const bool stopped : {false, true}) {
+    qp::testing::NetworkManagerMock network_manager;
+    network_manager.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 30"});
+    if (stopped) network_manager.freeze();
+    std::vector<double> loaded, rows_after_load, capabilities, longest;
+    std::map<std::string, int> longest_names;
+    int missing_rows = 0;
+    for (int run = 0; run < kServiceRuns; ++run) {
+      const std::string line = child_output(
+          self, "--service", run,
+          {{"DBUS_SYSTEM_BUS_ADDRESS", network_manager.address().c_str()}, {"QP_OPEN_PANEL", "1"}});
+      double figures[4] = {};
+      char name[64] = {};
+      if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %63s", &figures[0], &figures[1], &figures[2],
+                      &figures[3], name) != 5) {
+        std::printf("--service run %d failed: %s\n", run, line.c_str());
+        continue;
+      }
+      loaded.push_back(figures[0]);
+      if (std::isnan(figures[1])) {
+        ++missing_rows;
+      } else {
+        rows_after_load.push_back(figures[1] - figures[0]);
+      }
+      capabilities.push_back(figures[2]);
+      longest.push_back(figures[3]);
+      ++longest_names[name];
+    }
+    if (loaded.empty()) continue;
+    using qp::bench::percentile;
+    std::string names;
+    for (const auto& [name, count] : longest_names) {
+      names += (names.empty() ? "" : ", ") + name + " in " + std::to_string(count);
+    }
+    const bool rows_met = missing_rows == 0 && percentile(rows_after_load, 100) <= kRowsGoalMs;
+    const bool hold_met = percentile(longest, 100) <= kHoldGoalMs * 1.1;
+    std::printf(
+        "  NetworkManager %s (%zu runs, median, min..max):\n"
+        "    exec -> panel page loaded: %.0f ms (%.0f..%.0f)\n"
+        "    panel page loaded -> its rows drawn: %.0f ms (%.0f..%.0f), %d runs without rows; "
+        "goal (every run) <= %.0f ms: %s\n"
+        "    capabilities held the main thread: %.0f ms (%.0f..%.0f)\n"
+        "    longest hold of the main thread by one command: %.0f ms (%.0f..%.0f; %s); goal "
+        "(every run) <= %.0f ms, a tenth over for the engine's own work: %s\n",
+        stopped ? "stopped (SIGSTOP before the program starts)" : "answering", loaded.size(),
+        percentile(loaded, 50), percentile(loaded, 0), percentile(loaded, 100),
+        rows_after_load.empty() ? kMissing : percentile(rows_after_load, 50),
+        rows_after_load.empty() ? kMissing : percentile(rows_after_load, 0),
+        rows_after_load.empty() ? kMissing : percentile(rows_after_load, 100), missing_rows,
+        kRowsGoalMs, rows_met ? "met" : "MISSED", percentile(capabilities, 50),
+        percentile(capabilities, 0), percentile(capabilities, 100), percentile(longest, 50),
+        percentile(longest, 0), percentile(longest, 100), names.c_str(), kHoldGoalMs,
+        hold_met ? "met" : "MISSED");
+    std::fflush(stdout);
+  }
+}
 
 // Each owner's figures over the runs, an owner a run lacks counting 0 there.
 struct OwnerRuns {
@@ -324,8 +483,16 @@ int main(int argc, char** argv) {
     return program_child(std::atof(std::getenv(kStartVariable)));
   }
   if (argc > 1 && std::string(argv[1]) == "--blank") return blank_child();
+  if (argc > 1 && std::string(argv[1]) == "--service") {
+    return service_child(std::atof(std::getenv(kStartVariable)));
+  }
   if (std::getenv("DISPLAY") == nullptr) {
     std::printf("shell start-up: skipped (no display)\n");
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--network-manager") {
+    std::printf("shell start-up beside NetworkManager:\n");
+    print_network_manager_runs(argv[0]);
     return 0;
   }
   std::vector<double> committed, command_after_commit, panel_loaded, all_loaded, pss, anon;
@@ -448,5 +615,6 @@ int main(int argc, char** argv) {
         kPrivateAnonymousGoal, anon_ratio <= kPrivateAnonymousGoal ? "met" : "MISSED");
     print_owners(owners, blank_owners, program_runs, static_cast<int>(blank_pss.size()));
   }
+  print_network_manager_runs(argv[0]);
   return 0;
 }

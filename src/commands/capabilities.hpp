@@ -1,12 +1,14 @@
 // The capabilities probe: which of the six settings this machine can really
-// drive, found by trying each setting's reading once, in a fixed order.
+// drive, found by trying each setting's reading once.
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/ports.hpp"
+#include "shell/command_call.hpp"
 
 namespace qp {
 
@@ -40,8 +42,15 @@ struct CapabilityProbes {
   std::function<bool()> memory;
 };
 
-// Runs all six probes, one after another in the order of the fields.
+// Runs all six probes side by side, each on a thread of its own (the first on
+// the caller's), and answers once the last has finished; a failing probe
+// stops none of the others. The probes must not share unguarded state.
 Capabilities probe_capabilities(const CapabilityProbes& probes);
+
+// The command, as a detached task: the probes run on the runtime's blocking
+// pool, so a silent service keeps no window or tray click waiting, and the
+// call is answered with the capabilities from there.
+asio::awaitable<void> capabilities_task(shell::CommandCall call, CapabilityProbes probes);
 
 // The real readings of the ports; `network` obtains the Wi-Fi interface.
 CapabilityProbes system_probes(const platform::Ports& ports, std::function<bool()> network);

@@ -167,10 +167,12 @@ constexpr CommandRow kCommands[] = {
      R"({"pid": int32, "kind": "app"|"process", "bundleId": text, "startedAt": uint64})",
      [](const Context& c, CommandCall& call) { force_quit_command(call, c.ports); }},
     {"capabilities", "",
-     [](const Context& c, const CallArgs&) -> Answer {
-       const auto probes = system_probes(
-           c.ports, [&ports = c.ports] { return network::wifi_interface(ports).has_value(); });
-       return probe_capabilities(probes).to_json_text();
+     [](const Context& c, CommandCall& call) {
+       in_background(c, call, [](CommandCall taken, const platform::Ports& ports) {
+         return capabilities_task(std::move(taken), system_probes(ports, [&ports] {
+                                    return network::wifi_interface(ports).has_value();
+                                  }));
+       });
      }},
     {"open_panel", "",
      [](const Context& c, const CallArgs& args) {

@@ -5,6 +5,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "fake_program.hpp"
@@ -18,11 +22,13 @@ namespace {
 
 using qp::testing::FakeProgram;
 
-TEST(Capabilities, AllSixProbesRunInOrderEvenAfterFailures) {
-  std::vector<std::string> order;
-  auto probe = [&order](std::string name, bool ok) {
-    return [&order, name, ok] {
-      order.push_back(name);
+TEST(Capabilities, AllSixProbesRunOnceEvenAfterFailures) {
+  std::mutex guard;
+  std::vector<std::string> ran;
+  auto probe = [&](std::string name, bool ok) {
+    return [&guard, &ran, name, ok] {
+      const std::lock_guard lock(guard);
+      ran.push_back(name);
       return ok;
     };
   };
@@ -30,11 +36,30 @@ TEST(Capabilities, AllSixProbesRunInOrderEvenAfterFailures) {
                                 probe("brightness", true), probe("wifi", false),
                                 probe("network", true),    probe("memory", false)};
   const Capabilities result = probe_capabilities(probes);
-  EXPECT_EQ(order, (std::vector<std::string>{"volume", "mute", "brightness", "wifi", "network",
-                                             "memory"}));
+  std::ranges::sort(ran);
+  EXPECT_EQ(
+      ran, (std::vector<std::string>{"brightness", "memory", "mute", "network", "volume", "wifi"}));
   EXPECT_EQ(result.to_json_text(),
             R"({"volume":"simulated","mute":"simulated","brightness":"native",)"
             R"("wifi":"simulated","network":"native","memory":"simulated"})");
+}
+
+// Each probe reads as native only once all six are under way at the same
+// time: probed one after another, the first gives up at the deadline and
+// the others find it passed.
+TEST(Capabilities, TheProbesRunSideBySideSoASilentServiceIsWaitedForOnce) {
+  std::mutex guard;
+  std::condition_variable arrived;
+  int started = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto probe = [&] {
+    std::unique_lock lock(guard);
+    ++started;
+    arrived.notify_all();
+    return arrived.wait_until(lock, deadline, [&] { return started == 6; });
+  };
+  const CapabilityProbes probes{probe, probe, probe, probe, probe, probe};
+  EXPECT_EQ(probe_capabilities(probes), Capabilities{});
 }
 
 TEST(Capabilities, EachFlagDecidesItsOwnKeyOnly) {

@@ -154,6 +154,32 @@ TEST_F(ShellWindows, TheThreePagesShareOneWebProcess) {
   EXPECT_EQ(started.size(), 1u);
 }
 
+// GIO's NetworkManager monitor would make the web process wait on the system
+// bus; the one it starts with reads the kernel's routes instead.
+TEST_F(ShellWindows, TheWebProcessWatchesTheNetworkWithoutAskingNetworkManager) {
+  ShellRun run;
+  std::vector<std::string> monitors;
+  AppHandle app_handle;
+  run.on_setup = [&](AppHandle app) { app_handle = app; };
+  run.on_call = [&](const RecordedCall&, CommandCall& call) {
+    call.resolver.resolve("null");
+    if (!monitors.empty()) return true;
+    for (const int pid : web_processes()) {
+      std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
+      std::string monitor = "(none)";
+      for (std::string entry; std::getline(environ, entry, '\0');) {
+        if (entry.starts_with("GIO_USE_NETWORK_MONITOR=")) monitor = entry.substr(24);
+      }
+      monitors.push_back(monitor);
+    }
+    app_handle->request_exit(0);
+    return true;
+  };
+  ASSERT_EQ(run.run(test_context(page_with_script("window.__QUIBBLEPAD__.invoke('ready');"))), 0);
+  ASSERT_FALSE(monitors.empty());
+  for (const auto& monitor : monitors) EXPECT_EQ(monitor, "netlink");
+}
+
 TEST_F(ShellWindows, WindowOperationsFromAWorkerThreadRunOnTheMainThreadInOrder) {
   ShellRun run;
   std::vector<std::string> order;

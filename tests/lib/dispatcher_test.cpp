@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "commands/fake_program.hpp"
@@ -446,8 +448,51 @@ TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
   auto answer = RecordingResolver();
   auto call = shell::fake::make_call(app, "panel", "capabilities", json::object(), answer);
   ASSERT_TRUE(handle_invoke(platform::system_ports(), state, call));
+  ASSERT_TRUE(answer.wait_for_answer());
   EXPECT_EQ(answer.text(), R"({"volume":"simulated","mute":"simulated","brightness":"simulated",)"
                            R"("wifi":"simulated","network":"simulated","memory":"native"})");
+}
+
+// A Wi-Fi framework whose lookup waits until the test lets it go (or, should
+// the command wait for it, a deadline passes), then finds no client class.
+class HeldWifi final : public platform::WifiFramework {
+ public:
+  platform::WifiClientClass* find_client_class() override {
+    std::unique_lock lock(guard_);
+    released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+    return nullptr;
+  }
+  void release() {
+    const std::lock_guard lock(guard_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex guard_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+TEST_F(Dispatcher, CapabilitiesGiveTheCallBackWhileAProbeStillWaits) {
+  osascript.respond("1");
+  HeldWifi held;
+  const platform::Ports waiting{.programs = ports.programs,
+                                .sound = ports.sound,
+                                .brightness = ports.brightness,
+                                .memory = ports.memory,
+                                .processes = ports.processes,
+                                .wifi = held,
+                                .location = ports.location,
+                                .workspace = ports.workspace,
+                                .sharing = ports.sharing};
+  RecordingResolver answer;
+  auto call = shell::fake::make_call(app, "panel", "capabilities", json::object(), answer);
+  ASSERT_TRUE(handle_invoke(waiting, state, call));
+  EXPECT_FALSE(answer.answered()) << "the caller was held until the probe gave up";
+  held.release();
+  ASSERT_TRUE(answer.wait_for_answer());
+  EXPECT_EQ(answer.json()["network"], "simulated");
 }
 
 TEST_F(Dispatcher, BadBrightnessArgumentIsReportedEvenWhenBrightnessIsUnavailable) {

@@ -60,5 +60,20 @@ TEST(QpInvokeOnNetworkManager, AStoppedNetworkManagerIsReportedAndLeavesWifiSimu
       << capabilities;
 }
 
+TEST(QpInvokeOnNetworkManager, AnAnswerOfTheWrongTypeRejectsTheCommand) {
+  NetworkManagerMock mock;
+  const auto device =
+      NetworkManagerMock::path_in(mock.mock("AddWiFiDevice", {"'wlan0'", "'wlan0'", "uint32 30"}));
+  mock.call(device, std::string(NetworkManagerMock::kMock) + ".AddProperty",
+            {"org.freedesktop.NetworkManager.Device.Wireless", "ActiveAccessPoint", "<uint32 7>"});
+  const auto run = testing::run_collecting({QP_INVOKE, "get_network", "{}"},
+                                           {"DBUS_SYSTEM_BUS_ADDRESS=" + mock.address()},
+                                           /*quiet=*/true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "reject {\"kind\":\"platform\",\"message\":\"NetworkManager: ActiveAccessPoint is a "
+            "uint32 (u), not an object path (o)\"}\n");
+}
+
 }  // namespace
 }  // namespace qp

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "commands/capabilities.hpp"
@@ -304,6 +305,144 @@ TEST_F(NetworkManagerWifiTest, ReadingsOfAnInterfaceThatStopsBeingAnsweredAreNoA
   EXPECT_EQ((*interface)->rssi_value(), 0);
 }
 
+// NetworkManager answering with a value of another type than its interface's:
+// each command that reads it fails saying what was read, never with an
+// exception or a silent default.
+enum class Reading { kNetwork, kPower, kScan };
+
+struct WrongType {
+  const char* name;
+  // Breaks one answer of a mock whose device is joined to "Home".
+  std::function<void(NetworkManagerMock&, const std::string& device,
+                     const std::string& access_point)>
+      fault;
+  Reading reading;
+  std::string message;
+};
+
+void set_property(NetworkManagerMock& mock, const std::string& path, const char* interface,
+                  const char* name, const std::string& value) {
+  mock.call(path, "org.freedesktop.DBus.Properties.Set", {interface, name, value});
+}
+
+constexpr const char* kDevice = "org.freedesktop.NetworkManager.Device";
+constexpr const char* kAccessPoint = "org.freedesktop.NetworkManager.AccessPoint";
+
+// The joined access point broadcasts no name, so the name is read through the
+// active connection and its profile.
+void hide_name(NetworkManagerMock& mock, const std::string& access_point) {
+  mock.call(access_point, std::string(NetworkManagerMock::kMock) + ".UpdateProperties",
+            {kAccessPoint, "{'Ssid': <@ay []>}"});
+}
+
+std::string active_connection_of(NetworkManagerMock& mock, const std::string& device) {
+  return NetworkManagerMock::path_in(mock.property(device, kDevice, "ActiveConnection"));
+}
+
+void update(NetworkManagerMock& mock, const std::string& access_point,
+            const std::string& properties) {
+  mock.call(access_point, std::string(NetworkManagerMock::kMock) + ".UpdateProperties",
+            {kAccessPoint, properties});
+}
+
+const WrongType kWrongTypes[] = {
+    {"ActiveAccessPoint",
+     [](auto& mock, auto& device, auto&) {
+       mock.call(device, std::string(NetworkManagerMock::kMock) + ".AddProperty",
+                 {kWireless, "ActiveAccessPoint", "<uint32 7>"});
+     },
+     Reading::kNetwork,
+     "NetworkManager: ActiveAccessPoint is a uint32 (u), not an object path (o)"},
+    {"ActiveConnection",
+     [](auto& mock, auto& device, auto& ap) {
+       hide_name(mock, ap);
+       set_property(mock, device, kDevice, "ActiveConnection", "<'current'>");
+     },
+     Reading::kNetwork, "NetworkManager: ActiveConnection is a string (s), not an object path (o)"},
+    {"Connection",
+     [](auto& mock, auto& device, auto& ap) {
+       hide_name(mock, ap);
+       set_property(mock, active_connection_of(mock, device),
+                    "org.freedesktop.NetworkManager.Connection.Active", "Connection", "<int64 3>");
+     },
+     Reading::kNetwork, "NetworkManager: Connection is an int64 (x), not an object path (o)"},
+    {"WirelessEnabled",
+     [](auto& mock, auto&, auto&) {
+       set_property(mock, NetworkManagerMock::kManager, "org.freedesktop.NetworkManager",
+                    "WirelessEnabled", "<'yes'>");
+     },
+     Reading::kPower, "NetworkManager: WirelessEnabled is a string (s), not a boolean (b)"},
+    {"WirelessEnabledOfTheInterface",
+     [](auto& mock, auto&, auto&) {
+       set_property(mock, NetworkManagerMock::kManager, "org.freedesktop.NetworkManager",
+                    "WirelessEnabled", "<byte 1>");
+     },
+     Reading::kNetwork, "NetworkManager: WirelessEnabled is a byte (y), not a boolean (b)"},
+    {"DeviceType",
+     [](auto& mock, auto& device, auto&) {
+       set_property(mock, device, kDevice, "DeviceType", "<'wifi'>");
+     },
+     Reading::kPower, "NetworkManager: DeviceType is a string (s), not a uint32 (u)"},
+    {"Ssid", [](auto& mock, auto&, auto& ap) { update(mock, ap, "{'Ssid': <'Home'>}"); },
+     Reading::kNetwork, "NetworkManager: Ssid is a string (s), not a byte string (ay)"},
+    {"Strength", [](auto& mock, auto&, auto& ap) { update(mock, ap, "{'Strength': <uint32 80>}"); },
+     Reading::kNetwork, "NetworkManager: Strength is a uint32 (u), not a byte (y)"},
+    {"Flags", [](auto& mock, auto&, auto& ap) { update(mock, ap, "{'Flags': <'privacy'>}"); },
+     Reading::kScan, "scan failed: NetworkManager: Flags is a string (s), not a uint32 (u) (0)"},
+    {"LastScan",
+     [](auto& mock, auto& device, auto&) {
+       mock.call(device, std::string(NetworkManagerMock::kMock) + ".AddProperty",
+                 {kWireless, "LastScan", "<'a minute ago'>"});
+     },
+     Reading::kScan, "scan failed: NetworkManager: LastScan is a string (s), not an int64 (x) (0)"},
+    {"GetAllAccessPoints",
+     [](auto& mock, auto& device, auto&) {
+       mock.replace_method(device, kWireless, "GetAllAccessPoints", "", "as", "ret = ['home']");
+     },
+     Reading::kScan,
+     "scan failed: NetworkManager: the answer to GetAllAccessPoints is a list of strings (as), "
+     "not a list of object paths (ao) (0)"},
+    {"DevicePathThatDoesNotExist",
+     [](auto& mock, auto&, auto&) {
+       mock.replace_method(NetworkManagerMock::kManager, "org.freedesktop.NetworkManager",
+                           "GetDevices", "", "ao",
+                           "ret = [dbus.ObjectPath('/org/freedesktop/NetworkManager/Devices/99')]");
+     },
+     Reading::kPower, "no Wi-Fi device"},
+};
+
+void PrintTo(const WrongType& wrong, std::ostream* out) { *out << wrong.name; }
+
+class NetworkManagerWrongTypeTest : public NetworkManagerWifiTest,
+                                    public ::testing::WithParamInterface<WrongType> {};
+
+TEST_P(NetworkManagerWrongTypeTest, IsACommandErrorThatNamesWhatWasRead) {
+  add_device();
+  const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
+  activate(add_saved("home", "Home"), home);
+  ASSERT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+  GetParam().fault(mock_, device_, home);
+
+  std::optional<CommandError> error;
+  switch (GetParam().reading) {
+    case Reading::kNetwork:
+      if (auto read = network::get_network(ports_); !read) error = read.error();
+      break;
+    case Reading::kPower:
+      if (auto read = get_wifi(ports_); !read) error = read.error();
+      break;
+    case Reading::kScan:
+      if (auto read = network::scan_networks_blocking(ports_); !read) error = read.error();
+      break;
+  }
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(doubles::error_json(*error),
+            (nlohmann::json{{"kind", "platform"}, {"message", GetParam().message}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NetworkManagerWrongTypeTest, ::testing::ValuesIn(kWrongTypes),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
 TEST_F(NetworkManagerWifiTest, AScanWaitsForAFreshOneAndKeepsTheStrongestPerName) {
   add_device();
   add_access_point("home_weak", "Home", 40, kSecurityPsk);
@@ -368,6 +507,70 @@ TEST_F(NetworkManagerWifiTest, ASavedNetworkIsActivatedWithoutAPassword) {
   EXPECT_NE(calls.find(saved), std::string::npos) << calls;
   EXPECT_NE(calls.find(ap), std::string::npos) << calls;
   EXPECT_EQ(manager_calls("AddAndActivateConnection").find(ap), std::string::npos);
+}
+
+// A saved profile for "Home" whose secret NetworkManager keeps as "old horse".
+class SavedProfileTest : public NetworkManagerWifiTest {
+ protected:
+  void SetUp() override {
+    add_device();
+    access_point_ = add_access_point("home", "Home", 60, kSecurityPsk);
+    saved_ = add_saved("home_profile", "Home");
+    // GetSettings leaves the secrets out, as NetworkManager's does; they are
+    // told by GetSecrets.
+    mock_.replace_method(saved_, kConnection, "GetSecrets", "s", "a{sa{sv}}",
+                         "ret = {'802-11-wireless-security': {'psk': 'old horse'}}");
+  }
+
+  std::string saved_settings() const { return mock_.call(saved_, kConnectionGetSettings, {}); }
+  std::string profiles() const {
+    return mock_.call("/org/freedesktop/NetworkManager/Settings",
+                      "org.freedesktop.NetworkManager.Settings.ListConnections", {});
+  }
+
+  static constexpr const char* kConnection = "org.freedesktop.NetworkManager.Settings.Connection";
+  static constexpr const char* kConnectionGetSettings =
+      "org.freedesktop.NetworkManager.Settings.Connection.GetSettings";
+  std::string access_point_;
+  std::string saved_;
+};
+
+TEST_F(SavedProfileTest, APasswordForASavedNetworkUpdatesItsSecretAndActivatesIt) {
+  const std::string before = profiles();
+  const auto joined = network::join_network_blocking(ports_, "Home", "correct horse");
+  ASSERT_TRUE(joined.has_value()) << fmt_command_error(joined.error());
+
+  EXPECT_EQ(profiles(), before) << "no second profile for the same network";
+  EXPECT_EQ(manager_calls("AddAndActivateConnection"), "(@a(tav) [],)\n");
+  const auto activations = manager_calls("ActivateConnection");
+  EXPECT_NE(activations.find(saved_), std::string::npos) << activations;
+  EXPECT_NE(activations.find(access_point_), std::string::npos) << activations;
+  const auto settings = saved_settings();
+  EXPECT_NE(settings.find("'psk': <'correct horse'>"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("'key-mgmt': <'wpa-psk'>"), std::string::npos) << settings;
+  EXPECT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+}
+
+TEST_F(SavedProfileTest, ARefusedPasswordLeavesTheSavedProfileWithItsOldSecret) {
+  // As NetworkManager does with a wrong key: the attempt ends deactivated and
+  // the device gives the reason.
+  mock_.replace_method(
+      NetworkManagerMock::kManager, "org.freedesktop.NetworkManager", "ActivateConnection", "ooo",
+      "o",
+      "active = self.activate_connection(self, args[0], args[1], args[2])\n"
+      "objects[active].Set('org.freedesktop.NetworkManager.Connection.Active', 'State',"
+      " dbus.UInt32(4))\n"
+      "objects[args[1]].Set('org.freedesktop.NetworkManager.Device', 'StateReason',"
+      " (dbus.UInt32(120), dbus.UInt32(7)))\n"
+      "ret = active\n");
+  const std::string before = profiles();
+  const auto joined = network::join_network_blocking(ports_, "Home", "wrong horse");
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(fmt_command_error(joined.error()),
+            "could not join Home: the password was not accepted (7)");
+  EXPECT_EQ(profiles(), before);
+  const auto settings = saved_settings();
+  EXPECT_NE(settings.find("'psk': <'old horse'>"), std::string::npos) << settings;
 }
 
 TEST_F(NetworkManagerWifiTest, AFailedJoinSaysWhyAndItsProfileIsRemoved) {

@@ -83,10 +83,16 @@ std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char
   auto bus = connection();
   if (!bus) return std::unexpected(std::move(bus.error()));
   glib::GPtr<GError> error;
-  Variant reply(g_dbus_connection_call_sync(
-      bus->get(), kService, path.c_str(), interface, method, owned_parameters.get(), reply_type,
-      G_DBUS_CALL_FLAGS_NONE, limit_ms(kind), nullptr, glib::out(error)));
+  Variant reply(g_dbus_connection_call_sync(bus->get(), kService, path.c_str(), interface, method,
+                                            owned_parameters.get(), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                            limit_ms(kind), nullptr, glib::out(error)));
   if (reply == nullptr) return std::unexpected(take_failure(std::move(error), kind));
+  if (reply_type != nullptr) {
+    const std::string what = std::string("the answer to ") + method;
+    if (auto checked = check_type(reply.get(), reply_type, what); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+  }
   return reply;
 }
 
@@ -172,12 +178,6 @@ std::optional<BusFailure> Exchange::silenced(GVariant* parameters) const {
   if (!unanswered_) return std::nullopt;
   glib::sink_variant(parameters).reset();
   return unanswered_;
-}
-
-template <class Result>
-Result Exchange::noted(Result result) {
-  if (!result && result.error().unanswered && !unanswered_) unanswered_ = result.error();
-  return result;
 }
 
 std::expected<Variant, BusFailure> Exchange::call(const std::string& path, const char* interface,

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "glib/owning_ptr.hpp"
+#include "platform/linux/network_manager_values.hpp"
 
 namespace qp::platform::network_manager {
 
@@ -30,20 +31,11 @@ inline constexpr const char* kWirelessInterface = "org.freedesktop.NetworkManage
 inline constexpr const char* kAccessPointInterface = "org.freedesktop.NetworkManager.AccessPoint";
 inline constexpr const char* kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
 
-using Variant = glib::GPtr<GVariant>;
-
 // How long NetworkManager has to answer a call. Reads and changes are waited
 // for by commands on the main thread; the requests that start a join run on
 // the blocking pool and may take as long as NetworkManager itself allows.
 enum class CallKind { kRead, kChange, kJoin };
 std::chrono::milliseconds answer_limit(CallKind kind);
-
-struct BusFailure {
-  // "NetworkManager: <what the bus said>", or, when the call's limit passed,
-  // "NetworkManager did not answer within 2 s".
-  std::string message;
-  bool unanswered = false;
-};
 
 class Bus {
  public:
@@ -59,6 +51,7 @@ class Bus {
   bool service_present();
 
   // A method of NetworkManager's; `parameters` may be floating (it is sunk).
+  // A reply of another type than `reply_type` (when given) is malformed.
   std::expected<Variant, BusFailure> call(const std::string& path, const char* interface,
                                           const char* method, GVariant* parameters,
                                           const GVariantType* reply_type, CallKind kind);
@@ -89,7 +82,9 @@ class Bus {
 
 // The calls one command makes through its objects: once NetworkManager has
 // let one of them pass unanswered, the later ones fail at once with that
-// failure instead of each waiting out its own limit. Used by one thread.
+// failure instead of each waiting out its own limit. It also keeps the first
+// answer of the wrong type, so that readings that fall back to "nothing"
+// can tell a broken answer from an absent value. Used by one thread.
 class Exchange {
  public:
   explicit Exchange(Bus& bus) : bus_(bus) {}
@@ -106,18 +101,38 @@ class Exchange {
       const std::string& path, const char* interface, const char* property,
       const std::function<bool(GVariant*)>& done, std::chrono::milliseconds timeout);
 
-  // The first call NetworkManager did not answer, if any.
-  const std::optional<BusFailure>& unanswered() const { return unanswered_; }
+  // The property read as the type NetworkManager's interface gives it.
+  template <class T>
+  std::expected<T, BusFailure> get_as(const std::string& path, const char* interface,
+                                      const char* property) {
+    auto value = get(path, interface, property);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return noted(read_as<T>(value->get(), property));
+  }
+
+  // Keeps a failure that makes this exchange's readings untrustworthy (no
+  // answer, or an answer of the wrong type); answers `result` unchanged.
+  template <class Result>
+  Result noted(Result result) {
+    if (result) return result;
+    const BusFailure& failure = result.error();
+    if (failure.unanswered && !unanswered_) unanswered_ = failure;
+    if ((failure.unanswered || failure.malformed) && !failure_) failure_ = failure;
+    return result;
+  }
+
+  // The first call NetworkManager did not answer, or the first answer of the
+  // wrong type, if any.
+  const std::optional<BusFailure>& failure() const { return failure_; }
 
  private:
   // Fails with the earlier silence, if there was one; floating `parameters`
   // are sunk and dropped then.
   std::optional<BusFailure> silenced(GVariant* parameters) const;
-  template <class Result>
-  Result noted(Result result);
 
   Bus& bus_;
   std::optional<BusFailure> unanswered_;
+  std::optional<BusFailure> failure_;
 };
 
 }  // namespace qp::platform::network_manager

@@ -9,6 +9,7 @@ namespace qp::platform::network_manager {
 namespace {
 
 constexpr std::uint32_t kDeviceTypeWifi = 2;
+constexpr const char* kSecuritySetting = "802-11-wireless-security";
 constexpr std::uint32_t kApFlagPrivacy = 0x1;
 constexpr std::uint32_t kActiveActivated = 2;
 // NetworkManager's device state reasons that mean the secret was refused.
@@ -57,34 +58,66 @@ void fail_with(Retained<ErrorObject>& error, const BusFailure& failure) {
   fail_with(error, failure.message);
 }
 
-std::string bytes_text(GVariant* bytes) {
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
-  return std::string(data, size);
+// "/" stands for no object.
+std::optional<std::string> object(ObjectPath path) {
+  if (path.path.empty() || path.path == "/") return std::nullopt;
+  return std::move(path.path);
 }
 
-std::string object_path(const Variant& value) { return g_variant_get_string(value.get(), nullptr); }
-
-bool is_object(const std::string& path) { return !path.empty() && path != "/"; }
-
-// The object paths of an "(ao)" reply.
-std::vector<std::string> object_paths(const Variant& reply) {
+// The object paths of an "(ao)" reply, whose type the call checked.
+ObjectPaths paths_in(const Variant& reply) {
   const Variant array(g_variant_get_child_value(reply.get(), 0));
-  std::vector<std::string> paths;
-  paths.reserve(g_variant_n_children(array.get()));
-  GVariantIter iter;
-  g_variant_iter_init(&iter, array.get());
-  const gchar* path = nullptr;
-  while (g_variant_iter_next(&iter, "&o", &path)) paths.emplace_back(path);
-  return paths;
+  return WireType<ObjectPaths>::from(array.get());
 }
 
-std::optional<std::string> lookup_ssid(GVariant* settings) {
-  Variant wireless(g_variant_lookup_value(settings, "802-11-wireless", G_VARIANT_TYPE_VARDICT));
-  if (!wireless) return std::nullopt;
-  Variant ssid(g_variant_lookup_value(wireless.get(), "ssid", G_VARIANT_TYPE_BYTESTRING));
-  if (!ssid) return std::nullopt;
-  return bytes_text(ssid.get());
+// A setting of a profile's `settings` (a{sa{sv}}) given the entries of
+// `entries` (a{sv}) in place of its own of the same keys; the setting is
+// added when the profile has none.
+Variant with_entries(GVariant* settings, const char* name, GVariant* entries) {
+  const auto merged = [entries](GVariant* setting) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    GVariantIter iter;
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_iter_init(&iter, entries);
+    while (g_variant_iter_loop(&iter, "{&sv}", &key, &value)) {
+      g_variant_builder_add(&builder, "{sv}", key, value);
+    }
+    if (setting != nullptr) {
+      g_variant_iter_init(&iter, setting);
+      while (g_variant_iter_loop(&iter, "{&sv}", &key, &value)) {
+        const Variant replaced(g_variant_lookup_value(entries, key, nullptr));
+        if (!replaced) g_variant_builder_add(&builder, "{sv}", key, value);
+      }
+    }
+    return g_variant_builder_end(&builder);
+  };
+  GVariantBuilder all;
+  g_variant_builder_init(&all, G_VARIANT_TYPE("a{sa{sv}}"));
+  bool found = false;
+  GVariantIter iter;
+  const gchar* setting_name = nullptr;
+  GVariant* setting = nullptr;
+  g_variant_iter_init(&iter, settings);
+  while (g_variant_iter_loop(&iter, "{&s@a{sv}}", &setting_name, &setting)) {
+    const bool named = std::string_view(setting_name) == name;
+    found = found || named;
+    g_variant_builder_add(&all, "{s@a{sv}}", setting_name, named ? merged(setting) : setting);
+  }
+  if (!found) g_variant_builder_add(&all, "{s@a{sv}}", name, merged(nullptr));
+  return glib::sink_variant(g_variant_builder_end(&all));
+}
+
+// The network name a profile's settings are for, if any.
+std::expected<std::optional<std::string>, BusFailure> lookup_ssid(GVariant* settings) {
+  auto wireless = lookup_as<Variant>(settings, "802-11-wireless");
+  if (!wireless) return std::unexpected(std::move(wireless.error()));
+  if (!*wireless) return std::nullopt;
+  auto ssid = lookup_as<ByteString>((*wireless)->get(), "ssid");
+  if (!ssid) return std::unexpected(std::move(ssid.error()));
+  if (!*ssid) return std::nullopt;
+  return std::move((*ssid)->bytes);
 }
 
 std::expected<Variant, BusFailure> connection_settings(Exchange& bus,
@@ -102,14 +135,14 @@ std::expected<std::vector<std::pair<std::string, std::string>>, BusFailure> save
                         G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::vector<std::pair<std::string, std::string>> saved;
-  for (const std::string& path : object_paths(*reply)) {
+  for (auto& [path] : paths_in(*reply)) {
     auto settings = connection_settings(bus, path);
     if (!settings) continue;  // removed meanwhile, or not ours to read
-    if (auto ssid = lookup_ssid(settings->get()); ssid && !ssid->empty()) {
-      saved.emplace_back(path, std::move(*ssid));
-    }
+    auto ssid = bus.noted(lookup_ssid(settings->get()));
+    if (!ssid) return std::unexpected(std::move(ssid.error()));
+    if (*ssid && !(*ssid)->empty()) saved.emplace_back(std::move(path), std::move(**ssid));
   }
-  if (bus.unanswered()) return std::unexpected(*bus.unanswered());
+  if (bus.failure()) return std::unexpected(*bus.failure());
   return saved;
 }
 
@@ -118,17 +151,17 @@ std::expected<std::optional<std::string>, BusFailure> find_wifi_device(Exchange&
   auto reply = bus.call(kManagerPath, kManagerInterface, "GetDevices", nullptr,
                         G_VARIANT_TYPE("(ao)"), CallKind::kRead);
   if (!reply) return std::unexpected(std::move(reply.error()));
-  std::optional<std::string> found;
-  for (const std::string& path : object_paths(*reply)) {
-    auto type = bus.get(path, kDeviceInterface, "DeviceType");
-    if (type && g_variant_is_of_type(type->get(), G_VARIANT_TYPE_UINT32) &&
-        g_variant_get_uint32(type->get()) == kDeviceTypeWifi) {
-      found = path;
-      break;
+  for (auto& [path] : paths_in(*reply)) {
+    auto type = bus.get_as<std::uint32_t>(path, kDeviceInterface, "DeviceType");
+    if (!type) {
+      if (type.error().unanswered || type.error().malformed) {
+        return std::unexpected(std::move(type.error()));
+      }
+      continue;  // a device that went away since the listing
     }
+    if (*type == kDeviceTypeWifi) return std::move(path);
   }
-  if (!found && bus.unanswered()) return std::unexpected(*bus.unanswered());
-  return found;
+  return std::nullopt;
 }
 
 struct AccessPointInfo {
@@ -137,22 +170,31 @@ struct AccessPointInfo {
   std::int64_t rssi = 0;
 };
 
-std::optional<AccessPointInfo> read_access_point(Exchange& bus, const std::string& path) {
-  auto all = bus.get_all(path, kAccessPointInterface);
-  if (!all) return std::nullopt;
-  AccessPointInfo info;
-  if (Variant ssid{g_variant_lookup_value(all->get(), "Ssid", G_VARIANT_TYPE_BYTESTRING)}) {
-    info.ssid = bytes_text(ssid.get());
-  }
+// An access point's properties; one NetworkManager leaves out reads as zero.
+std::expected<AccessPointInfo, BusFailure> access_point_info(GVariant* properties) {
+  ByteString ssid;
   std::uint32_t flags = 0, wpa = 0, rsn = 0;
   std::uint8_t strength = 0;
-  g_variant_lookup(all->get(), "Flags", "u", &flags);
-  g_variant_lookup(all->get(), "WpaFlags", "u", &wpa);
-  g_variant_lookup(all->get(), "RsnFlags", "u", &rsn);
-  g_variant_lookup(all->get(), "Strength", "y", &strength);
-  info.secure = (flags & kApFlagPrivacy) != 0 || wpa != 0 || rsn != 0;
-  info.rssi = rssi_from_strength(strength);
-  return info;
+  const std::expected<void, BusFailure> reads[] = {
+      lookup_into(properties, "Ssid", ssid),         lookup_into(properties, "Flags", flags),
+      lookup_into(properties, "WpaFlags", wpa),      lookup_into(properties, "RsnFlags", rsn),
+      lookup_into(properties, "Strength", strength),
+  };
+  for (const auto& read : reads) {
+    if (!read) return std::unexpected(read.error());
+  }
+  return AccessPointInfo{
+      .ssid = std::move(ssid.bytes),
+      .secure = (flags & kApFlagPrivacy) != 0 || wpa != 0 || rsn != 0,
+      .rssi = rssi_from_strength(strength),
+  };
+}
+
+std::expected<AccessPointInfo, BusFailure> read_access_point(Exchange& bus,
+                                                             const std::string& path) {
+  auto all = bus.get_all(path, kAccessPointInterface);
+  if (!all) return std::unexpected(std::move(all.error()));
+  return bus.noted(access_point_info(all->get()));
 }
 
 // A network a scan found: one access point.
@@ -193,8 +235,8 @@ class Interface final : public WifiInterfaceObject {
   Interface(Bus& bus, std::string device) : bus_(bus), device_(std::move(device)) {}
 
   std::optional<std::string> system_failure() const override {
-    if (!bus_.unanswered()) return std::nullopt;
-    return bus_.unanswered()->message;
+    if (!bus_.failure()) return std::nullopt;
+    return bus_.failure()->message;
   }
 
   Retained<StringObject> ssid() override {
@@ -209,9 +251,8 @@ class Interface final : public WifiInterfaceObject {
   }
 
   bool power_on() override {
-    auto enabled = bus_.get(kManagerPath, kManagerInterface, "WirelessEnabled");
-    return enabled && g_variant_is_of_type(enabled->get(), G_VARIANT_TYPE_BOOLEAN) &&
-           g_variant_get_boolean(enabled->get());
+    auto enabled = bus_.get_as<bool>(kManagerPath, kManagerInterface, "WirelessEnabled");
+    return enabled && *enabled;
   }
 
   std::int64_t rssi_value() override {
@@ -238,14 +279,14 @@ class Interface final : public WifiInterfaceObject {
       return std::nullopt;
     }
     std::vector<Retained<WifiNetworkObject>> found;
-    for (const std::string& path : object_paths(*reply)) {
+    for (auto& [path] : paths_in(*reply)) {
       // An access point that went away since the listing is left out.
       if (auto info = read_access_point(bus_, path)) {
-        found.push_back(std::make_unique<AccessPoint>(path, std::move(*info)));
+        found.push_back(std::make_unique<AccessPoint>(std::move(path), std::move(*info)));
       }
     }
-    if (bus_.unanswered()) {
-      fail_with(error, *bus_.unanswered());
+    if (bus_.failure()) {
+      fail_with(error, *bus_.failure());
       return std::nullopt;
     }
     return found;
@@ -260,31 +301,39 @@ class Interface final : public WifiInterfaceObject {
     }
     const std::string& ssid = access_point->info().ssid;
     std::optional<std::string> saved;
-    if (!password) {
-      if (auto connections = saved_connections(bus_)) {
-        for (const auto& [path, name] : *connections) {
-          if (name == ssid) {
-            saved = path;
-            break;
-          }
+    if (auto connections = saved_connections(bus_)) {
+      for (const auto& [path, name] : *connections) {
+        if (name == ssid) {
+          saved = path;
+          break;
         }
       }
     }
 
     std::string active;
     std::optional<std::string> added;
+    // A saved profile given a new password: what puts its old one back.
+    std::optional<Variant> previous;
     if (saved) {
+      if (password && access_point->info().secure) {
+        auto replaced = replace_secret(*saved, *password);
+        if (!replaced) {
+          fail_with(error, replaced.error());
+          return false;
+        }
+        previous = std::move(*replaced);
+      }
       auto reply = bus_.call(
           kManagerPath, kManagerInterface, "ActivateConnection",
           g_variant_new("(ooo)", saved->c_str(), device_.c_str(), access_point->path().c_str()),
           G_VARIANT_TYPE("(o)"), CallKind::kJoin);
-      if (!reply) {
+      if (reply) {
+        const gchar* path = nullptr;
+        g_variant_get(reply->get(), "(&o)", &path);
+        active = path;
+      } else {
         fail_with(error, reply.error());
-        return false;
       }
-      const gchar* path = nullptr;
-      g_variant_get(reply->get(), "(&o)", &path);
-      active = path;
     } else {
       auto reply = bus_.call(
           kManagerPath, kManagerInterface, "AddAndActivateConnection",
@@ -303,52 +352,97 @@ class Interface final : public WifiInterfaceObject {
       active = path;
     }
 
-    if (wait_until_activated(active, error)) return true;
-    // A profile made for this attempt would keep a refused password for the
-    // next join; it goes with the failed attempt.
-    if (added)
+    if (!active.empty() && wait_until_activated(active, error)) return true;
+    // A refused password is not kept for the next join: a profile made for
+    // this attempt goes with it, and a saved one gets its old secret back.
+    if (added) {
       bus_.call(*added, kConnectionInterface, "Delete", nullptr, nullptr, CallKind::kChange);
+    }
+    if (saved && previous && *previous) {
+      bus_.call(*saved, kConnectionInterface, "Update",
+                g_variant_new("(@a{sa{sv}})", previous->release()), nullptr, CallKind::kChange);
+    }
     return false;
   }
 
  private:
+  // Gives the saved profile `connection` the password `password`. Answers the
+  // settings that put back what it held, or nothing when NetworkManager would
+  // not tell its old secret (a profile then keeps the new one).
+  std::expected<std::optional<Variant>, BusFailure> replace_secret(const std::string& connection,
+                                                                   const std::string& password) {
+    auto settings = connection_settings(bus_, connection);
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    auto security = bus_.noted(lookup_as<Variant>(settings->get(), kSecuritySetting));
+    if (!security) return std::unexpected(std::move(security.error()));
+    auto key_management = *security
+                              ? bus_.noted(lookup_as<std::string>((*security)->get(), "key-mgmt"))
+                              : std::expected<std::optional<std::string>, BusFailure>();
+    if (!key_management) return std::unexpected(std::move(key_management.error()));
+
+    GVariantBuilder secret;
+    g_variant_builder_init(&secret, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&secret, "{sv}", "psk", g_variant_new_string(password.c_str()));
+    if (!*key_management) {
+      g_variant_builder_add(&secret, "{sv}", "key-mgmt", g_variant_new_string("wpa-psk"));
+    }
+    const Variant entries = glib::sink_variant(g_variant_builder_end(&secret));
+    Variant updated = with_entries(settings->get(), kSecuritySetting, entries.get());
+
+    // The settings leave the secrets out; they are asked for on their own.
+    std::optional<Variant> previous;
+    if (auto old = bus_.call(connection, kConnectionInterface, "GetSecrets",
+                             g_variant_new("(s)", kSecuritySetting), G_VARIANT_TYPE("(a{sa{sv}})"),
+                             CallKind::kRead)) {
+      const Variant secrets(g_variant_get_child_value(old->get(), 0));
+      auto old_entries = bus_.noted(lookup_as<Variant>(secrets.get(), kSecuritySetting));
+      if (!old_entries) return std::unexpected(std::move(old_entries.error()));
+      previous = *old_entries
+                     ? with_entries(settings->get(), kSecuritySetting, (*old_entries)->get())
+                     : Variant(g_variant_ref(settings->get()));
+    }
+
+    auto done =
+        bus_.call(connection, kConnectionInterface, "Update",
+                  g_variant_new("(@a{sa{sv}})", updated.release()), nullptr, CallKind::kChange);
+    if (!done) return std::unexpected(std::move(done.error()));
+    return previous;
+  }
+
   // The access point the device is associated with, if any.
   std::optional<std::string> active_access_point() {
-    if (auto ap = bus_.get(device_, kWirelessInterface, "ActiveAccessPoint")) {
-      if (auto path = object_path(*ap); is_object(path)) return path;
-      return std::nullopt;
-    }
+    auto ap = bus_.get_as<ObjectPath>(device_, kWirelessInterface, "ActiveAccessPoint");
+    if (ap) return object(std::move(*ap));
+    if (ap.error().unanswered || ap.error().malformed) return std::nullopt;
     // Without that property, the active connection names its access point.
     const auto active = active_connection();
     if (!active) return std::nullopt;
-    auto specific = bus_.get(*active, kActiveInterface, "SpecificObject");
+    auto specific = bus_.get_as<ObjectPath>(*active, kActiveInterface, "SpecificObject");
     if (!specific) return std::nullopt;
-    if (auto path = object_path(*specific); is_object(path)) return path;
-    return std::nullopt;
+    return object(std::move(*specific));
   }
 
   std::optional<std::string> active_connection() {
-    auto active = bus_.get(device_, kDeviceInterface, "ActiveConnection");
+    auto active = bus_.get_as<ObjectPath>(device_, kDeviceInterface, "ActiveConnection");
     if (!active) return std::nullopt;
-    if (auto path = object_path(*active); is_object(path)) return path;
-    return std::nullopt;
+    return object(std::move(*active));
   }
 
   std::optional<std::string> joined_connection_ssid() {
     const auto active = active_connection();
     if (!active) return std::nullopt;
-    auto connection = bus_.get(*active, kActiveInterface, "Connection");
+    auto connection = bus_.get_as<ObjectPath>(*active, kActiveInterface, "Connection");
     if (!connection) return std::nullopt;
-    auto settings = connection_settings(bus_, object_path(*connection));
+    auto settings = connection_settings(bus_, connection->path);
     if (!settings) return std::nullopt;
-    return lookup_ssid(settings->get());
+    return bus_.noted(lookup_ssid(settings->get())).value_or(std::nullopt);
   }
 
   // Asks for a scan and waits until the device reports a newer one. A refused
   // request (one comes too soon after the last scan) or a scan that does not
   // finish in time leaves the networks last seen, which are recent.
   void request_fresh_scan(const std::optional<std::string>& name) {
-    auto before = bus_.get(device_, kWirelessInterface, "LastScan");
+    auto before = bus_.get_as<std::int64_t>(device_, kWirelessInterface, "LastScan");
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     if (name) {
@@ -360,17 +454,18 @@ class Interface final : public WifiInterfaceObject {
     }
     auto requested = bus_.call(device_, kWirelessInterface, "RequestScan",
                                g_variant_new("(a{sv})", &options), nullptr, CallKind::kChange);
-    if (!requested || !before || !g_variant_is_of_type(before->get(), G_VARIANT_TYPE_INT64)) {
-      return;  // older NetworkManager versions have no LastScan to wait on
-    }
-    const gint64 last = g_variant_get_int64(before->get());
-    bus_.wait_for(
+    // Older NetworkManager versions have no LastScan to wait on; one of the
+    // wrong type is kept by the exchange and fails the scan.
+    if (!requested || !before) return;
+    const std::int64_t last = *before;
+    auto after = bus_.wait_for(
         device_, kWirelessInterface, "LastScan",
         [last](GVariant* value) {
-          return g_variant_is_of_type(value, G_VARIANT_TYPE_INT64) &&
+          return !g_variant_is_of_type(value, G_VARIANT_TYPE_INT64) ||
                  g_variant_get_int64(value) != last;
         },
         kScanTimeout);
+    if (after && *after) bus_.noted(read_as<std::int64_t>((*after)->get(), "LastScan"));
   }
 
   static GVariant* new_connection_settings(const std::string& ssid, bool secure,
@@ -403,21 +498,25 @@ class Interface final : public WifiInterfaceObject {
                  g_variant_get_uint32(state) >= kActiveActivated;
         },
         kActivationTimeout);
-    if (settled && *settled &&
-        g_variant_is_of_type(settled->value().get(), G_VARIANT_TYPE_UINT32) &&
-        g_variant_get_uint32(settled->value().get()) == kActiveActivated) {
-      return true;
-    }
     if (settled && !*settled) {
       fail_with(error, "the connection timed out");
       return false;
     }
-    // Deactivated, or already gone: the device tells why.
-    std::uint32_t state = 0, reason = 0;
-    if (auto why = bus_.get(device_, kDeviceInterface, "StateReason");
-        why && g_variant_is_of_type(why->get(), G_VARIANT_TYPE("(uu)"))) {
-      g_variant_get(why->get(), "(uu)", &state, &reason);
+    if (settled) {
+      auto state = bus_.noted(read_as<std::uint32_t>((*settled)->get(), "State"));
+      if (!state) {
+        fail_with(error, state.error());
+        return false;
+      }
+      if (*state == kActiveActivated) return true;
     }
+    // Deactivated, or already gone: the device tells why.
+    auto why = bus_.get_as<StateAndReason>(device_, kDeviceInterface, "StateReason");
+    if (!why && why.error().malformed) {
+      fail_with(error, why.error());
+      return false;
+    }
+    const std::uint32_t reason = why ? why->reason : 0;
     fail_with(error, reason_text(reason), reason);
     return false;
   }
@@ -435,8 +534,8 @@ class Client final : public WifiClientObject {
     return std::make_unique<Interface>(bus_, **device);
   }
   std::optional<std::string> system_failure() const override {
-    if (!calls_.unanswered()) return std::nullopt;
-    return calls_.unanswered()->message;
+    if (!calls_.failure()) return std::nullopt;
+    return calls_.failure()->message;
   }
 
  private:
@@ -474,12 +573,9 @@ class Settings final : public WifiSettingsService {
   std::expected<bool, std::string> power() override {
     Exchange calls(bus_);
     if (auto missing = require_device(calls)) return std::unexpected(std::move(*missing));
-    auto enabled = calls.get(kManagerPath, kManagerInterface, "WirelessEnabled");
+    auto enabled = calls.get_as<bool>(kManagerPath, kManagerInterface, "WirelessEnabled");
     if (!enabled) return std::unexpected(failure(enabled.error()));
-    if (!g_variant_is_of_type(enabled->get(), G_VARIANT_TYPE_BOOLEAN)) {
-      return std::unexpected(std::string("NetworkManager: WirelessEnabled is not a boolean"));
-    }
-    return g_variant_get_boolean(enabled->get()) != FALSE;
+    return *enabled;
   }
 
   std::expected<void, std::string> set_power(bool on) override {

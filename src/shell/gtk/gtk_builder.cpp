@@ -8,6 +8,7 @@
 
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/instance_lock.hpp"
+#include "shell/gtk/network_monitor.hpp"
 #include "shell/gtk/shell_app.hpp"
 
 namespace qp::shell::gtk {
@@ -84,6 +85,9 @@ class ShellBuilder final : public Builder {
 
 }  // namespace
 
-std::unique_ptr<Builder> make_builder() { return std::make_unique<ShellBuilder>(); }
+std::unique_ptr<Builder> make_builder() {
+  choose_network_monitor();
+  return std::make_unique<ShellBuilder>();
+}
 
 }  // namespace qp::shell::gtk
