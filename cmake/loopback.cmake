@@ -48,5 +48,5 @@ set_target_properties(quibblepad_loopback PROPERTIES OUTPUT_NAME quibblepad
                       RUNTIME_OUTPUT_DIRECTORY ${QP_LOOPBACK_DIR})
 target_compile_definitions(quibblepad_loopback PRIVATE QP_TEST_CA_FROM_ENV=1
                            QP_SERVICE_HOST="${loopback_service_host}")
-target_link_libraries(quibblepad_loopback PRIVATE qp_lib qp_shell_gtk)
+target_link_libraries(quibblepad_loopback PRIVATE qp_lib qp_platform_linux qp_shell_gtk)
 qp_warnings(quibblepad_loopback)

@@ -88,7 +88,7 @@ void print_memory_lines(double committed, double first_command, double panel_loa
 int program_child(double exec_ms) {
   auto builder = qp::shell::gtk::make_builder();
   const auto state = std::make_shared<qp::AppState>();
-  qp::register_app(*builder, state);
+  qp::register_app(*builder, qp::platform::system_ports(), state);
   Figures figures;
   builder->on_setup([&](qp::shell::AppHandle app) {
     figures.app = app;
@@ -157,7 +157,7 @@ struct ServiceFigures {
 int service_child(double exec_ms) {
   auto builder = qp::shell::gtk::make_builder();
   const auto state = std::make_shared<qp::AppState>();
-  qp::register_app(*builder, state);
+  qp::register_app(*builder, qp::platform::system_ports(), state);
   ServiceFigures figures;
   builder->on_setup([&](qp::shell::AppHandle app) {
     figures.app = app;

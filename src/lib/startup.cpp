@@ -97,7 +97,8 @@ std::expected<config::AppContext, int> build_context_on_thread(
   return std::move(*thread.context);
 }
 
-void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
+void register_app(shell::Builder& builder, const platform::Ports& ports,
+                  std::shared_ptr<AppState> state) {
   builder.register_facility(shell::facilities::make_opener());
   builder.register_facility(shell::facilities::make_positioner());
   builder.register_facility(shell::facilities::make_store());
@@ -107,15 +108,14 @@ void register_app(shell::Builder& builder, std::shared_ptr<AppState> state) {
   builder.on_window_event([state](shell::Window& window, const shell::WindowEvent& event) {
     handle_window_event(*state->panel, window, event);
   });
-  builder.on_invoke([state](shell::CommandCall& call) {
-    return handle_invoke(platform::system_ports(), *state, call);
-  });
+  builder.on_invoke(
+      [&ports, state](shell::CommandCall& call) { return handle_invoke(ports, *state, call); });
   builder.on_setup([state](shell::AppHandle app) { setup_app(app, state->panel); });
   builder.on_reopen([state](shell::AppHandle app) { show_panel(app, *state->panel); });
 }
 
-void run_app(shell::Builder& builder) {
-  register_app(builder);
+void run_app(shell::Builder& builder, const platform::Ports& ports) {
+  register_app(builder, ports);
   auto context = build_context_on_thread(
       kConfigThreadStackBytes, [] { return config::generate_context(config::embedded_assets()); });
   if (!context) {

@@ -10,6 +10,7 @@
 
 #include "config/app_context.hpp"
 #include "lib/app_state.hpp"
+#include "platform/ports.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 
@@ -24,14 +25,15 @@ inline constexpr int kStartFailedExitCode = 1;
 
 // Never returns: the process ends with the event loop's exit code, or is
 // stopped by a fatal error.
-[[noreturn]] void run_app(shell::Builder& builder);
+// `ports` are the system's, which the commands act on; they outlive the run.
+[[noreturn]] void run_app(shell::Builder& builder, const platform::Ports& ports);
 
 // Registers, in order, the URL opener, the window positioner, the key-value
 // store, the HTTP client and launch at login, then the window-event handler,
 // the command handler, the setup hook and the reopen handler (which shows the
 // panel). The handlers share `state`, which they keep for as long as the
-// shell keeps them.
-void register_app(shell::Builder& builder,
+// shell keeps them; the commands act on `ports`, which must outlive them.
+void register_app(shell::Builder& builder, const platform::Ports& ports,
                   std::shared_ptr<AppState> state = std::make_shared<AppState>());
 
 // Runs `body` on a thread of its own with a stack of `stack_bytes` and waits

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "doubles/test_ports.hpp"
 #include "lib/tray.hpp"
 #include "lib_test_support.hpp"
 #include "shell/double/fake_builder.hpp"
@@ -35,8 +36,9 @@ class StartupTest : public qp::testing::ShellLogicTest {
 };
 
 TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
+  qp::doubles::TestPorts ports;
   qp::shell::fake::FakeBuilder builder;
-  qp::register_app(builder);
+  qp::register_app(builder, ports.ports);
   EXPECT_EQ(builder.registrations(),
             (std::vector<std::string>{"facility opener", "facility positioner", "facility store",
                                       "facility http", "facility autostart", "facility clipboard",
@@ -44,8 +46,9 @@ TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
 }
 
 TEST_F(StartupTest, AReopenShowsThePanelAndKeepsItShown) {
+  qp::doubles::TestPorts ports;
   qp::shell::fake::FakeBuilder builder;
-  qp::register_app(builder);
+  qp::register_app(builder, ports.ports);
   auto app = builder.app();
   auto panel = app->add_window("panel");
   panel->set_monitor(retina_);
@@ -60,8 +63,9 @@ TEST_F(StartupTest, AReopenShowsThePanelAndKeepsItShown) {
 }
 
 TEST_F(StartupTest, TheRegisteredHandlersAreTheProgramsOwn) {
+  qp::doubles::TestPorts ports;
   qp::shell::fake::FakeBuilder builder;
-  qp::register_app(builder);
+  qp::register_app(builder, ports.ports);
   auto app = builder.app();
 
   auto settings = app->add_window("settings");
@@ -235,6 +239,7 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        qp::doubles::TestPorts ports;
         qp::shell::fake::FakeBuilder builder;
         builder.set_exit_code(7);
         builder.set_during_run([](qp::shell::fake::FakeBuilder& b) {
@@ -243,7 +248,7 @@ TEST_F(StartupDeathTest, RunAppEndsWithTheLoopsExitCodeAfterSetup) {
           std::fprintf(stderr, "order=%s windows=%zu\n", order.c_str(),
                        b.context() ? b.context()->windows.size() : 0);
         });
-        qp::run_app(builder);
+        qp::run_app(builder, ports.ports);
       },
       ::testing::ExitedWithCode(7),
       "tray icon installed\n.*order=facility opener;facility positioner;facility store;"
@@ -275,12 +280,13 @@ TEST_F(StartupDeathTest, AStartThatCannotHoldTheDataFolderNeverBuilds) {
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
+          qp::doubles::TestPorts ports;
           qp::shell::fake::FakeBuilder builder;
           builder.set_instance_claim(c.claim);
           builder.set_exit_code(7);
           builder.set_during_run(
               [](qp::shell::fake::FakeBuilder&) { std::fprintf(stderr, "ran\n"); });
-          qp::run_app(builder);
+          qp::run_app(builder, ports.ports);
         },
         ::testing::ExitedWithCode(c.exit_code), c.output)
         << c.name;
@@ -291,11 +297,12 @@ TEST_F(StartupDeathTest, AHolderThatCannotBeAskedToShowItselfSaysSoAndRuns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        qp::doubles::TestPorts ports;
         qp::shell::fake::FakeBuilder builder;
         builder.set_instance_claim(qp::shell::InstanceClaim{
             qp::shell::InstanceClaim::Outcome::Claimed, "cannot make /d/instance.pipe"});
         builder.set_exit_code(3);
-        qp::run_app(builder);
+        qp::run_app(builder, ports.ports);
       },
       ::testing::ExitedWithCode(3),
       "^\\[quibblepad\\] a later start cannot ask this copy to open its panel \\(cannot make "
@@ -307,9 +314,10 @@ TEST_F(StartupDeathTest, AnApplicationThatCannotBeBuiltEndsTheStartWithoutACore)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        qp::doubles::TestPorts ports;
         qp::shell::fake::FakeBuilder builder;
         builder.set_build_error("no display");
-        qp::run_app(builder);
+        qp::run_app(builder, ports.ports);
       },
       ::testing::ExitedWithCode(1),
       "^\\[quibblepad\\] error while running Quibblepad: no display\n$");
