@@ -289,11 +289,15 @@ std::expected<DisplayReading, X11Failure> X11Connection::read(Deadline deadline)
         client.wm_class = text_before_nul(class_bytes->subspan(instance.size() + 1));
       }
     }
-    // WM_NAME in Latin-1 (STRING) or, as toolkits also write it, UTF-8.
-    auto title = net_name->bytes(atoms_.utf8_string, 8);
-    if (!title) title = name->bytes(kStringAtom, 8);
-    if (!title) title = name->bytes(atoms_.utf8_string, 8);
-    if (title) client.title = text_before_nul(*title);
+    // The first title that is set: _NET_WM_NAME, then WM_NAME in Latin-1
+    // (STRING) or, as toolkits also write it, in UTF-8.
+    for (const auto& title : {net_name->bytes(atoms_.utf8_string, 8), name->bytes(kStringAtom, 8),
+                              name->bytes(atoms_.utf8_string, 8)}) {
+      if (title && !title->empty()) {
+        client.title = text_before_nul(*title);
+        break;
+      }
+    }
     if (auto claimed = pid->first_item(kCardinalAtom);
         claimed && *claimed > 0 && *claimed <= static_cast<std::uint32_t>(INT32_MAX)) {
       client.claimed_pid = static_cast<std::int32_t>(*claimed);
