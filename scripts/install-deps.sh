@@ -10,7 +10,7 @@ apt_packages=(
   libcurl4-openssl-dev libx11-dev libxcb1-dev libxcb-res0-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev
   nodejs npm
-  xvfb xdotool xclip imagemagick trayer tint2 openbox dbus-x11 x11-utils chromium webkit2gtk-driver python3
+  xvfb xdotool xclip imagemagick trayer openbox dbus-x11 x11-utils x11-apps chromium webkit2gtk-driver python3
   libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
   weston tint2
 )

@@ -34,13 +34,17 @@ std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
   return std::unexpected(platform_error(file_name_of(*path) + " refused to quit"));
 }
 
-// The checks of a process apply to an application's as well: the user's own,
-// and under a system path only as a regular application's process.
+// Whether the application's process is still the one listed and may be
+// ended: false when it has ended or the pid now names a process started at
+// another time (a later run of the same application has the same
+// identifier); the checks of a process apply as well: the user's own, and
+// under a system path only as a regular application's process.
 std::expected<bool, CommandError> application_process_may_end(
-    platform::ProcessInfo& processes, std::int32_t pid,
+    platform::ProcessInfo& processes, std::int32_t pid, std::uint64_t started_at,
     const platform::RunningApplicationObject& application) {
   auto info = processes.bsd_info(pid);
-  if (!info) return false;  // ended meanwhile
+  if (!info) return false;                               // ended meanwhile
+  if (start_time_us(*info) != started_at) return false;  // another process has the pid now
   auto path = process_path(processes, pid);
   if (info->uid != processes.own_uid() || !path || path->empty() ||
       (is_system_path(*path) &&
@@ -51,7 +55,8 @@ std::expected<bool, CommandError> application_process_may_end(
 }
 
 std::expected<void, CommandError> quit_application(const platform::Ports& ports, std::int32_t pid,
-                                                   std::string_view bundle_id) {
+                                                   std::string_view bundle_id,
+                                                   std::uint64_t started_at) {
   if (is_protected_bundle_id(bundle_id)) {
     return std::unexpected(platform_error(std::string(kAppRefused)));
   }
@@ -67,7 +72,7 @@ std::expected<void, CommandError> quit_application(const platform::Ports& ports,
       identifier ? platform::text_of_bytes(identifier->utf8()) == bundle_id : bundle_id.empty();
   identifier.reset();
   if (!same) return {};  // the pid names another application now
-  auto may_end = application_process_may_end(ports.processes, pid, *application);
+  auto may_end = application_process_may_end(ports.processes, pid, started_at, *application);
   if (!may_end) return std::unexpected(std::move(may_end.error()));
   if (!*may_end) return {};
   if (application->force_terminate()) return {};
@@ -94,7 +99,7 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
         platform_error(std::string(kind == AppKind::App ? kAppRefused : kProcessRefused)));
   }
   if (kind == AppKind::Process) return quit_process(ports.processes, pid, started_at);
-  return quit_application(ports, pid, bundle_id);
+  return quit_application(ports, pid, bundle_id, started_at);
 }
 
 }  // namespace qp

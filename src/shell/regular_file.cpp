@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace qp::shell {
@@ -43,18 +44,30 @@ std::expected<OwnedFd, FileError> open_regular_file(const std::filesystem::path&
   return fd;
 }
 
-std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path) {
+std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path,
+                                                        std::size_t limit) {
+  auto too_large = [&] {
+    return FileError{FileError::Kind::TooLarge,
+                     path.string() + " holds more than " + std::to_string(limit) + " bytes"};
+  };
   auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return std::unexpected(std::move(fd.error()));
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0)
+    return std::unexpected(failure("cannot inspect", path, errno));
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::unexpected(too_large());
   std::string contents;
   char buffer[65536];
   while (true) {
-    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+    // One byte past the limit is asked for, to tell a file that ends there from one that goes on.
+    const std::size_t room = limit - contents.size();
+    const ssize_t n = ::read(fd->get(), buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(failure("cannot read", path, errno));
     }
     if (n == 0) break;
+    if (static_cast<std::size_t>(n) > room) return std::unexpected(too_large());
     contents.append(buffer, static_cast<std::size_t>(n));
   }
   return contents;

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace qp::shell {
@@ -16,6 +17,7 @@ struct FileError {
     Missing,     // nothing at the path
     NotRegular,  // a named pipe, device, socket or folder
     Unreadable,  // any other failure of open, fstat or read
+    TooLarge,    // more bytes than the reader takes
   };
   Kind kind = Kind::Unreadable;
   std::string message;  // "cannot open <path>: <reason>", "<path> is not a regular file", ...
@@ -49,7 +51,10 @@ class OwnedFd {
 std::expected<OwnedFd, FileError> open_regular_file(const std::filesystem::path& path, int flags,
                                                     mode_t mode = 0);
 
-// The whole of the regular file at `path`, opened as above.
-std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path);
+// The whole of the regular file at `path`, opened as above; TooLarge when it
+// holds more than `limit` bytes, told by its size before anything is read and,
+// should it grow meanwhile, by what is read, never more than `limit` + 1 bytes.
+std::expected<std::string, FileError> read_regular_file(
+    const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace qp::shell

@@ -24,26 +24,35 @@ TEST(DesktopEntry, ReadsTheMainGroupOfAnApplication) {
     bool listed;
     const char* name;
     const char* program;
+    bool plain = false;  // nothing but field codes after the program
   };
   for (const Case& c : std::initializer_list<Case>{
            {"plain", "[Desktop Entry]\nType=Application\nName=Edit\nExec=/opt/ed/edit %F\n", "",
-            true, "Edit", "edit"},
+            true, "Edit", "edit", true},
+           {"field codes only",
+            "[Desktop Entry]\nType=Application\nName=Edit\nExec=env A=1 edit %U %i %c %k\n", "",
+            true, "Edit", "edit", true},
+           {"an option", "[Desktop Entry]\nType=Application\nName=Edit\nExec=edit --prefs\n", "",
+            true, "Edit", "edit", false},
+           {"an option after a field code",
+            "[Desktop Entry]\nType=Application\nName=Edit\nExec=edit %U -x\n", "", true, "Edit",
+            "edit", false},
            {"language and country",
             "[Desktop Entry]\nType=Application\nName=Edit\n"
             "Name[de]=Bearbeiten\nName[de_AT]=Editieren\nExec=edit\n",
-            "de_AT", true, "Editieren", "edit"},
+            "de_AT", true, "Editieren", "edit", true},
            {"language only",
             "[Desktop Entry]\nType=Application\nName=Edit\n"
             "Name[de]=Bearbeiten\nExec=edit\n",
-            "de_CH", true, "Bearbeiten", "edit"},
+            "de_CH", true, "Bearbeiten", "edit", true},
            {"env and quotes",
             "[Desktop Entry]\nType=Application\nName=E\n"
             "Exec=env A=1 B=2 \"/opt/my apps/edit\" --new\n",
-            "", true, "E", "edit"},
+            "", true, "E", "edit", false},
            {"other groups ignored",
             "[Desktop Entry]\nType=Application\nName=E\nExec=edit\n"
             "[Desktop Action New]\nName=New window\nExec=other\n",
-            "", true, "E", "edit"},
+            "", true, "E", "edit", true},
            {"a link", "[Desktop Entry]\nType=Link\nName=E\nURL=x\n", "", false, "", ""},
            {"deleted", "[Desktop Entry]\nType=Application\nName=E\nHidden=true\n", "", false, "",
             ""},
@@ -54,6 +63,7 @@ TEST(DesktopEntry, ReadsTheMainGroupOfAnApplication) {
     if (!entry) continue;
     EXPECT_EQ(entry->name, c.name) << c.what;
     EXPECT_EQ(entry->exec_program, c.program) << c.what;
+    EXPECT_EQ(entry->exec_plain, c.plain) << c.what;
     EXPECT_EQ(entry->id, "x.desktop") << c.what;
   }
 }
@@ -214,6 +224,91 @@ TEST_F(EntryFolders, ANamedPipeAmongTheEntriesIsSkippedWithoutWaiting) {
   ASSERT_TRUE(edit);
   EXPECT_EQ(edit->name, "Edit");
   EXPECT_FALSE(all.match({"stuck", "Stuck", ""}));
+}
+
+TEST(DesktopEntry, AProgramWithoutAnEntryIsNamedByItsWindowThenByItsFile) {
+  using qp::platform::linux_stand_in::name_without_entry;
+  struct Case {
+    const char* instance;
+    const char* wm_class;
+    const char* title;
+    const char* name;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"xclock", "XClock", "xclock", "XClock"},
+                                                   {"sketch", "", "Untitled", "sketch"},
+                                                   {"", "", "Untitled", "Untitled"},
+                                                   {"", "", "", "sketch-bin"}}) {
+    EXPECT_EQ(name_without_entry({c.instance, c.wm_class, "/opt/sketch/sketch-bin"}, c.title),
+              c.name)
+        << c.instance << "|" << c.wm_class << "|" << c.title;
+  }
+}
+
+// Pairs of entries as packages install them, one the program's own and one
+// for another of its dialogs, both starting the same program, and the window
+// naming neither by class: the program's own is the window's.
+TEST_F(EntryFolders, OfTheEntriesOfOneProgramItsOwnIsTheWindows) {
+  struct Case {
+    const char* what;
+    const char* own_id;
+    const char* own_exec;
+    const char* other_id;
+    const char* other_exec;
+    qp::platform::linux_stand_in::WindowProgram window;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"its id ends with the program, and its Exec has no option",
+            "org.xfce.mousepad.desktop",
+            "mousepad %U",
+            "org.xfce.mousepad-settings.desktop",
+            "mousepad --preferences",
+            {"mousepad", "Mousepad", "/usr/bin/mousepad"}},
+           {"neither id names the program; its Exec has no option",
+            "org.xfce.terminal.desktop",
+            "xfce4-terminal",
+            "org.xfce.terminal-settings.desktop",
+            "xfce4-terminal --preferences",
+            {"xfce4-terminal", "Xfce4-terminal", "/usr/bin/xfce4-terminal"}},
+           {"a settings panel's entry starts the program with the panel's name",
+            "org.gnome.Settings.desktop",
+            "gnome-control-center",
+            "gnome-background-panel.desktop",
+            "gnome-control-center background",
+            {"gnome-control-center", "Gnome-control-center", "/usr/bin/gnome-control-center"}},
+           {"both without options; its id ends with the program, ignoring case",
+            "org.kde.Okular.desktop",
+            "okular %U",
+            "okularApplication_pdf.desktop",
+            "okular %U",
+            {"okular", "okular", "/usr/bin/okular"}},
+       }) {
+    fs::remove_all(root_ / "system/applications");
+    fs::create_directories(root_ / "system/applications");
+    write(fs::path("system/applications") / c.own_id, "Own",
+          std::string("Exec=") + c.own_exec + "\n");
+    write(fs::path("system/applications") / c.other_id, "Other",
+          std::string("Exec=") + c.other_exec + "\n");
+    auto all = entries();
+    auto entry = all.match(c.window);
+    ASSERT_TRUE(entry) << c.what;
+    EXPECT_EQ(entry->id, c.own_id) << c.what;
+  }
+}
+
+// A real entry holds a few kB; one past the limit is skipped, and the
+// entries beside it are read.
+TEST_F(EntryFolders, AnEntryLargerThanAnyRealOneIsSkipped) {
+  using qp::platform::linux_stand_in::kMaxEntryBytes;
+  write("system/applications/edit.desktop", "Edit", "Exec=edit\n");
+  write("system/applications/full.desktop", "Full", "Exec=full\n");
+  write("system/applications/huge.desktop", "Huge", "Exec=huge\n");
+  fs::resize_file(root_ / "system/applications/full.desktop", kMaxEntryBytes);
+  fs::resize_file(root_ / "system/applications/huge.desktop", kMaxEntryBytes + 1);
+  auto all = entries();
+  EXPECT_FALSE(all.match({"huge", "Huge", "/opt/huge"}));
+  ASSERT_TRUE(all.match({"full", "Full", "/opt/full"})) << "an entry just at the limit is read";
+  ASSERT_TRUE(all.match({"edit", "Edit", "/opt/edit"}));
+  EXPECT_EQ(all.match({"edit", "Edit", "/opt/edit"})->name, "Edit");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,18 +252,18 @@ TEST_F(MadeProcesses, AWorkerThreadOfTheProgramIsRefusedAndNothingIsSignalled) {
   EXPECT_TRUE(processes.signalled().empty());
 }
 
-// This machine's processes, of which only one is listed.
-class OnlyOneProcess final : public qp::doubles::ForwardingProcesses {
+// This machine's processes, of which only the given ones are listed.
+class OnlyTheseProcesses final : public qp::doubles::ForwardingProcesses {
  public:
-  explicit OnlyOneProcess(std::int32_t pid)
-      : ForwardingProcesses(qp::platform::linux_stand_in::process_info()), pid_(pid) {}
+  explicit OnlyTheseProcesses(std::vector<std::int32_t> pids)
+      : ForwardingProcesses(qp::platform::linux_stand_in::process_info()), pids_(std::move(pids)) {}
   int list_all_pids(std::span<std::int32_t> buffer) override {
-    if (!buffer.empty()) buffer[0] = pid_;
-    return 1;
+    std::copy_n(pids_.begin(), std::min(buffer.size(), pids_.size()), buffer.begin());
+    return static_cast<int>(pids_.size());
   }
 
  private:
-  std::int32_t pid_;
+  std::vector<std::int32_t> pids_;
 };
 
 TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
@@ -271,7 +272,7 @@ TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
   const pid_t napper = start_detached(latin1);
   ASSERT_GT(napper, 0);
   ASSERT_TRUE(runs(napper, latin1));
-  OnlyOneProcess processes(napper);
+  OnlyTheseProcesses processes({napper});
   const auto only_napper = qp::doubles::with_processes(ports_, processes);
   const auto listed = qp::list_apps(only_napper);
   ASSERT_TRUE(listed) << qp::doubles::error_json(listed.error());
@@ -282,6 +283,38 @@ TEST_F(MadeProcesses, AProcessWhoseNameIsNotUtf8IsListedWithItsNameInLatin1) {
   EXPECT_EQ(entry.path, (folder_ / "nap\xC3\xA9").string());
   EXPECT_EQ(entry.started_at, started_at(napper));
   EXPECT_NO_THROW((void)qp::to_json(entry).dump());
+}
+
+// A program run from an anonymous memory file lies in no folder, and its
+// only name is one it gave itself: it is nobody's application or process to
+// offer or to end. The same program from a file beside it is listed.
+TEST_F(MadeProcesses, AProgramRunFromAnAnonymousMemoryFileIsNeitherListedNorEnded) {
+  const int memory_file = memfd_create("sealed-napper", MFD_ALLOW_SEALING);
+  ASSERT_GE(memory_file, 0);
+  {
+    std::ifstream program("/bin/sleep", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(program)), {});
+    ASSERT_EQ(write(memory_file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  ASSERT_EQ(fcntl(memory_file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK), 0);
+  const pid_t from_memory = start_detached("/proc/self/fd/" + std::to_string(memory_file), {"60"});
+  close(memory_file);
+  const fs::path memory_program = "/memfd:sealed-napper (deleted)";
+  ASSERT_TRUE(runs(from_memory, memory_program));
+  made_.emplace_back(from_memory, memory_program);
+  const pid_t from_file = start_detached();
+  wait_until_running_napper(from_file);
+
+  OnlyTheseProcesses processes({from_memory, from_file});
+  const auto listed = qp::list_apps(qp::doubles::with_processes(ports_, processes));
+  ASSERT_TRUE(listed) << qp::doubles::error_json(listed.error());
+  ASSERT_EQ(listed->size(), 1u) << qp::to_json(listed->back()).dump();
+  EXPECT_EQ(listed->front().pid, from_file);
+
+  EXPECT_EQ(force_quit(from_memory, started_at(from_memory)),
+            (nlohmann::json{{"kind", "platform"},
+                            {"message", "that process is not allowed to be force quit"}}));
+  EXPECT_TRUE(runs(from_memory, memory_program));
 }
 
 }  // namespace

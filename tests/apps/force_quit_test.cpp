@@ -20,6 +20,8 @@ using qp::doubles::kUser;
 using qp::doubles::SentSignal;
 
 constexpr std::uint64_t kServerStart = 1'700'000'010'000'020u;
+// When the applications' processes started: the records' default.
+constexpr std::uint64_t kAppStart = 1'700'000'000'000'000u;
 
 nlohmann::json platform_error(const std::string& message) {
   return {{"kind", "platform"}, {"message", message}};
@@ -141,21 +143,37 @@ TEST_F(ForceQuit, ProtectedApplicationsAreRefusedWithoutALookup) {
   EXPECT_TRUE(t_.workspace.terminated_pids().empty());
 }
 
-TEST_F(ForceQuit, ApplicationIsTerminatedWhateverTheStartTime) {
-  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 123456), nullptr);
+// A later run of the same application may have the listed pid: its
+// identifier is the same, only its process's start time tells it apart.
+TEST_F(ForceQuit, AnApplicationIsTerminatedOnlyWhileItsProcessIsTheOneListed) {
+  struct Case {
+    const char* what;
+    std::uint64_t listed_start;
+    bool terminated;
+  };
+  for (const Case& c :
+       std::initializer_list<Case>{{"the listed process", kAppStart, true},
+                                   {"started a microsecond later", kAppStart - 1, false},
+                                   {"started earlier", kAppStart + 1, false},
+                                   {"start unknown when listed", 0, false}}) {
+    const auto before = t_.workspace.terminated_pids().size();
+    EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", c.listed_start), nullptr) << c.what;
+    EXPECT_EQ(t_.workspace.terminated_pids().size() - before, c.terminated ? 1u : 0u) << c.what;
+  }
   EXPECT_EQ(t_.workspace.terminated_pids(), std::vector<std::int32_t>{800});
   EXPECT_TRUE(t_.processes.signals().empty());
 }
 
 TEST_F(ForceQuit, StaleApplicationTargetsAnswerNullAndTerminateNothing) {
-  EXPECT_EQ(outcome(800, AppKind::App, "com.example.other", 0), nullptr) << "pid reused";
-  EXPECT_EQ(outcome(900, AppKind::App, "com.example.foo", 0), nullptr) << "gone";
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.other", kAppStart), nullptr) << "pid reused";
+  EXPECT_EQ(outcome(900, AppKind::App, "com.example.foo", kAppStart), nullptr) << "gone";
   t_.workspace.apps[0]->terminated = true;
-  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0), nullptr) << "already terminated";
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", kAppStart), nullptr)
+      << "already terminated";
   auto unnamed = app(810, "NoId", "", "/Applications/NoId.app");
   unnamed.bundle_id.reset();
   t_.workspace.apps.push_back(unnamed);
-  EXPECT_EQ(outcome(810, AppKind::App, "com.example.foo", 0), nullptr);
+  EXPECT_EQ(outcome(810, AppKind::App, "com.example.foo", kAppStart), nullptr);
   EXPECT_TRUE(t_.workspace.terminated_pids().empty());
 }
 
@@ -163,9 +181,9 @@ TEST_F(ForceQuit, TheSessionsOwnProcessesAreRefusedOnEitherRoad) {
   t_.workspace.session_pids = {700, 800};
   EXPECT_EQ(outcome(700, AppKind::Process, "", kServerStart),
             platform_error("that process is not allowed to be force quit"));
-  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0),
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", kAppStart),
             platform_error("that app is not allowed to be force quit"));
-  EXPECT_EQ(outcome(700, AppKind::App, "com.example.foo", 0),
+  EXPECT_EQ(outcome(700, AppKind::App, "com.example.foo", kServerStart),
             platform_error("that app is not allowed to be force quit"));
   EXPECT_TRUE(t_.processes.signals().empty());
   EXPECT_TRUE(t_.workspace.terminated_pids().empty());
@@ -183,7 +201,7 @@ TEST_F(ForceQuit, WithoutTheSessionsProcessesKnownNothingIsEnded) {
 
 TEST_F(ForceQuit, AnApplicationLookupThatFailsSaysSoAndEndsNothing) {
   t_.workspace.service_failure = "the X server did not answer within 2 s";
-  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", 0),
+  EXPECT_EQ(outcome(800, AppKind::App, "com.example.foo", kAppStart),
             platform_error("the X server did not answer within 2 s"));
   EXPECT_TRUE(t_.workspace.terminated_pids().empty());
 }
@@ -206,11 +224,12 @@ TEST_F(ForceQuit, ApplicationsOfOtherUsersOrOutsideTheRegularOnesAreRefused) {
   add(822, kUser, "/System/Applications/Calc.app/Contents/MacOS/Calc", kRegular);
   add(823, kUser, "/usr/bin/editor", kRegular);
   t_.workspace.apps.push_back(app(824, "NoRecord", "com.example.a824", "/Applications/N.app"));
-  EXPECT_EQ(outcome(820, AppKind::App, "com.example.a820", 0), refused);
-  EXPECT_EQ(outcome(821, AppKind::App, "com.example.a821", 0), refused);
-  EXPECT_EQ(outcome(822, AppKind::App, "com.example.a822", 0), nullptr);
-  EXPECT_EQ(outcome(823, AppKind::App, "com.example.a823", 0), nullptr);
-  EXPECT_EQ(outcome(824, AppKind::App, "com.example.a824", 0), nullptr) << "its process ended";
+  EXPECT_EQ(outcome(820, AppKind::App, "com.example.a820", kAppStart), refused);
+  EXPECT_EQ(outcome(821, AppKind::App, "com.example.a821", kAppStart), refused);
+  EXPECT_EQ(outcome(822, AppKind::App, "com.example.a822", kAppStart), nullptr);
+  EXPECT_EQ(outcome(823, AppKind::App, "com.example.a823", kAppStart), nullptr);
+  EXPECT_EQ(outcome(824, AppKind::App, "com.example.a824", kAppStart), nullptr)
+      << "its process ended";
   EXPECT_EQ(t_.workspace.terminated_pids(), (std::vector<std::int32_t>{822, 823}));
 }
 
@@ -226,14 +245,14 @@ TEST_F(ForceQuit, TheRelativesCheckReadsTheTwoChainsOnly) {
 }
 
 TEST_F(ForceQuit, RefusedTerminationNamesTheBundleIdentifier) {
-  EXPECT_EQ(outcome(801, AppKind::App, "com.example.bar", 0),
+  EXPECT_EQ(outcome(801, AppKind::App, "com.example.bar", kAppStart),
             platform_error("com.example.bar refused to quit"));
 }
 
 TEST_F(ForceQuit, NoRunningApplicationClassIsUnsupported) {
   t_.workspace.has_running_application_class = false;
   EXPECT_EQ(
-      outcome(800, AppKind::App, "com.example.foo", 0),
+      outcome(800, AppKind::App, "com.example.foo", kAppStart),
       (nlohmann::json{{"kind", "unsupported"},
                       {"message", "running apps is not available on this build of Quibblepad"}}));
 }

@@ -62,13 +62,17 @@ bool eventually(const std::function<bool()>& condition) {
 // Starts a program in a session of its own whose parent has already exited,
 // so that it is no descendant of the test: the relatives rule cannot be what
 // keeps it from being ended. `keep` stays open in it (-1: none); its output
-// goes to `out` (-1: nowhere). Its pid, or -1.
-pid_t spawn_detached(const std::vector<std::string>& argv, int keep = -1, int out = -1) {
+// goes to `out` (-1: nowhere). `pid`, when not 0, is the pid it is to have,
+// which a pid namespace of the test's own can give. Its pid, or -1.
+pid_t spawn_detached(const std::vector<std::string>& argv, int keep = -1, int out = -1,
+                     pid_t pid = 0) {
   int ends[2];
   if (pipe(ends) != 0) return -1;
   const pid_t middle = fork();
   if (middle == 0) {
     setsid();
+    // The namespace's next pid is the one after the last given.
+    if (pid > 0) std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1;
     const pid_t program = fork();
     if (program == 0) {
       close(ends[0]);
@@ -110,11 +114,18 @@ bool still_runs(pid_t pid, std::uint64_t started) {
 }
 
 // This machine's processes, but only those that `listed` lets through are
-// listed: the list is not crowded out by the machine's own.
+// listed: the list is not crowded out by the machine's own. The pids that
+// signals were sent to are recorded: a process that is being killed may not
+// have ended yet.
 class ListedProcesses final : public qp::doubles::ForwardingProcesses {
  public:
   explicit ListedProcesses(std::function<bool(pid_t)> listed)
       : ForwardingProcesses(real_processes()), listed_(std::move(listed)) {}
+  int kill(std::int32_t pid, int signal) override {
+    signalled_.push_back(pid);
+    return real_.kill(pid, signal);
+  }
+  const std::vector<std::int32_t>& signalled() const { return signalled_; }
   int list_all_pids(std::span<std::int32_t> buffer) override {
     std::vector<std::int32_t> all(65536);
     const int count = real_.list_all_pids(all);
@@ -130,6 +141,7 @@ class ListedProcesses final : public qp::doubles::ForwardingProcesses {
 
  private:
   std::function<bool(pid_t)> listed_;
+  std::vector<std::int32_t> signalled_;
 };
 
 bool lies_in(pid_t pid, const fs::path& folder) {
@@ -142,9 +154,7 @@ bool lies_in(pid_t pid, const fs::path& folder) {
 class VirtualDesktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    session_folder_ =
-        fs::temp_directory_path() / ("qp-desktop-session-" + std::to_string(getpid()));
-    fs::create_directories(session_folder_);
+    session_folder_ = unique_folder("qp-desktop-session-");
     for (const char* program : {"Xvfb", "openbox", "dbus-daemon"}) {
       fs::copy_file(fs::path("/usr/bin") / program, session_folder_ / program,
                     fs::copy_options::overwrite_existing);
@@ -231,8 +241,17 @@ class VirtualDesktop : public ::testing::Test {
     fs::remove_all(session_folder_);
   }
 
+  // A new folder of its own in the temporary folder: pids do not tell runs
+  // apart, since a run in a pid namespace of its own has the same pids as another.
+  static fs::path unique_folder(const std::string& prefix) {
+    std::string name = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (mkdtemp(name.data()) == nullptr) return {};
+    return name;
+  }
+
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("qp-desktop-apps-" + std::to_string(getpid()));
+    folder_ = unique_folder("qp-desktop-apps-");
+    ASSERT_FALSE(folder_.empty());
     fs::create_directories(folder_ / "data/applications");
     fs::permissions(folder_, fs::perms::all ^ fs::perms::group_write ^ fs::perms::others_write);
     helper_ = folder_ / "helper";
@@ -243,7 +262,19 @@ class VirtualDesktop : public ::testing::Test {
     for (pid_t pid : made_) {
       if (lies_in(pid, folder_)) ::kill(pid, SIGKILL);
     }
+    for (const auto& [pid, program] : made_elsewhere_) {
+      if (exe_of(pid) == program) ::kill(pid, SIGKILL);
+    }
     fs::remove_all(folder_);
+  }
+
+  // A program of the system's own, started detached; ended with the test.
+  pid_t start_system_program(const std::vector<std::string>& argv) {
+    const std::string program = fs::canonical(argv.front()).string();
+    const pid_t pid = spawn_detached(argv);
+    made_elsewhere_.emplace_back(pid, program);
+    EXPECT_TRUE(eventually([&] { return exe_of(pid) == program; })) << program;
+    return pid;
   }
 
   void desktop_entry(const std::string& file, const std::string& lines) {
@@ -253,13 +284,14 @@ class VirtualDesktop : public ::testing::Test {
 
   // A copy of the test client named `program`, started detached (its parent
   // exits, so it is no descendant of this test), behind `prefix` (a program
-  // that runs it as another user, say). Its pid and its helper's.
+  // that runs it as another user, say), with the pid `pid` when not 0. Its
+  // pid and its helper's.
   struct Started {
     pid_t pid = -1;
     pid_t helper = 0;
   };
   Started start_client(const std::string& program, std::vector<std::string> args,
-                       std::vector<std::string> prefix = {}) {
+                       std::vector<std::string> prefix = {}, pid_t pid = 0) {
     const fs::path copy = folder_ / program;
     fs::copy_file(QP_X11_TEST_CLIENT, copy, fs::copy_options::overwrite_existing);
     int out[2];
@@ -268,7 +300,7 @@ class VirtualDesktop : public ::testing::Test {
     argv.push_back(copy.string());
     argv.insert(argv.end(), args.begin(), args.end());
     Started started;
-    started.pid = spawn_detached(argv, -1, out[1]);
+    started.pid = spawn_detached(argv, -1, out[1], pid);
     close(out[1]);
     made_.push_back(started.pid);
     // "ready <helper pid>" once the window is mapped.
@@ -367,10 +399,8 @@ class VirtualDesktop : public ::testing::Test {
   fs::path folder_;
   fs::path helper_;
   std::vector<pid_t> made_;
-  ListedProcesses processes_{[folder = fs::temp_directory_path() /
-                                       ("qp-desktop-apps-" + std::to_string(getpid()))](pid_t pid) {
-    return lies_in(pid, folder);
-  }};
+  std::vector<std::pair<pid_t, std::string>> made_elsewhere_;  // and their programs
+  ListedProcesses processes_{[this](pid_t pid) { return lies_in(pid, folder_); }};
 };
 
 TEST_F(VirtualDesktop, WindowedProgramsAreApplicationsNamedByTheirDesktopEntries) {
@@ -400,15 +430,15 @@ TEST_F(VirtualDesktop, WindowedProgramsAreApplicationsNamedByTheirDesktopEntries
     pid_t pid;
     const char* name;
     qp::AppKind kind;
-    const char* bundle_id;
+    const char* bundle_id;  // nullptr: the program's path
     const char* program;
   };
   for (const Expected& e : std::initializer_list<Expected>{
            {alpha.pid, "Alpha Test", qp::AppKind::App, "org.example.Alpha.desktop", "alpha-bin"},
            {beta.pid, "Beta Test", qp::AppKind::App, "beta.desktop", "beta-bin"},
            {gamma.pid, "Gamma Test", qp::AppKind::App, "gamma-tool.desktop", "gamma-bin"},
-           // No desktop entry: a plain process of the user.
-           {plain.pid, "plain-bin", qp::AppKind::Process, "", "plain-bin"},
+           // No desktop entry: named by its window's class, identified by its program.
+           {plain.pid, "Plain", qp::AppKind::App, nullptr, "plain-bin"},
            // Its window names a thread, or a machine elsewhere: not an application.
            {threaded.pid, "threaded-bin", qp::AppKind::Process, "", "threaded-bin"},
            {remote.pid, "remote-bin", qp::AppKind::Process, "", "remote-bin"}}) {
@@ -416,8 +446,9 @@ TEST_F(VirtualDesktop, WindowedProgramsAreApplicationsNamedByTheirDesktopEntries
     ASSERT_NE(entry, nullptr) << e.name;
     EXPECT_EQ(entry->name, e.name);
     EXPECT_EQ(entry->kind, e.kind) << e.name;
-    EXPECT_EQ(entry->bundle_id, e.bundle_id) << e.name;
-    EXPECT_EQ(entry->path, (folder_ / e.program).string()) << e.name;
+    const std::string path = (folder_ / e.program).string();
+    EXPECT_EQ(entry->bundle_id, e.bundle_id != nullptr ? e.bundle_id : path) << e.name;
+    EXPECT_EQ(entry->path, path) << e.name;
     auto info = real_processes().bsd_info(e.pid);
     ASSERT_TRUE(info);
     EXPECT_EQ(entry->started_at, qp::start_time_us(*info)) << e.name;
@@ -447,13 +478,18 @@ TEST_F(VirtualDesktop, ForceQuitEndsTheApplicationOfTheWindowOnly) {
     return entry_of(apps, alpha.pid) && entry_of(apps, beta.pid);
   }));
   const auto ports = ports_of(workspace_, processes_);
+  const std::uint64_t alpha_started = qp::start_time_us(*real_processes().bsd_info(alpha.pid));
+  const std::uint64_t beta_started = qp::start_time_us(*real_processes().bsd_info(beta.pid));
   // The pid now names another application: left alone.
-  EXPECT_TRUE(qp::force_quit(ports, beta.pid, qp::AppKind::App, "org.example.Alpha.desktop", 0));
-  EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop", 0));
+  EXPECT_TRUE(
+      qp::force_quit(ports, beta.pid, qp::AppKind::App, "org.example.Alpha.desktop", beta_started));
+  EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop",
+                             alpha_started));
   EXPECT_TRUE(eventually([&] { return gone_or_zombie(alpha.pid); }));
   EXPECT_FALSE(gone_or_zombie(beta.pid));
   // Gone already: nothing to do, still a success.
-  EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop", 0));
+  EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop",
+                             alpha_started));
 }
 
 std::string error_text(const std::expected<void, qp::CommandError>& outcome) {
@@ -578,7 +614,8 @@ TEST_F(VirtualDesktop, ProcessesOfAnotherUserAreRefusedOnTheApplicationRoad) {
   const std::uint64_t theirs_started = qp::start_time_us(*their_info);
   auto outcome = qp::force_quit(ports, their_napper, qp::AppKind::App, "liar.desktop", 0);
   EXPECT_TRUE(still_runs(their_napper, napper_started)) << error_text(outcome);
-  EXPECT_EQ(error_text(qp::force_quit(ports, theirs.pid, qp::AppKind::App, "theirs.desktop", 0)),
+  EXPECT_EQ(error_text(qp::force_quit(ports, theirs.pid, qp::AppKind::App, "theirs.desktop",
+                                      theirs_started)),
             kProcessRefused);
   EXPECT_TRUE(still_runs(theirs.pid, theirs_started));
 }
@@ -588,10 +625,8 @@ TEST_F(VirtualDesktop, ProcessesOfAnotherUserAreRefusedOnTheApplicationRoad) {
 TEST_F(VirtualDesktop, NoProcessUnderUsrIsListedThatIsNoApplications) {
   desktop_entry("message.desktop", "Name=Message\nStartupWMClass=Xmessage\n");
   desktop_entry("org.example.Alpha.desktop", "Name=Alpha Test\nStartupWMClass=AlphaWin\n");
-  const pid_t message = spawn_detached({"/usr/bin/xmessage", "-geometry", "100x50", "hello"});
-  made_.push_back(message);
-  const pid_t system_sleeper = spawn_detached({"/bin/sleep", "60"});
-  made_.push_back(system_sleeper);
+  const pid_t message = start_system_program({"/usr/bin/xmessage", "-geometry", "100x50", "hello"});
+  const pid_t system_sleeper = start_system_program({"/bin/sleep", "60"});
   auto alpha = start_client("alpha-bin", {"alpha", "AlphaWin", "--helper", "/bin/sleep"});
   const pid_t napper = start_napper();
   ASSERT_GT(alpha.helper, 0);
@@ -626,6 +661,166 @@ TEST_F(VirtualDesktop, NoProcessUnderUsrIsListedThatIsNoApplications) {
   EXPECT_EQ(error_text(qp::force_quit(ports_of(workspace_, started_here), system_sleeper,
                                       qp::AppKind::Process, "", qp::start_time_us(*info))),
             kProcessRefused);
+}
+
+// A windowed program without a desktop entry is an application all the same,
+// named by its window (its class, else its title, else its program's name),
+// also under /usr/, where a program that is no application's is never listed.
+// A dock without an entry stays the session's own.
+TEST_F(VirtualDesktop, WindowedProgramsWithoutAnEntryAreApplicationsNamedByTheirWindows) {
+  const pid_t clock = start_system_program({"/usr/bin/xclock"});
+  const pid_t eyes = start_system_program({"/usr/bin/xeyes"});
+  auto titled = start_client("sketch-bin", {"-", "-", "--no-class", "--title", "Untitled Sketch"});
+  auto bare = start_client("bare-bin", {"-", "-", "--no-class"});
+  auto panel = start_client("panel-bin", {"panel", "Panel", "--dock"});
+  const std::vector<pid_t> started = {clock, eyes, titled.pid, bare.pid, panel.pid};
+  ListedProcesses started_here(
+      [&](pid_t pid) { return std::ranges::find(started, pid) != started.end(); });
+  auto workspace_ = workspace();
+  ASSERT_TRUE(eventually([&] {
+    auto pids = workspace_.session_processes();
+    return pids && std::ranges::find(*pids, panel.pid) != pids->end();
+  })) << "the dock is never managed";
+  std::vector<qp::RunningApp> apps;
+  ASSERT_TRUE(eventually([&] {
+    apps = listed(workspace_, started_here);
+    return entry_of(apps, clock) && entry_of(apps, eyes) && entry_of(apps, titled.pid) &&
+           entry_of(apps, bare.pid);
+  }));
+
+  struct Expected {
+    pid_t pid;
+    const char* name;
+    std::string path;
+  };
+  for (const Expected& e :
+       {Expected{clock, "XClock", "/usr/bin/xclock"}, Expected{eyes, "XEyes", "/usr/bin/xeyes"},
+        Expected{titled.pid, "Untitled Sketch", (folder_ / "sketch-bin")},
+        Expected{bare.pid, "bare-bin", (folder_ / "bare-bin")}}) {
+    const qp::RunningApp* entry = entry_of(apps, e.pid);
+    ASSERT_NE(entry, nullptr) << e.name;
+    EXPECT_EQ(entry->kind, qp::AppKind::App) << e.name;
+    EXPECT_EQ(entry->name, e.name);
+    EXPECT_EQ(entry->path, e.path) << e.name;
+    EXPECT_EQ(entry->bundle_id, e.path) << e.name;
+  }
+  EXPECT_EQ(entry_of(apps, panel.pid), nullptr) << "the dock is listed";
+
+  // Ended as an application, though its program lies under /usr/.
+  const std::uint64_t clock_started = qp::start_time_us(*real_processes().bsd_info(clock));
+  EXPECT_EQ(error_text(qp::force_quit(ports_of(workspace_, started_here), clock, qp::AppKind::App,
+                                      "/usr/bin/xclock", clock_started)),
+            "null");
+  EXPECT_TRUE(eventually([&] { return gone_or_zombie(clock); }));
+}
+
+// Set in the environment of this program run again in a pid namespace of its own.
+constexpr const char* kInOwnPidNamespace = "QP_TEST_IN_OWN_PID_NAMESPACE";
+
+struct Finished {
+  int status = -1;  // the exit status; -1 when it did not exit
+  std::string output;
+};
+
+// Runs `argv` to its end with its output and errors collected, and with
+// kInOwnPidNamespace in its environment.
+Finished run_marked(const std::vector<std::string>& argv) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  std::vector<std::string> environment = {std::string(kInOwnPidNamespace) + "=1"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    environment.emplace_back(*variable);
+  }
+  std::vector<char*> args, env;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto& variable : environment) env.push_back(const_cast<char*>(variable.c_str()));
+  env.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  close(out[1]);
+  Finished finished;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    finished.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    finished.status = WEXITSTATUS(status);
+  }
+  return finished;
+}
+
+// A later run of the same application may be given the pid of the one
+// listed: force quit leaves it running, told apart by its start time. Only in
+// a pid namespace of the test's own is the pid sure to be given again: the
+// test runs itself once more in one, under a shell as the namespace's first
+// process, which collects the ended processes (so they are gone, their pid
+// free) and, unlike the test, is no process's ancestor to be refused for.
+TEST_F(VirtualDesktop, ForceQuitLeavesTheApplicationThatTookTheListedPid) {
+  if (std::getenv(kInOwnPidNamespace) == nullptr) {
+    const std::vector<std::string> unshare = {"/usr/bin/unshare", "--pid", "--fork",
+                                              "--mount-proc"};
+    auto with = [&](std::vector<std::string> command) {
+      command.insert(command.begin(), unshare.begin(), unshare.end());
+      return command;
+    };
+    const Finished probe = run_marked(with({"/bin/true"}));
+    if (probe.status != 0) GTEST_SKIP() << "no pid namespace to be had: " << probe.output;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const Finished inner =
+        run_marked(with({"/bin/sh", "-c", "\"$@\"; exit $?", "sh",
+                         fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name}));
+    EXPECT_EQ(inner.status, 0) << inner.output;
+    EXPECT_NE(inner.output.find("[       OK ] " + name), std::string::npos) << inner.output;
+    return;
+  }
+
+  desktop_entry("org.example.Alpha.desktop", "Name=Alpha Test\nStartupWMClass=AlphaWin\n");
+  auto first = start_client("alpha-bin", {"alpha", "AlphaWin"});
+  auto workspace_ = workspace();
+  const auto ports = ports_of(workspace_, processes_);
+  std::vector<qp::RunningApp> apps;
+  ASSERT_TRUE(eventually([&] {
+    apps = listed(workspace_, processes_);
+    return entry_of(apps, first.pid) != nullptr;
+  }));
+  const qp::RunningApp listed_first = *entry_of(apps, first.pid);
+  ASSERT_EQ(listed_first.kind, qp::AppKind::App);
+
+  ::kill(first.pid, SIGKILL);
+  ASSERT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(first.pid)); }))
+      << "the ended process is never collected";
+  auto second = start_client("alpha-bin", {"alpha", "AlphaWin"}, {}, first.pid);
+  ASSERT_EQ(second.pid, first.pid) << "the pid was not given again";
+  const std::uint64_t second_started = qp::start_time_us(*real_processes().bsd_info(second.pid));
+  ASSERT_NE(second_started, listed_first.started_at);
+  // To the workspace it is the same application again.
+  ASSERT_TRUE(eventually([&] {
+    const auto now = listed(workspace_, processes_);
+    const qp::RunningApp* entry = entry_of(now, second.pid);
+    return entry != nullptr && entry->bundle_id == listed_first.bundle_id &&
+           entry->started_at == second_started;
+  }));
+
+  EXPECT_EQ(error_text(qp::force_quit(ports, listed_first.pid, qp::AppKind::App,
+                                      listed_first.bundle_id, listed_first.started_at)),
+            "null");
+  EXPECT_TRUE(processes_.signalled().empty()) << "the later run was ended";
+  EXPECT_TRUE(still_runs(second.pid, second_started));
+  EXPECT_EQ(error_text(qp::force_quit(ports, second.pid, qp::AppKind::App, listed_first.bundle_id,
+                                      second_started)),
+            "null");
+  EXPECT_TRUE(eventually([&] { return gone_or_zombie(second.pid); }));
 }
 
 }  // namespace

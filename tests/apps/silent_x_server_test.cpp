@@ -1,5 +1,6 @@
 // An X server that takes the connection and never answers: the running-apps
 // list and both roads of force quit fail saying so instead of waiting for it.
+// And no X server at all: the list says there is no display.
 #include "support/silent_x_server.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,36 @@ TEST(SilentXServer, ListAppsAndForceQuitSayTheServerDidNotAnswer) {
               }),
               silent_error)
         << round;
+  }
+}
+
+TEST(NoXServer, ListAppsSaysThereIsNoXDisplay) {
+  qp::doubles::FakeWifi wifi;
+  qp::doubles::FakeLocation location;
+  qp::doubles::FakeSharing sharing;
+  auto& processes = qp::platform::linux_stand_in::process_info();
+  // Unset, empty, and a display on this machine that no server has.
+  for (const char* display : {static_cast<const char*>(nullptr), "", "unix:29871"}) {
+    const qp::testing::ScopedEnv no_display("DISPLAY", display);
+    qp::platform::linux_stand_in::LinuxWorkspace workspace(
+        processes, qp::platform::linux_stand_in::DesktopEntries({}, ""),
+        qp::platform::linux_stand_in::SessionSockets{});
+    const qp::platform::Ports ports{
+        .programs = {},
+        .sound = qp::platform::linux_stand_in::sound_output(),
+        .brightness = qp::platform::linux_stand_in::display_brightness(),
+        .memory = qp::platform::linux_stand_in::host_memory(),
+        .processes = processes,
+        .wifi = wifi,
+        .location = location,
+        .workspace = workspace,
+        .sharing = sharing,
+    };
+    auto listed = qp::list_apps(ports);
+    ASSERT_FALSE(listed) << (display != nullptr ? display : "unset");
+    EXPECT_EQ(qp::command_error_to_json(listed.error()).dump(),
+              R"({"kind":"platform","message":"no X display to connect to"})")
+        << (display != nullptr ? display : "unset");
   }
 }
 

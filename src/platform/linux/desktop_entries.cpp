@@ -29,9 +29,21 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+struct ExecProgram {
+  std::string name;    // the program's file name, or empty
+  bool plain = false;  // nothing but field codes follow it
+};
+
+// A field code of Exec, which the launcher replaces by files, addresses, the
+// icon, the name or the entry's location ("%%" is a literal "%").
+bool is_field_code(std::string_view word) {
+  return word.size() == 2 && word[0] == '%' &&
+         std::string_view("fFuUickdDnNvm").find(word[1]) != std::string_view::npos;
+}
+
 // Exec's program: its first word (quotes removed), past an "env" and its
 // VAR=value words, reduced to the file name.
-std::string program_of_exec(std::string_view exec) {
+ExecProgram program_of_exec(std::string_view exec) {
   std::vector<std::string> words;
   std::string word;
   bool quoted = false, in_word = false;
@@ -55,13 +67,17 @@ std::string program_of_exec(std::string_view exec) {
     while (first < words.size() && words[first].find('=') != std::string::npos) ++first;
   }
   if (first >= words.size()) return {};
-  return fs::path(words[first]).filename().string();
+  const bool plain =
+      std::all_of(words.begin() + static_cast<std::ptrdiff_t>(first) + 1, words.end(),
+                  [](const std::string& w) { return is_field_code(w); });
+  return {fs::path(words[first]).filename().string(), plain};
 }
 
 // An entry that is not a regular file (a named pipe would hold the reader in
-// open for good) is unreadable and skipped like any other.
+// open for good), or one far larger than any real entry, is unreadable and
+// skipped like any other.
 std::optional<std::string> read_file(const fs::path& path) {
-  auto text = shell::read_regular_file(path);
+  auto text = shell::read_regular_file(path, kMaxEntryBytes);
   if (!text) return std::nullopt;
   return std::move(*text);
 }
@@ -106,7 +122,17 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::stri
                       : !name_language_only.empty() ? name_language_only
                                                     : name;
   if (shown.empty()) return std::nullopt;
-  return DesktopEntry{std::move(id), std::move(shown), std::move(wm_class), program_of_exec(exec)};
+  auto program = program_of_exec(exec);
+  return DesktopEntry{std::move(id), std::move(shown), std::move(wm_class), std::move(program.name),
+                      program.plain};
+}
+
+std::string name_without_entry(const WindowProgram& program, std::string_view title) {
+  for (std::string_view name :
+       {std::string_view(program.wm_class), std::string_view(program.instance), title}) {
+    if (!name.empty()) return std::string(name);
+  }
+  return fs::path(program.executable).filename().string();
 }
 
 std::vector<fs::path> application_folders() {
@@ -240,18 +266,34 @@ std::optional<EntryMatch> class_match(const std::vector<DesktopEntry>& entries,
   return std::nullopt;
 }
 
+// The file id names the program: it is the program's name, or ends with it
+// after a ".", "-" or "_", ignoring case.
+bool id_names_program(std::string_view id, std::string_view program) {
+  const std::string_view stem = id_stem(id);
+  if (program.empty() || stem.size() < program.size()) return false;
+  const std::size_t at = stem.size() - program.size();
+  return equal_ignoring_case(stem.substr(at), program) &&
+         (at == 0 || std::string_view(".-_").find(stem[at - 1]) != std::string_view::npos);
+}
+
 std::optional<EntryMatch> program_match(const std::vector<DesktopEntry>& entries,
                                         const WindowProgram& window,
                                         const std::set<std::size_t>& taken_by_class) {
   const std::string executable = fs::path(window.executable).filename().string();
   if (executable.empty()) return std::nullopt;
+  // How plainly an entry is the program's own: by its id, then by its Exec.
+  auto ownness = [&](const DesktopEntry& entry) {
+    return std::pair(id_names_program(entry.id, executable), entry.exec_plain);
+  };
+  std::optional<std::size_t> best;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].exec_program == executable && entries[i].startup_wm_class.empty() &&
-        !taken_by_class.contains(i)) {
-      return EntryMatch{i, Closeness::Program};
+        !taken_by_class.contains(i) && (!best || ownness(entries[i]) > ownness(entries[*best]))) {
+      best = i;
     }
   }
-  return std::nullopt;
+  if (!best) return std::nullopt;
+  return EntryMatch{*best, Closeness::Program};
 }
 
 // Leaves each entry to the windows of one class.

@@ -16,6 +16,7 @@ struct DesktopEntry {
   std::string name;              // Name, in the user's language when the entry has it
   std::string startup_wm_class;  // StartupWMClass, or empty
   std::string exec_program;      // the file name of Exec's program, or empty
+  bool exec_plain = false;       // Exec gives its program nothing but field codes (%U, %F...)
 };
 
 // One entry of type Application from the text of its file; nothing for
@@ -32,12 +33,20 @@ std::vector<std::filesystem::path> application_folders();
 // modifier: "de_AT.UTF-8@euro" gives "de_AT"; "C" and "POSIX" give empty.
 std::string user_language();
 
+// The most that is read of one entry file; a larger one is skipped. Real
+// entries hold a few kB, translations and all.
+inline constexpr std::size_t kMaxEntryBytes = 1 << 20;
+
 // What identifies a window's program.
 struct WindowProgram {
   std::string instance;    // WM_CLASS res_name
   std::string wm_class;    // WM_CLASS res_class
   std::string executable;  // path of the process's executable
 };
+
+// The name of a window's program that no entry names: its class, else its
+// instance, else the window's title, else the executable's file name.
+std::string name_without_entry(const WindowProgram& program, std::string_view title);
 
 // The entries of a set of folders, read again only when one of the folders
 // or one of the entry files read changed (a file rewritten where it stands
@@ -53,7 +62,10 @@ class DesktopEntries {
   // - Only when no entry is the window's by class, by program: an entry
   //   whose Exec program has the executable's file name, unless the entry
   //   names a class of its own (StartupWMClass) or is another window's of
-  //   the list by class.
+  //   the list by class. Of several, the program's own entry: one whose
+  //   file id ends with the program's name ("org.example.edit" for edit),
+  //   then one whose Exec gives the program no options (an editor's, not
+  //   its settings dialog's "edit --preferences").
   // - Never one entry for two classes: where windows of different classes
   //   would share an entry, those of the class that matched it most closely
   //   keep it, and none when windows of different classes matched it alike.

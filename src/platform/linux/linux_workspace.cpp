@@ -165,7 +165,6 @@ Retained<WorkspaceObject> LinuxWorkspace::shared_workspace() {
   if (!display_) {
     auto connected = connector_.connect(std::chrono::steady_clock::now() + x11_limit_);
     if (!connected) {
-      if (connected.error() == X11Failure::NoDisplay) return nullptr;
       return std::make_unique<DisplayWorkspace>(*this, message_of(connected.error()));
     }
     display_ = std::move(*connected);
@@ -199,6 +198,11 @@ RunningApplications LinuxWorkspace::applications_of(
     if (entries[i]) {
       facts[i].name = std::move(entries[i]->name);
       facts[i].bundle_id = std::move(entries[i]->id);
+    } else {
+      // Named by its window; identified by its program's file, which no
+      // desktop file id can be and which stays the same while it runs.
+      facts[i].name = name_without_entry(programs[i], windows[i].window->title);
+      facts[i].bundle_id = facts[i].executable;
     }
     applications.push_back(std::make_unique<WindowApplication>(std::move(facts[i]), processes_));
   }

@@ -1,13 +1,16 @@
 // The running applications of a Linux desktop in the workspace's terms: every
 // process that owns a top-level window of the window manager's client list is
-// a regular application, named and identified by its desktop entry.
+// a regular application, named and identified by its desktop entry, or where
+// it has none, by its window and its program.
 //
 //   processIdentifier  the pid of the window's client as the X server knows
 //                      it; a window whose _NET_WM_PID names another process
 //                      (or a thread, or a machine elsewhere) is no
 //                      application's
-//   localizedName      the desktop entry's Name in the user's language
-//   bundleIdentifier   the desktop file id; none when no entry matches
+//   localizedName      the desktop entry's Name in the user's language; with
+//                      no entry, the window's class, else its instance, its
+//                      title, or the executable's file name
+//   bundleIdentifier   the desktop file id; with no entry, the executable's path
 //   bundleURL's path   the executable of the process
 //   activationPolicy   regular, or accessory for docks, panels and the desktop
 //   forceTerminate     SIGKILL to the process
@@ -51,7 +54,8 @@ class LinuxWorkspace final : public WorkspaceFramework, WorkspaceClass, RunningA
   bool helpers_are_descendants() const override { return true; }
   std::expected<std::vector<std::int32_t>, std::string> session_processes() override;
 
-  // Nothing when there is no display.
+  // Always a workspace: without a display, or with one that does not answer,
+  // its running applications are the failure's message.
   Retained<WorkspaceObject> shared_workspace() override;
   std::expected<Retained<RunningApplicationObject>, std::string> running_application_with_pid(
       std::int32_t pid) override;

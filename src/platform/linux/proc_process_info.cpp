@@ -9,7 +9,9 @@
 //   process for as long as it lives;
 // - uid: the effective uid, the second figure of the "Uid:" line of
 //   /proc/<pid>/status;
-// - path: the target of /proc/<pid>/exe;
+// - path: the target of /proc/<pid>/exe; none for a program run from an
+//   anonymous memory file ("/memfd:<its own name> (deleted)"), which lies in
+//   no folder and whose only name is one it gave itself;
 // - the process a thread id belongs to: "Tgid:" of /proc/<id>/status (every
 //   thread has a /proc/<id> folder of its own, though /proc lists only the
 //   processes);
@@ -264,6 +266,8 @@ int ProcProcessInfo::pid_path(std::int32_t pid, std::span<char> buffer) {
   ssize_t length =
       readlinkat(root_fd_, PidFilePath(pid, "exe").c_str(), buffer.data(), buffer.size() - 1);
   if (length <= 0) return 0;
+  const std::string_view target(buffer.data(), static_cast<std::size_t>(length));
+  if (target.starts_with("/memfd:") && target.ends_with(" (deleted)")) return 0;
   buffer[static_cast<std::size_t>(length)] = '\0';
   return static_cast<int>(length);
 }

@@ -25,10 +25,11 @@ constexpr xcb_atom_t kCardinalAtom = 6;
 constexpr xcb_atom_t kStringAtom = 31;
 constexpr xcb_atom_t kWindowAtom = 33;
 constexpr xcb_atom_t kWmClientMachineAtom = 36;
+constexpr xcb_atom_t kWmNameAtom = 39;
 constexpr xcb_atom_t kWmClassAtom = 67;
 
 // How much of a property is asked for, in 32-bit units: WM_CLASS as much as
-// Xlib's XGetClassHint reads, the others effectively all of it.
+// Xlib's XGetClassHint reads (a title as much), the others effectively all of it.
 constexpr std::uint32_t kClassLength = 8192;
 constexpr std::uint32_t kWholeLength = 1U << 20;
 
@@ -65,6 +66,9 @@ std::expected<Owned<Reply>, X11Failure> answer(xcb_connection_t* connection, uns
 class PropertyReply {
  public:
   explicit PropertyReply(Owned<xcb_get_property_reply_t> reply) : reply_(std::move(reply)) {}
+
+  // False for an error: the window is gone.
+  bool answered() const { return reply_ != nullptr; }
 
   // The bytes of the value when the property has the type and format asked.
   std::optional<std::span<const std::uint8_t>> bytes(xcb_atom_t type, std::uint8_t format) const {
@@ -154,7 +158,7 @@ std::string_view text_before_nul(std::span<const std::uint8_t> bytes) {
 }
 
 struct WindowQuestions {
-  xcb_get_property_cookie_t wm_class, pid, machine, types;
+  xcb_get_property_cookie_t wm_class, pid, machine, types, net_name, name;
   ClientQuestion client;
 };
 
@@ -177,12 +181,14 @@ std::expected<std::unique_ptr<X11Connection>, X11Failure> X11Connection::adopt(
   // and waits for that answer without an end the first time one is made:
   // asked here, ahead of the atoms, it has come in once they have.
   xcb_prefetch_extension_data(connection, &xcb_res_id);
-  constexpr std::array<std::string_view, 6> kNames = {"_NET_CLIENT_LIST",
+  constexpr std::array<std::string_view, 8> kNames = {"_NET_CLIENT_LIST",
                                                       "_NET_WM_PID",
                                                       "_NET_WM_WINDOW_TYPE",
                                                       "_NET_WM_WINDOW_TYPE_DOCK",
                                                       "_NET_WM_WINDOW_TYPE_DESKTOP",
-                                                      "_NET_SUPPORTING_WM_CHECK"};
+                                                      "_NET_SUPPORTING_WM_CHECK",
+                                                      "_NET_WM_NAME",
+                                                      "UTF8_STRING"};
   std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies{};
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(kNames[i].size()),
@@ -197,7 +203,8 @@ std::expected<std::unique_ptr<X11Connection>, X11Failure> X11Connection::adopt(
   if (xcb_connection_has_error(connection) != 0) return std::unexpected(X11Failure::Lost);
   const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection, &xcb_res_id);
   const bool has_resources = resources != nullptr && resources->present != 0;
-  const Atoms atoms{interned[0], interned[1], interned[2], interned[3], interned[4], interned[5]};
+  const Atoms atoms{interned[0], interned[1], interned[2], interned[3],
+                    interned[4], interned[5], interned[6], interned[7]};
   closer.connection = nullptr;
   return std::unique_ptr<X11Connection>(
       new X11Connection(connection, screen.data->root, atoms, has_resources));
@@ -240,6 +247,8 @@ std::expected<DisplayReading, X11Failure> X11Connection::read(Deadline deadline)
         ask_property(connection, window, atoms_.wm_pid, kCardinalAtom, kWholeLength),
         ask_property(connection, window, kWmClientMachineAtom, kStringAtom, kWholeLength),
         ask_property(connection, window, atoms_.window_type, kAtomAtom, kWholeLength),
+        ask_property(connection, window, atoms_.wm_name, atoms_.utf8_string, kClassLength),
+        ask_property(connection, window, kWmNameAtom, XCB_GET_PROPERTY_TYPE_ANY, kClassLength),
         ask_client_pid(connection, has_resources_, window),
     });
   }
@@ -261,21 +270,33 @@ std::expected<DisplayReading, X11Failure> X11Connection::read(Deadline deadline)
     auto pid = property_answer(connection, asked.pid, deadline);
     auto machine = property_answer(connection, asked.machine, deadline);
     auto types = property_answer(connection, asked.types, deadline);
+    auto net_name = property_answer(connection, asked.net_name, deadline);
+    auto name = property_answer(connection, asked.name, deadline);
     auto client_pid = client_pid_answer(connection, asked.client, deadline);
-    if (auto failure = first_failure(wm_class, pid, machine, types, client_pid)) {
+    if (auto failure = first_failure(wm_class, pid, machine, types, net_name, name, client_pid)) {
       return std::unexpected(*failure);
     }
 
-    // WM_CLASS holds the instance and the class, each ended by a NUL; a
-    // window without it is gone or tells nothing of its program.
-    auto class_bytes = wm_class->bytes(kStringAtom, 8);
-    if (!class_bytes) continue;
+    // A window that went away while it was read is answered with errors.
+    if (!wm_class->answered()) continue;
     ClientWindow client;
     client.client_pid = *client_pid;
-    const std::string_view instance = text_before_nul(*class_bytes);
-    client.instance = instance;
-    if (instance.size() < class_bytes->size()) {
-      client.wm_class = text_before_nul(class_bytes->subspan(instance.size() + 1));
+    // WM_CLASS holds the instance and the class, each ended by a NUL.
+    if (auto class_bytes = wm_class->bytes(kStringAtom, 8)) {
+      const std::string_view instance = text_before_nul(*class_bytes);
+      client.instance = instance;
+      if (instance.size() < class_bytes->size()) {
+        client.wm_class = text_before_nul(class_bytes->subspan(instance.size() + 1));
+      }
+    }
+    // The first title that is set: _NET_WM_NAME, then WM_NAME in Latin-1
+    // (STRING) or, as toolkits also write it, in UTF-8.
+    for (const auto& title : {net_name->bytes(atoms_.utf8_string, 8), name->bytes(kStringAtom, 8),
+                              name->bytes(atoms_.utf8_string, 8)}) {
+      if (title && !title->empty()) {
+        client.title = text_before_nul(*title);
+        break;
+      }
     }
     if (auto claimed = pid->first_item(kCardinalAtom);
         claimed && *claimed > 0 && *claimed <= static_cast<std::uint32_t>(INT32_MAX)) {

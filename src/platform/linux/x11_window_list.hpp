@@ -31,8 +31,9 @@ struct ClientWindow {
   // cannot tell (a client over the network, a server without the extension).
   std::int32_t client_pid = 0;
   std::int32_t claimed_pid = 0;  // _NET_WM_PID, written by the client; 0 when unset
-  std::string instance;          // WM_CLASS res_name
-  std::string wm_class;          // WM_CLASS res_class
+  std::string instance;          // WM_CLASS res_name; empty when unset
+  std::string wm_class;          // WM_CLASS res_class; empty when unset
+  std::string title;             // _NET_WM_NAME, else WM_NAME; empty when unset
   std::string machine;           // WM_CLIENT_MACHINE; empty when unset
   bool desktop_part = false;     // a dock, panel or the desktop itself (_NET_WM_WINDOW_TYPE)
 };
@@ -68,7 +69,8 @@ class X11Connection {
 
  private:
   struct Atoms {
-    std::uint32_t client_list, wm_pid, window_type, type_dock, type_desktop, wm_check;
+    std::uint32_t client_list, wm_pid, window_type, type_dock, type_desktop, wm_check, wm_name,
+        utf8_string;
   };
   X11Connection(xcb_connection_t* connection, std::uint32_t root, Atoms atoms, bool has_resources)
       : connection_(connection), root_(root), atoms_(atoms), has_resources_(has_resources) {}

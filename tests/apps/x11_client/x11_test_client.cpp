@@ -3,11 +3,14 @@
 // its end.
 //   x11_test_client <instance> <class> [--helper PROGRAM] [--pid-of-thread]
 //                   [--machine NAME] [--claim-pid PID] [--dock] [--listen PATH]
+//                   [--no-class] [--title TEXT]
 // --pid-of-thread writes the id of one of its threads as _NET_WM_PID;
 // --claim-pid writes PID as _NET_WM_PID instead of its own;
 // --machine writes NAME as WM_CLIENT_MACHINE instead of this machine's name;
 // --dock makes the window a dock (_NET_WM_WINDOW_TYPE_DOCK);
-// --listen listens on a local socket at PATH, as a session's service does.
+// --listen listens on a local socket at PATH, as a session's service does;
+// --no-class leaves WM_CLASS unset;
+// --title writes TEXT as the window's title (_NET_WM_NAME and WM_NAME).
 // Prints "ready <helper pid or 0>" once the window is mapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,8 +28,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  std::string helper, machine, listen_path;
-  bool pid_of_thread = false, dock = false;
+  std::string helper, machine, listen_path, title;
+  bool pid_of_thread = false, dock = false, no_class = false;
   unsigned long claimed_pid = 0;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--helper") == 0 && i + 1 < argc)
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
       claimed_pid = std::stoul(argv[++i]);
     else if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc)
       listen_path = argv[++i];
+    else if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc)
+      title = argv[++i];
+    else if (std::strcmp(argv[i], "--no-class") == 0)
+      no_class = true;
     else if (std::strcmp(argv[i], "--pid-of-thread") == 0)
       pid_of_thread = true;
     else if (std::strcmp(argv[i], "--dock") == 0)
@@ -86,8 +93,17 @@ int main(int argc, char** argv) {
 
   const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 120, 80, 0,
                                             0, WhitePixel(display, DefaultScreen(display)));
-  XClassHint hint{argv[1], argv[2]};
-  XSetClassHint(display, window, &hint);
+  if (!no_class) {
+    XClassHint hint{argv[1], argv[2]};
+    XSetClassHint(display, window, &hint);
+  }
+  if (!title.empty()) {
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XStoreName(display, window, title.c_str());
+  }
   unsigned long pid = pid_of_thread      ? static_cast<unsigned long>(thread_id.load())
                       : claimed_pid != 0 ? claimed_pid
                                          : static_cast<unsigned long>(getpid());
