@@ -4,8 +4,7 @@
 # and the end-to-end tests of the real program on a virtual desktop; then the
 # native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, one
 # short run of the whole program built with them, and a minute of fuzzing for
-# each parser of outside input. Each stage prints a
-# "-- stage NAME: N s" line.
+# each parser of outside input. Each stage prints a "-- stage NAME: N s" line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
