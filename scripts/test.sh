@@ -2,9 +2,9 @@
 # Sets up the machine, builds everything and runs every test: the web half's
 # unit tests, the native tests, the browser tests (in Chromium and in WebKitGTK)
 # and the end-to-end tests of the real program on a virtual desktop; then the
-# native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a minute of fuzzing for each parser of outside input. Each stage prints a
-# "-- stage NAME: N s" line.
+# native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, one
+# short run of the whole program built with them, and a minute of fuzzing for
+# each parser of outside input. Each stage prints a "-- stage NAME: N s" line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
@@ -49,6 +49,7 @@ grep -- '^-- stage' build/sanitizer-builds.log || true
 # A sanitizer report fails the run, but the fuzzers still run first.
 sanitized=0
 qp_stage "native tests under sanitizers" scripts/asan.sh || sanitized=1
+qp_stage "whole program under sanitizers" scripts/asan.sh --program || sanitized=1
 qp_stage fuzzing scripts/fuzz.sh 60 || sanitized=1
 echo "-- whole test command: $((SECONDS - started)) s"
 exit "$sanitized"

@@ -699,6 +699,15 @@ class Quibblepad:
             time.sleep(0.05)
         return True
 
+    def keeps_running(self, seconds: float) -> bool:
+        """True if the program is still running after `seconds`."""
+        assert self.process
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return True
+        return False
+
     def activate(self, label: str) -> None:
         x("xdotool", "windowactivate", "--sync", self.window(label), check=False)
 

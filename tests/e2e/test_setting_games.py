@@ -34,29 +34,35 @@ def drag(from_x: float, from_y: float, to_x: float, steps: int = 16) -> None:
     xtool("xdotool", "mouseup", "1")
 
 
+def play_plug_it_in(app: Quibblepad) -> None:
+    """Opens the panel from the tray, opens the Wi-Fi row's Plug it in and
+    pulls the plug out, then waits for the finished game and the rows."""
+    panel = open_panel(app)
+    click(panel.center_x, row_centre_y(panel.y, "wifi"))
+    wait_until(lambda: app.rect("panel").height > ROWS_HEIGHT, 30,
+               f"the panel to fit the game; it is {app.rect('panel')}")
+    stage_left = panel.x + ROOT_SIDE
+    stage_width = PANEL_WIDTH - 2 * ROOT_SIDE
+    plug_x = stage_left + stage_width - SEATED_FROM_RIGHT
+    plug_y = panel.y + ROOT_TOP + GAME_HEADER + SOCKET_HEIGHT_SHARE * STAGE
+    wait_until(lambda: darkest_grey(round(plug_x) - 10, round(plug_y) - 4, 20, 8) < 128, 30,
+               "the seated plug to be drawn")
+    # This machine has no Wi-Fi control, so the setting is simulated: the
+    # page keeps the new value itself and the store file records the
+    # finished game. On a Mac the page would send set_wifi and the native
+    # side would switch the Wi-Fi device's power off.
+    drag(plug_x, plug_y, plug_x - PULL)
+    wait_until(lambda: completed_games(app) == 1, 30,
+               f"the finished game in the store file: {store_file(app).read_text()}")
+    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
+               f"the panel to fit its rows again; it is {app.rect('panel')}")
+
+
 def test_the_wifi_row_plays_plug_it_in_to_its_end():
     app = Quibblepad()
     prepare_store(app)
     with app:
-        panel = open_panel(app)
-        click(panel.center_x, row_centre_y(panel.y, "wifi"))
-        wait_until(lambda: app.rect("panel").height > ROWS_HEIGHT, 30,
-                   f"the panel to fit the game; it is {app.rect('panel')}")
-        stage_left = panel.x + ROOT_SIDE
-        stage_width = PANEL_WIDTH - 2 * ROOT_SIDE
-        plug_x = stage_left + stage_width - SEATED_FROM_RIGHT
-        plug_y = panel.y + ROOT_TOP + GAME_HEADER + SOCKET_HEIGHT_SHARE * STAGE
-        wait_until(lambda: darkest_grey(round(plug_x) - 10, round(plug_y) - 4, 20, 8) < 128, 30,
-                   "the seated plug to be drawn")
-        # This machine has no Wi-Fi control, so the setting is simulated: the
-        # page keeps the new value itself and the store file records the
-        # finished game. On a Mac the page would send set_wifi and the native
-        # side would switch the Wi-Fi device's power off.
-        drag(plug_x, plug_y, plug_x - PULL)
-        wait_until(lambda: completed_games(app) == 1, 30,
-                   f"the finished game in the store file: {store_file(app).read_text()}")
-        wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
-                   f"the panel to fit its rows again; it is {app.rect('panel')}")
+        play_plug_it_in(app)
 
 
 def test_the_memory_row_opens_force_quit_on_the_double_panel():

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/autostart_entry.hpp"
@@ -43,6 +45,32 @@ TEST(AutostartEntry, QuotesTheExecPathByTheDesktopEntryRules) {
   EXPECT_FALSE(exec_argument(std::string("/home/\x01/q"))) << "control character";
 }
 
+TEST(AutostartEntry, TheProgramOfAnExecLineIsWhatTheEntryWrote) {
+  for (const std::string path :
+       {"/usr/bin/quibblepad", "/opt/Quibble Pad/quibblepad", "/home/a\"b/q", "/home/$HOME/q",
+        "/home/`id`/q", "/home/back\\slash/q", "/home/100%/q", "/home/new\nline/q",
+        "/home/tab\tand\rreturn/q"}) {
+    const auto exec = exec_argument(path);
+    ASSERT_TRUE(exec) << path;
+    EXPECT_EQ(exec_program(*exec), path) << *exec;
+    EXPECT_EQ(exec_program(*exec + " --flag %u"), path) << *exec;
+  }
+  struct Case {
+    std::string exec;
+    std::optional<std::string> program;
+  };
+  const std::vector<Case> cases = {
+      {"/usr/bin/quibblepad --start", "/usr/bin/quibblepad"},
+      {"  /usr/bin/quibblepad", "/usr/bin/quibblepad"},
+      {R"("/opt/Quibble\sPad/q")", "/opt/Quibble Pad/q"},  // "\s" is a space
+      {R"(/opt/Quibble\sPad/q)", "/opt/Quibble"},          // and unquoted it ends the argument
+      {R"("/usr/bin/quibblepad)", std::nullopt},           // the quote never closes
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exec_program(c.exec), c.program) << c.exec;
+}
+
 TEST(AutostartEntry, StartsTheExecutableWithNoArguments) {
   const auto entry = autostart_entry("/opt/Quibble Pad/quibblepad");
   ASSERT_TRUE(entry) << entry.error();
@@ -72,20 +100,27 @@ struct AutostartFixture : ::testing::Test {
     EXPECT_TRUE(answer.answered());
     return answer;
   }
+  // An executable file at `path`, standing for this program or another copy.
+  static std::filesystem::path program_at(const std::filesystem::path& path) {
+    test::write_text(path, "#!/bin/sh\n");
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+    return path;
+  }
   test::TempDir dir;
   std::shared_ptr<FakeApp> app = FakeApp::create();
+  std::filesystem::path program = program_at(dir.path() / "bin" / "quibblepad");
 };
 
 TEST_F(AutostartFixture, EnableWritesTheEntryAndDisableRemovesIt) {
   const auto folder = dir.path() / "config" / "autostart";
-  auto facility = make_autostart(AutostartOptions{folder, "/usr/local/bin/quibblepad"});
+  auto facility = make_autostart(AutostartOptions{folder, program});
   EXPECT_EQ(call(*facility, "is_enabled").json(), false);
   EXPECT_TRUE(call(*facility, "disable").ok()) << "disabling twice is no error";
 
   EXPECT_TRUE(call(*facility, "enable").ok());
   EXPECT_EQ(call(*facility, "is_enabled").json(), true);
   const auto entry = test::read_text(folder / "quibblepad.desktop");
-  EXPECT_NE(entry.find("\nExec=\"/usr/local/bin/quibblepad\"\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << entry;
 
   EXPECT_TRUE(call(*facility, "disable").ok());
   EXPECT_FALSE(std::filesystem::exists(folder / "quibblepad.desktop"));
@@ -94,25 +129,74 @@ TEST_F(AutostartFixture, EnableWritesTheEntryAndDisableRemovesIt) {
 
 TEST_F(AutostartFixture, AnEntrySwitchedOffByTheDesktopReadsDisabled) {
   const auto folder = dir.path() / "autostart";
-  auto facility = make_autostart(AutostartOptions{folder, "/usr/bin/quibblepad"});
+  auto facility = make_autostart(AutostartOptions{folder, program});
+  const std::string exec = "Exec=" + program.string() + "\n";
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"[Desktop Entry]\nType=Application\nHidden = true\n", false},
-      {"[Desktop Entry]\nHidden=true\r\n", false},
-      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
-      {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n", true},
-      {"[Desktop Entry]\nHiddenThing=true\n", true},
+      {"Type=Application\nHidden = true\n", false},
+      {"Hidden=true\r\n", false},
+      {"X-GNOME-Autostart-enabled=false\n", false},
+      {"Hidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      {"HiddenThing=true\n", true},
+      // the switches of another group are not the entry's
+      {"[Desktop Action stop]\nHidden=true\n", true},
   };
   for (const auto& [contents, enabled] : cases) {
-    test::write_text(folder / "quibblepad.desktop", contents);
+    test::write_text(folder / "quibblepad.desktop", "[Desktop Entry]\n" + exec + contents);
     EXPECT_EQ(call(*facility, "is_enabled").json(), enabled) << contents;
   }
+}
+
+// On only when logging in would start this program through the entry.
+TEST_F(AutostartFixture, OnlyAnEntryThatStartsThisProgramReadsOn) {
+  const auto folder = dir.path() / "autostart";
+  const auto link = dir.path() / "links" / "quibblepad";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_symlink(program, link);
+  const auto copy = program_at(dir.path() / "other copy" / "quibblepad");
+  const auto quoted = [](const std::filesystem::path& path) {
+    return *exec_argument(path.string());
+  };
+  struct Case {
+    const char* what;
+    std::string exec_line;  // empty: no Exec key
+    bool on;
+  };
+  const std::vector<Case> cases = {
+      {"this program", "Exec=" + quoted(program), true},
+      {"this program, unquoted, with arguments", "Exec=" + program.string() + " --quiet", true},
+      {"this program through a link", "Exec=" + quoted(link), true},
+      {"a program that is missing", "Exec=" + quoted(dir.path() / "gone" / "quibblepad"), false},
+      {"another copy at another path", "Exec=" + quoted(copy), false},
+      {"a bare name", "Exec=quibblepad", false},
+      {"no Exec key", "", false},
+      {"this program, hidden", "Hidden=true\nExec=" + quoted(program), false},
+      {"this program, switched off",
+       "Exec=" + quoted(program) + "\nX-GNOME-Autostart-enabled=false", false},
+      {"this program only in an action", "[Desktop Action run]\nExec=" + quoted(program), false},
+  };
+  auto facility = make_autostart(AutostartOptions{folder, program});
+  for (const auto& c : cases) {
+    test::write_text(folder / "quibblepad.desktop",
+                     "[Desktop Entry]\nType=Application\n" + c.exec_line + "\n");
+    EXPECT_EQ(call(*facility, "is_enabled").json(), c.on) << c.what;
+  }
+}
+
+TEST_F(AutostartFixture, AnEntryReadsOffOnceItsProgramIsRemoved) {
+  const auto folder = dir.path() / "autostart";
+  const auto named = program_at(dir.path() / "Quibble \"Pad\" $100%" / "quibblepad");
+  auto facility = make_autostart(AutostartOptions{folder, named});
+  ASSERT_TRUE(call(*facility, "enable").ok());
+  EXPECT_EQ(call(*facility, "is_enabled").json(), true);
+  std::filesystem::remove(named);
+  EXPECT_EQ(call(*facility, "is_enabled").json(), false);
 }
 
 TEST_F(AutostartFixture, ANamedPipeInPlaceOfTheEntryIsUnreadableAndNeverWaitedOn) {
   const auto folder = dir.path() / "autostart";
   const auto entry = folder / "quibblepad.desktop";
   qp::testing::make_fifo(entry);
-  auto facility = make_autostart(AutostartOptions{folder, "/usr/bin/quibblepad"});
+  auto facility = make_autostart(AutostartOptions{folder, program});
   const auto answer =
       qp::testing::without_waiting_on(entry, [&] { return call(*facility, "is_enabled"); });
   EXPECT_FALSE(answer.ok());

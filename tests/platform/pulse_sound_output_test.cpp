@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "commands/capabilities.hpp"
@@ -32,6 +33,17 @@ std::vector<int> channel_percents(const std::string& pactl_volume) {
   return percents;
 }
 
+// The raw value of every channel that pactl shows for a sink (65536 is 100 %).
+std::vector<std::uint32_t> channel_values(const std::string& pactl_volume) {
+  std::vector<std::uint32_t> values;
+  const std::regex value(R"(:\s*([0-9]+)\s*/)");
+  for (auto it = std::sregex_iterator(pactl_volume.begin(), pactl_volume.end(), value);
+       it != std::sregex_iterator(); ++it) {
+    values.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
+  }
+  return values;
+}
+
 class PulseOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,6 +54,17 @@ class PulseOutput : public ::testing::Test {
   testing::ShellRun pactl(const std::string& arguments) const { return server_.pactl(arguments); }
   std::vector<int> sink_percents(const std::string& sink = "@DEFAULT_SINK@") const {
     return channel_percents(pactl("get-sink-volume " + sink).output);
+  }
+
+  std::vector<std::uint32_t> sink_values() const {
+    return channel_values(pactl("get-sink-volume @DEFAULT_SINK@").output);
+  }
+  // A six-channel sink becomes the default, its channels at `volume`.
+  void use_six_channels(const std::string& volume) const {
+    ASSERT_EQ(pactl("load-module module-null-sink sink_name=qp_six_sink channels=6").status, 0);
+    ASSERT_EQ(pactl("set-default-sink qp_six_sink").status, 0);
+    ASSERT_EQ(pactl("set-sink-volume qp_six_sink " + volume).status, 0);
+    ASSERT_EQ(sink_values().size(), 6u);
   }
 
   // One server per test: each test runs in a process of its own anyway.
@@ -85,6 +108,62 @@ TEST_F(PulseOutput, ChangingTheLevelKeepsTheBalance) {
   ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 40% 20%").status, 0);
   ASSERT_TRUE(set_volume(output, 80).has_value());
   EXPECT_EQ(sink_percents(), (std::vector<int>{80, 40}));
+}
+
+const std::string kSixChannels = "100% 80% 60% 40% 30% 20%";
+const std::vector<int> kSixChannelsAtHalf{50, 40, 30, 20, 15, 10};
+
+// However the sink reached 0, a level set afterwards has the balance back.
+TEST_F(PulseOutput, TheBalanceComesBackAfterZero) {
+  ASSERT_NO_FATAL_FAILURE(use_six_channels(kSixChannels));
+  struct Case {
+    const char* how;
+    std::function<void(PulseSoundOutput&)> to_zero;
+  };
+  const Case cases[] = {
+      {"set by this program",
+       [](PulseSoundOutput& fresh) { ASSERT_TRUE(set_volume(fresh, 0).has_value()); }},
+      {"set by another program after a change of ours",
+       [this](PulseSoundOutput& fresh) {
+         ASSERT_TRUE(set_volume(fresh, 90).has_value());
+         ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 0%").status, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ " + kSixChannels).status, 0);
+    PulseSoundOutput fresh{server_.address()};
+    c.to_zero(fresh);
+    ASSERT_EQ(sink_percents(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << c.how;
+    ASSERT_TRUE(set_volume(fresh, 50).has_value());
+    EXPECT_EQ(sink_percents(), kSixChannelsAtHalf) << c.how;
+  }
+}
+
+TEST_F(PulseOutput, GoingDownAndBackGivesTheSameChannels) {
+  ASSERT_NO_FATAL_FAILURE(use_six_channels(kSixChannels));
+  const auto before = sink_values();
+  for (int trip = 0; trip < 30; ++trip) {
+    ASSERT_TRUE(set_volume(output, 7).has_value());
+    ASSERT_TRUE(set_volume(output, 100).has_value());
+  }
+  EXPECT_EQ(sink_values(), before);
+  EXPECT_EQ(sink_percents(), (std::vector<int>{100, 80, 60, 40, 30, 20}));
+}
+
+// Half of an odd value lies halfway between two steps: it rounds up.
+TEST_F(PulseOutput, ScaledChannelsRoundToTheNearestStep) {
+  ASSERT_NO_FATAL_FAILURE(use_six_channels("65536 52429 39321 26215 19661 13107"));
+  ASSERT_TRUE(set_volume(output, 50).has_value());
+  EXPECT_EQ(sink_values(), (std::vector<std::uint32_t>{32768, 26215, 19661, 13108, 9831, 6554}));
+}
+
+// A balance another program set in between is the one the next change keeps.
+TEST_F(PulseOutput, ABalanceSetElsewhereReplacesTheRememberedOne) {
+  ASSERT_NO_FATAL_FAILURE(use_six_channels(kSixChannels));
+  ASSERT_TRUE(set_volume(output, 30).has_value());
+  ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ 20% 40% 20% 40% 20% 40%").status, 0);
+  ASSERT_TRUE(set_volume(output, 80).has_value());
+  EXPECT_EQ(sink_percents(), (std::vector<int>{40, 80, 40, 80, 40, 80}));
 }
 
 TEST_F(PulseOutput, MuteRoundTrips) {

@@ -1,7 +1,8 @@
 // Levels: libpulse's volumes are linear factors where PA_VOLUME_NORM is 100 %,
 // the same percentages that pactl shows; a reading is the loudest channel's,
 // rounded to the nearest percent, and a change scales every channel so that
-// the loudest becomes the new level, keeping the balance.
+// the loudest becomes the new level (each channel rounded to the nearest
+// step, never truncated), keeping the balance.
 #include "platform/linux/pulse_sound_output.hpp"
 
 #include <pulse/pulseaudio.h>
@@ -107,6 +108,7 @@ class Connection {
 struct SinkState {
   bool found = false;
   std::uint32_t index = 0;
+  std::string name;
   pa_cvolume volume{};
   bool muted = false;
 };
@@ -119,6 +121,7 @@ std::expected<SinkState, CommandError> default_sink(Connection& connection) {
     auto* state = static_cast<SinkState*>(data);
     state->found = true;
     state->index = info->index;
+    state->name = info->name != nullptr ? info->name : "";
     state->volume = info->volume;
     state->muted = info->mute != 0;
   };
@@ -141,6 +144,24 @@ std::expected<void, CommandError> acknowledged(Connection& connection, pa_operat
 }
 
 void on_success(pa_context*, int success, void* data) { *static_cast<bool*>(data) = success != 0; }
+
+bool same_channels(const pa_cvolume& a, const pa_cvolume& b) {
+  return a.channels == b.channels && pa_cvolume_equal(&a, &b) != 0;
+}
+
+// `shape` scaled so that its loudest channel is `target`, each channel
+// rounded; an all-zero shape gives every channel `target`.
+pa_cvolume scaled(const pa_cvolume& shape, pa_volume_t target) {
+  pa_cvolume volume = shape;
+  const std::uint64_t loudest = pa_cvolume_max(&shape);
+  for (std::uint8_t channel = 0; channel < shape.channels; ++channel) {
+    volume.values[channel] =
+        loudest == 0 ? target
+                     : static_cast<pa_volume_t>(
+                           (std::uint64_t{shape.values[channel]} * target + loudest / 2) / loudest);
+  }
+  return volume;
+}
 
 }  // namespace
 
@@ -171,12 +192,22 @@ std::expected<void, CommandError> PulseSoundOutput::set_output_volume(std::uint8
   auto sink = default_sink(**connection);
   if (!sink) return std::unexpected(std::move(sink.error()));
   const auto target = static_cast<pa_volume_t>((std::uint64_t{level} * PA_VOLUME_NORM + 50) / 100);
-  pa_cvolume volume = sink->volume;
-  pa_cvolume_scale(&volume, target);
+
+  const std::lock_guard lock(balances_lock_);
+  const pa_cvolume& now = sink->volume;
+  const auto known = balances_.find(sink->name);
+  const bool remembered = known != balances_.end() && known->second.shape.channels == now.channels;
+  pa_cvolume shape = now;
+  if (remembered && (same_channels(now, known->second.set) || pa_cvolume_is_muted(&now))) {
+    shape = known->second.shape;
+  }
+  const pa_cvolume volume = scaled(shape, target);
   bool success = false;
   pa_operation* change = pa_context_set_sink_volume_by_index((*connection)->context(), sink->index,
                                                              &volume, on_success, &success);
-  return acknowledged(**connection, change, success, "the sound server refused the volume");
+  auto done = acknowledged(**connection, change, success, "the sound server refused the volume");
+  if (done && !pa_cvolume_is_muted(&shape)) balances_[sink->name] = Balance{shape, volume};
+  return done;
 }
 
 std::expected<void, CommandError> PulseSoundOutput::set_output_muted(bool muted) {

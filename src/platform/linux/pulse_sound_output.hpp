@@ -2,9 +2,21 @@
 // through libpulse (PulseAudio, or PipeWire's pulse server). Each call opens a
 // short connection of its own and closes it, so a server that starts, stops or
 // changes its default sink between calls is seen as it is now.
+//
+// A change keeps each sink's balance: the object remembers, per sink, the
+// channels it scaled from (the shape) and the channels it set. While the sink
+// still holds what was set, the next level is scaled from the same shape, so
+// going down to a level and back gives the same channels again, and a sink
+// set to 0 (by us or by anyone) comes back with its balance. A sink whose
+// channels someone else changed to other non-zero values takes those as its
+// new shape.
 #pragma once
 
+#include <pulse/volume.h>
+
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/sound_output.hpp"
@@ -25,8 +37,15 @@ class PulseSoundOutput final : public SoundOutput {
   std::expected<void, CommandError> set_output_muted(bool muted) override;
 
  private:
+  struct Balance {
+    pa_cvolume shape;  // the last non-zero channels a level was scaled from
+    pa_cvolume set;    // the channels the last change wrote
+  };
+
   std::string server_;
   std::chrono::milliseconds timeout_;
+  std::mutex balances_lock_;
+  std::map<std::string, Balance> balances_;  // by sink name
 };
 
 }  // namespace qp::platform::linux_stand_in

@@ -47,7 +47,104 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// The value of `key` on `line` ("Key = value"), if the line sets that key.
+std::optional<std::string_view> value_of(std::string_view line, std::string_view key) {
+  if (!line.starts_with(key)) return std::nullopt;
+  auto rest = line.substr(key.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (!rest.starts_with('=')) return std::nullopt;
+  rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.remove_suffix(1);
+  return rest;
+}
+
+// A string value with its escapes undone: \s is a space; \n, \t, \r and \\ as in C.
+std::string unescaped_string(std::string_view value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      text += value[i];
+      continue;
+    }
+    switch (value[++i]) {
+      case 's':
+        text += ' ';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case '\\':
+        text += '\\';
+        break;
+      default:
+        text += '\\';
+        text += value[i];
+    }
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> exec_program(std::string_view exec_value) {
+  const std::string line = unescaped_string(exec_value);
+  std::size_t i = line.find_first_not_of(' ');
+  if (i == std::string::npos) return std::nullopt;
+  std::string program;
+  if (line[i] == '"') {
+    for (++i;; ++i) {
+      if (i == line.size()) return std::nullopt;
+      const char c = line[i];
+      if (c == '"') break;
+      if (c == '\\' && i + 1 < line.size()) {
+        const char next = line[i + 1];
+        if (next == '"' || next == '`' || next == '$' || next == '\\') {
+          program += next;
+          ++i;
+          continue;
+        }
+      }
+      program += c;
+    }
+  } else {
+    program = line.substr(i, line.find(' ', i) - i);
+  }
+  std::string unpercented;
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    unpercented += program[k];
+    if (program[k] == '%' && k + 1 < program.size() && program[k + 1] == '%') ++k;
+  }
+  return unpercented;
+}
+
+AutostartEntryFacts read_autostart_entry(std::string_view contents) {
+  AutostartEntryFacts facts;
+  bool in_main_group = false;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    auto end = contents.find('\n', start);
+    if (end == std::string_view::npos) end = contents.size();
+    auto line = contents.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with('[')) {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    if (value_of(line, "Hidden") == "true") facts.switched_off = true;
+    if (value_of(line, "X-GNOME-Autostart-enabled") == "false") facts.switched_off = true;
+    if (const auto exec = value_of(line, "Exec")) facts.program = exec_program(*exec);
+  }
+  return facts;
+}
 
 std::expected<std::string, std::string> exec_argument(std::string_view argument) {
   if (!valid_utf8(argument)) return std::unexpected(std::string("the path is not UTF-8"));

@@ -15,31 +15,15 @@ namespace qp::shell::facilities {
 
 namespace {
 
-// The value of `key` on `line` ("Key = value"), if the line sets that key.
-std::optional<std::string_view> value_of(std::string_view line, std::string_view key) {
-  if (!line.starts_with(key)) return std::nullopt;
-  auto rest = line.substr(key.size());
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  if (!rest.starts_with('=')) return std::nullopt;
-  rest.remove_prefix(1);
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.remove_suffix(1);
-  return rest;
-}
-
-// An entry counts as enabled unless the desktop switched it off: Hidden=true
-// or X-GNOME-Autostart-enabled=false.
-bool entry_enabled(std::string_view contents) {
-  std::size_t start = 0;
-  while (start < contents.size()) {
-    auto end = contents.find('\n', start);
-    if (end == std::string_view::npos) end = contents.size();
-    const auto line = contents.substr(start, end - start);
-    if (value_of(line, "Hidden") == "true") return false;
-    if (value_of(line, "X-GNOME-Autostart-enabled") == "false") return false;
-    start = end + 1;
-  }
-  return true;
+// True when `program` is `executable`, named directly or through links. A
+// program that no longer exists starts nothing.
+bool starts(const std::optional<std::string>& program, const std::filesystem::path& executable) {
+  if (!program || !std::filesystem::path(*program).is_absolute()) return false;
+  std::error_code error;
+  const auto named = std::filesystem::canonical(*program, error);
+  if (error) return false;
+  const auto running = std::filesystem::weakly_canonical(executable, error);
+  return !error && named == running;
 }
 
 class AutostartFacility final : public Facility {
@@ -70,7 +54,11 @@ class AutostartFacility final : public Facility {
       if (contents.error().kind == FileError::Kind::Missing) return resolver.resolve("false");
       return resolver.reject(contents.error().message);
     }
-    resolver.resolve(entry_enabled(*contents) ? "true" : "false");
+    // On only for an entry that would start this program: an entry left by
+    // another copy, or naming a program since removed, reads off.
+    const auto entry = read_autostart_entry(*contents);
+    const bool on = !entry.switched_off && executable_ && starts(entry.program, *executable_);
+    resolver.resolve(on ? "true" : "false");
   }
 
   void enable(Resolver& resolver) const {
