@@ -53,9 +53,10 @@ async function animationsEnded() {
     .toBe(true);
 }
 
-// Runs the held clock a frame at a time until `check` holds in the page, and
-// not a frame more: what shows then has had the same frames in every run.
-const runUntil = (check: () => boolean, limitMs = panelLimitMs) => clock.runUntil(() => inPage(check), limitMs, frameMs);
+// Runs the held clock, `stepMs` at a time, until `check` holds in the page:
+// what changes on the page's time alone then shows after the same frames in
+// every run.
+const runUntil = (check: () => boolean, stepMs = 50) => clock.runUntil(() => inPage(check), panelLimitMs, stepMs);
 
 const gamePhase = () => page.locator(".game-stage [data-phase]").first().getAttribute("data-phase");
 
@@ -68,7 +69,8 @@ async function openGame(game: GameDefinition, seed: number) {
   // The rows make way for the stage on the held clock; from then on the clock
   // stands until the game's view is there, however long its chunk takes to
   // arrive, so every game starts at the same time after its row was pressed.
-  await runUntil(() => document.querySelector(".game-stage") !== null);
+  // A frame at a time: the view may come the moment the stage is there.
+  await runUntil(() => document.querySelector(".game-stage") !== null, frameMs);
   await expect
     .poll(() =>
       page.evaluate(
@@ -109,6 +111,7 @@ async function expectPicture(name: string) {
   const check = await checkPicture(opened, ".game-stage", name);
   expect(check.darkest, `${name}: the stage shows nothing`).toBeLessThan(128);
   expect(check.apart, check.problem).toBe(0);
+  expect(check.differing, check.problem).toBeLessThanOrEqual(check.allowedDiffering);
 }
 
 // A game's stage with its parts laid out: the box of each against the stage's.
@@ -235,7 +238,7 @@ describe(`every game as drawn in ${engine}`, () => {
   describe("Go fishing's phases", () => {
     const fishing = byId("network.fishing");
     const phaseIs = (wanted: string) => async () => (await gamePhase()) === wanted;
-    const runToPhase = (wanted: string) => clock.runUntil(phaseIs(wanted), panelLimitMs, frameMs);
+    const runToPhase = (wanted: string) => clock.runUntil(phaseIs(wanted), panelLimitMs);
 
     it("from the scan through a catch to the one that got away", async () => {
       await openGame(fishing, 201);

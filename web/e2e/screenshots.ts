@@ -5,8 +5,11 @@
 //
 // The comparison is the whole-program tests' (tests/e2e/qp_e2e.py,
 // pixels_apart): ImageMagick counts the pixels whose colours lie further apart
-// than the fuzz, so the grey steps of anti-aliased edges pass and anything
-// drawn in another place does not.
+// than a fuzz. It is made twice: no pixel may be further apart than
+// `edgeFuzzPercent` (anything drawn in another place or another grey is), and
+// only a few may differ by more than `fuzzPercent`, the shades by which an
+// engine smooths the same edge differently from one run to the next (WebKit
+// does so for lines drawn in SVG).
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -20,11 +23,15 @@ export const referenceFolder = resolve(import.meta.dirname, "screens", engine);
 
 // Colours closer than this share of the range count as the same.
 const fuzzPercent = 2;
+// Smoothed edges differ by less than this share of the range.
+const edgeFuzzPercent = 12;
+// The share of a picture's pixels whose smoothing may differ.
+export const smoothedShare = 0.01;
 
 let failedFolder: string | undefined;
 
-function pixelsApart(a: string, b: string): number | string {
-  const result = spawnSync("compare", ["-metric", "AE", "-fuzz", `${fuzzPercent}%`, a, b, "null:"], {
+function pixelsApart(a: string, b: string, fuzz: number): number | string {
+  const result = spawnSync("compare", ["-metric", "AE", "-fuzz", `${fuzz}%`, a, b, "null:"], {
     encoding: "utf8",
     timeout: 20_000,
   });
@@ -33,11 +40,14 @@ function pixelsApart(a: string, b: string): number | string {
 }
 
 export interface PictureCheck {
-  // Pixels further apart than the fuzz (0 while updating).
+  // Pixels further apart than smoothing explains (0 while updating).
   apart: number;
+  // Pixels that differ at all, smoothed edges included, and how many may.
+  differing: number;
+  allowedDiffering: number;
   // What went wrong, with where the picture as drawn was put.
   problem?: string;
-  // How much of the picture is ink: the darkest pixel's lightness.
+  // The darkest pixel's lightness: 255 when nothing at all was drawn.
   darkest: number;
 }
 
@@ -56,20 +66,30 @@ export async function checkPicture(opened: OpenedPage, selector: string, name: s
   for (let y = device.y; y < device.y + device.height; y++) {
     for (let x = device.x; x < device.x + device.width; x++) darkest = Math.min(darkest, lightness(pixelAt(shot, x, y)));
   }
+  const allowedDiffering = Math.floor(device.width * device.height * smoothedShare);
   const png = encodeGreyPng(shot, device);
   const reference = join(referenceFolder, `${name}.png`);
   if (updatingScreenshots) {
     mkdirSync(referenceFolder, { recursive: true });
     writeFileSync(reference, png);
-    return { apart: 0, darkest };
+    return { apart: 0, differing: 0, allowedDiffering, darkest };
   }
   failedFolder ??= mkdtempSync(join(tmpdir(), `qp-screens-${engine}-`));
   const drawn = join(failedFolder, `${name}.png`);
   writeFileSync(drawn, png);
+  const failed = (problem: string): PictureCheck => ({ apart: Infinity, differing: Infinity, allowedDiffering, darkest, problem });
   if (!existsSync(reference)) {
-    return { apart: Infinity, darkest, problem: `no reference ${reference} (drawn: ${drawn}); make it with QP_UPDATE_SCREENSHOTS=1` };
+    return failed(`no reference ${reference} (drawn: ${drawn}); make it with QP_UPDATE_SCREENSHOTS=1`);
   }
-  const apart = pixelsApart(reference, drawn);
-  if (typeof apart === "string") return { apart: Infinity, darkest, problem: `${apart} (drawn: ${drawn})` };
-  return { apart, darkest, problem: apart > 0 ? `${apart} pixels differ from ${reference} (drawn: ${drawn})` : undefined };
+  const apart = pixelsApart(reference, drawn, edgeFuzzPercent);
+  const differing = pixelsApart(reference, drawn, fuzzPercent);
+  if (typeof apart === "string") return failed(`${apart} (drawn: ${drawn})`);
+  if (typeof differing === "string") return failed(`${differing} (drawn: ${drawn})`);
+  return {
+    apart,
+    differing,
+    allowedDiffering,
+    darkest,
+    problem: `${apart} pixels apart and ${differing} differing from ${reference} (drawn: ${drawn})`,
+  };
 }
