@@ -81,10 +81,12 @@ export async function checkPicture(opened: OpenedPage, selector: string, name: s
   if (!existsSync(reference)) {
     return failed(`no reference ${reference} (drawn: ${drawn}); make it with QP_UPDATE_SCREENSHOTS=1`);
   }
-  const apart = pixelsApart(reference, drawn, edgeFuzzPercent);
   const differing = pixelsApart(reference, drawn, fuzzPercent);
-  if (typeof apart === "string") return failed(`${apart} (drawn: ${drawn})`);
   if (typeof differing === "string") return failed(`${differing} (drawn: ${drawn})`);
+  // No pixel is further apart than the smaller fuzz lets pass, so none is
+  // further than the larger.
+  const apart = differing === 0 ? 0 : pixelsApart(reference, drawn, edgeFuzzPercent);
+  if (typeof apart === "string") return failed(`${apart} (drawn: ${drawn})`);
   return {
     apart,
     differing,
