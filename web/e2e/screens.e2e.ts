@@ -120,7 +120,14 @@ function boxes(selectors: string[]) {
     const stage = document.querySelector(".game-stage")!.getBoundingClientRect();
     return wanted.map((selector) => {
       const box = document.querySelector(selector)?.getBoundingClientRect();
-      return box && { top: box.top - stage.top, left: box.left - stage.left, bottom: stage.bottom - box.bottom, right: stage.right - box.right };
+      return (
+        box && {
+          top: box.top - stage.top,
+          left: box.left - stage.left,
+          bottom: stage.bottom - box.bottom,
+          right: stage.right - box.right,
+        }
+      );
     });
   }, selectors);
 }
@@ -152,7 +159,10 @@ describe(`every game as drawn in ${engine}`, () => {
       localStorage: { settings, "quibblepad.demo-state": machine },
     });
     page = opened.page;
-    await page.evaluate((css) => document.head.append(Object.assign(document.createElement("style"), { textContent: css })), stillCaret);
+    await page.evaluate(
+      (css) => document.head.append(Object.assign(document.createElement("style"), { textContent: css })),
+      stillCaret,
+    );
     // The first refresh has brought the machine's values.
     await page.waitForFunction(() =>
       [...document.querySelectorAll(".setting-value")].some((value) => value.textContent!.trim() === "Home"),
@@ -161,6 +171,7 @@ describe(`every game as drawn in ${engine}`, () => {
   });
 
   afterAll(async () => {
+    if (!opened) return;
     expect(opened.pageErrors).toEqual([]);
     await opened.close();
   });
@@ -179,7 +190,8 @@ describe(`every game as drawn in ${engine}`, () => {
     const shout = byId("volume.shout");
     const messageParts = [".shout", ".shout-copy", ".shout .pill-button"];
 
-    // Open, answer the microphone, press the button, run until `phase` shows.
+    // Opens Shout, answers its microphone request `answer`, presses the
+    // button and runs the clock until `shown` holds.
     async function shoutIn(answer: Microphone, shown: () => boolean) {
       await openGame(shout, 101);
       await answerMicrophone(answer);
@@ -210,7 +222,10 @@ describe(`every game as drawn in ${engine}`, () => {
       ["refused", "refused", "No microphone access"],
       ["unavailable", "missing", "This build cannot reach a microphone"],
     ] as const)("says it is %s in the middle of the stage", async (name, answer, text) => {
-      await shoutIn(answer, () => document.querySelector(".shout-copy") !== null && document.querySelector(".shout .pill-button") === null);
+      await shoutIn(
+        answer,
+        () => document.querySelector(".shout-copy") !== null && document.querySelector(".shout .pill-button") === null,
+      );
       try {
         expect(await page.locator(".shout-copy").textContent()).toContain(text);
         const [root, copy] = (await boxes(messageParts.slice(0, 2)))!;

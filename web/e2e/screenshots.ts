@@ -77,7 +77,13 @@ export async function checkPicture(opened: OpenedPage, selector: string, name: s
   failedFolder ??= mkdtempSync(join(tmpdir(), `qp-screens-${engine}-`));
   const drawn = join(failedFolder, `${name}.png`);
   writeFileSync(drawn, png);
-  const failed = (problem: string): PictureCheck => ({ apart: Infinity, differing: Infinity, allowedDiffering, darkest, problem });
+  const failed = (problem: string): PictureCheck => ({
+    apart: Infinity,
+    differing: Infinity,
+    allowedDiffering,
+    darkest,
+    problem,
+  });
   if (!existsSync(reference)) {
     return failed(`no reference ${reference} (drawn: ${drawn}); make it with QP_UPDATE_SCREENSHOTS=1`);
   }
