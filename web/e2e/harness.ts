@@ -245,18 +245,26 @@ function initScripts(options: OpenPageOptions): string[] {
   return scripts;
 }
 
-// mulberry32: small, fast, and the same sequence in both engines.
+// mulberry32: small, fast, and the same sequence in both engines. Runs in the page.
+function installSeededRandom(seed: number): void {
+  let state = seed >>> 0;
+  Math.random = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
 function seededRandomScript(seed: number): string {
-  return `(() => {
-    let state = ${seed >>> 0};
-    Math.random = () => {
-      state = (state + 0x6d2b79f5) >>> 0;
-      let t = state;
-      t = Math.imul(t ^ (t >>> 15), t | 1);
-      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-  })();`;
+  return `(${installSeededRandom.toString()})(${seed >>> 0});`;
+}
+
+// Math.random replaced in the running page by a generator with this seed, as
+// the randomSeed option does before the page's scripts.
+export async function seedRandom(page: Page, seed: number): Promise<void> {
+  await page.evaluate(installSeededRandom, seed);
 }
 
 // Opens index.html with the given query ("", "?window=settings", ...).

@@ -1,6 +1,7 @@
 // Decodes the screenshots both browsers take (8-bit greyscale, RGB or RGBA
-// PNG, not interlaced) into RGBA pixels.
-import { inflateSync } from "node:zlib";
+// PNG, not interlaced) into RGBA pixels, and writes a part of one as a
+// greyscale PNG.
+import { crc32, deflateSync, inflateSync } from "node:zlib";
 
 export interface Pixels {
   width: number;
@@ -89,4 +90,63 @@ export function pixelAt(pixels: Pixels, x: number, y: number): Rgba {
 // Mean of the red, green and blue channels: 0 for ink black, 255 for paper white.
 export function lightness([r, g, b]: Rgba): number {
   return (r + g + b) / 3;
+}
+
+// The pixels inside `box` (device pixels) as an 8-bit greyscale PNG, each
+// pixel's lightness rounded: the pages are drawn in greys, and one channel
+// keeps the files small. Each row takes the filter that leaves it smallest.
+export function encodeGreyPng(pixels: Pixels, box = { x: 0, y: 0, width: pixels.width, height: pixels.height }): Buffer {
+  const { x: left, y: top, width, height } = box;
+  if (left < 0 || top < 0 || left + width > pixels.width || top + height > pixels.height || width < 1 || height < 1) {
+    throw new Error(`box ${width} x ${height} at (${left}, ${top}) is outside the ${pixels.width} x ${pixels.height} picture`);
+  }
+  const grey = new Uint8Array(width * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = ((top + y) * pixels.width + left + x) * 4;
+      grey[y * width + x] = Math.round((pixels.data[at] + pixels.data[at + 1] + pixels.data[at + 2]) / 3);
+    }
+  }
+  const raw = new Uint8Array((width + 1) * height);
+  const candidate = new Uint8Array(width);
+  for (let y = 0; y < height; y++) {
+    const line = grey.subarray(y * width, (y + 1) * width);
+    const above = y > 0 ? grey.subarray((y - 1) * width, y * width) : new Uint8Array(width);
+    let best = Infinity;
+    for (let filter = 0; filter <= 4; filter++) {
+      let cost = 0;
+      for (let x = 0; x < width; x++) {
+        const a = x > 0 ? line[x - 1] : 0;
+        const b = above[x];
+        const c = x > 0 ? above[x - 1] : 0;
+        const predictor = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+        candidate[x] = (line[x] - predictor) & 0xff;
+        cost += candidate[x] < 128 ? candidate[x] : 256 - candidate[x];
+      }
+      if (cost < best) {
+        best = cost;
+        raw[y * (width + 1)] = filter;
+        raw.set(candidate, y * (width + 1) + 1);
+      }
+    }
+  }
+  const chunk = (type: string, body: Uint8Array) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+    return Buffer.concat([head, body, tail]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bits per sample
+  header[9] = 0; // greyscale
+  return Buffer.concat([
+    Buffer.from(signature),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(raw, { level: 9 })),
+    chunk("IEND", new Uint8Array(0)),
+  ]);
 }

@@ -52,13 +52,13 @@ export function ShoutGame({ ctx }: { ctx: LevelContext }) {
   }
   if (phase === "refused" || phase === "unavailable") {
     return (
-      <div className="shout shout-message" tabIndex={-1} ref={(e) => e?.focus({ preventScroll: true })}>
+      <div className="game-column shout shout-message" tabIndex={-1} ref={(e) => e?.focus({ preventScroll: true })}>
         <p className="shout-copy">{messages[phase]}</p>
       </div>
     );
   }
   return (
-    <div className="shout shout-message">
+    <div className="game-column shout shout-message">
       <p className="shout-copy">
         This one listens to the room to work out how loud you want it. Nothing is recorded or sent anywhere.
       </p>
