@@ -19,6 +19,7 @@ import { ResultFlash } from "./ResultFlash";
 import { SettingRow } from "./SettingRow";
 import { useClosingGame } from "./useClosingGame";
 import { useEscapeToHide } from "./useEscapeToHide";
+import { useGameFocus } from "./useGameFocus";
 import { doublePanelWidth, panelWidth, usePanelFit } from "./usePanelFit";
 import { usePromoTier } from "./usePromoTier";
 import { useRefreshOnOpen } from "./useRefreshOnOpen";
@@ -57,6 +58,7 @@ export function PanelView() {
   const [promoTier, closePromo] = usePromoTier(active, result);
   useGameEscape(cancel);
   useEscapeToHide();
+  const rowsCameIn = useGameFocus(stage, drawn);
   const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
 
   return (
@@ -80,10 +82,11 @@ export function PanelView() {
                 </m.div>
               ) : (
                 <m.div key="rows" {...fade} transition={transition}>
-                  <div className="settings-list">
+                  <div className="settings-list" ref={rowsCameIn}>
                     {panelRows(system).map((row) => (
                       <SettingRow
                         key={row.setting}
+                        setting={row.setting}
                         label={settingLabels[row.setting]}
                         value={row.value}
                         support={system.capabilities[row.setting]}
