@@ -4,14 +4,16 @@
 //   resolve <json>   the command succeeded with this result
 //   reject <json>    the command was rejected with this value
 //   refused: ...     the name is not one of the program's commands
-// The exit status tells a script which it was: 0 resolve, 1 reject, 2
-// arguments that are not JSON (or a wrong number of them), 3 refused, 4 no
-// answer came. qp-invoke --help lists the commands and their arguments.
+// The exit status tells a script which it was: 0 resolve, 1 reject, 2 no
+// command named, arguments that are not JSON or too many, 3 refused, 4 no
+// answer came. qp-invoke --help lists the commands and their arguments;
+// qp-invoke --version prints the program's version.
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "config/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
@@ -31,11 +33,17 @@ int usage() {
   return kUsageStatus;
 }
 
+int version() {
+  std::cout << "qp-invoke " << qp::config::kVersionText << "\n";
+  return 0;
+}
+
 int help() {
-  std::cout << "usage: qp-invoke NAME [JSON]\n"
+  std::cout << "usage: qp-invoke NAME [JSON], or qp-invoke --version\n"
                "Sends one command through the program's dispatcher and prints\n"
                "\"resolve <json>\" or \"reject <json>\".\n"
-               "Exit status: 0 resolve, 1 reject, 2 arguments that are not JSON,\n"
+               "Exit status: 0 resolve, 1 reject, 2 no command named, arguments\n"
+               "that are not JSON, or more than one JSON argument,\n"
                "3 refused (not one of the commands), 4 no answer.\n"
                "The commands and their arguments:\n";
   for (const auto& command : qp::command_summaries()) {
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   const std::string name = argv[1];
   if (name == "--help" || name == "-h") return argc == 2 ? help() : usage();
+  if (name == "--version") return argc == 2 ? version() : usage();
   nlohmann::json payload = nlohmann::json::object();
   if (argc == 3) {
     payload = nlohmann::json::parse(argv[2], nullptr, /*allow_exceptions=*/false);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/app_context.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_daemons.hpp"
 
@@ -75,6 +76,7 @@ TEST(QpInvoke, PrintsTheAnswerAndExitsWithItsStatus) {
       {{}, "", 2},
       {{"set_volume", "{not json"}, "", 2},
       {{"capabilities", "{}", "extra"}, "", 2},
+      {{"--version", "extra"}, "", 2},
   };
   for (const auto& c : cases) {
     const std::string shown = c.arguments.empty() ? "(nothing)" : c.arguments.front();
@@ -118,9 +120,12 @@ TEST(QpInvoke, HelpListsEveryCommandWithItsArguments) {
   };
   const Outcome run = run_qp_invoke({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Exit status: 0 resolve, 1 reject, 2 arguments that are not JSON,\n"
+  EXPECT_NE(run.out.find("Exit status: 0 resolve, 1 reject, 2 no command named, arguments\n"
+                         "that are not JSON, or more than one JSON argument,\n"
                          "3 refused"),
             std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.starts_with("usage: qp-invoke NAME [JSON], or qp-invoke --version\n"))
       << run.out;
   std::map<std::string, std::string> listed;  // name -> its line
   std::istringstream lines(run.out);
@@ -140,6 +145,12 @@ TEST(QpInvoke, HelpListsEveryCommandWithItsArguments) {
       EXPECT_EQ(line->second, "  " + name) << "a command without arguments";
     }
   }
+}
+
+TEST(QpInvoke, PrintsTheProgramsVersion) {
+  const Outcome run = run_qp_invoke({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "qp-invoke " + std::string(qp::config::kVersionText) + "\n");
 }
 
 // The harness against a real sound server: what set_volume and set_muted

@@ -63,6 +63,42 @@ describe("Handwriting", () => {
     await opened.close();
   });
 
+  it("keeps the pad where it is while a number is written and read", async () => {
+    const opened = await openPage("?game=volume.handwriting");
+    const { page } = opened;
+    await openPad(page);
+    const canvasBox = () => page.locator("canvas.handwriting-canvas").boundingBox();
+    const before = await canvasBox();
+    // Where the canvas was when each pointer event of the strokes reached it
+    // (what the game measures the pen against), and whether "clear" was shown.
+    await page.evaluate(() => {
+      const canvas = document.querySelector("canvas.handwriting-canvas")!;
+      const seen: { type: string; top: number; left: number; clear: boolean }[] = [];
+      (window as unknown as { padSeen: typeof seen }).padSeen = seen;
+      for (const type of ["pointerdown", "pointermove", "pointerup"]) {
+        canvas.addEventListener(type, () => {
+          const { top, left } = canvas.getBoundingClientRect();
+          const clear = [...document.querySelectorAll(".handwriting-prompt button")].some(
+            (button) => button.textContent === "clear" && button.checkVisibility({ visibilityProperty: true }),
+          );
+          seen.push({ type, top, left, clear });
+        });
+      }
+    });
+    await write(page, handNumber("7"));
+    await page.locator(".handwriting-guess").waitFor();
+    const seen = await page.evaluate(
+      () => (window as unknown as { padSeen: { type: string; top: number; left: number; clear: boolean }[] }).padSeen,
+    );
+    expect(seen.filter((event) => event.type === "pointermove").length).toBeGreaterThan(5);
+    // The stroke was long enough for "clear" to come up while the pen was down.
+    expect(seen.at(-1)).toMatchObject({ type: "pointerup", clear: true });
+    expect(seen.filter((event) => event.top !== before!.y || event.left !== before!.x)).toEqual([]);
+    expect(await canvasBox()).toEqual(before);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
   it("wipes on absolutely not, and Escape leaves without a change", async () => {
     const opened = await openPage("?game=volume.handwriting");
     const { page } = opened;

@@ -48,6 +48,22 @@ describe("in a plain browser", () => {
     await opened.close();
   });
 
+  it("keeps the panel's own width in a wide window, doubled for the double-size game", async () => {
+    const opened = await openPage("?game=memory.forcequit", { viewport: { width: 1200, height: 800 } });
+    const page = opened.page;
+    const width = () => page.locator(".panel-root").evaluate((root) => root.getBoundingClientRect().width);
+    await page.locator(".setting-row").first().waitFor();
+    expect(await width()).toBe(380);
+    await page.locator(".setting-row", { hasText: "Memory" }).click();
+    await page.locator('.panel[data-size="double"]').waitFor();
+    expect(await width()).toBe(760);
+    await page.keyboard.press("Escape");
+    await page.locator(".panel:not([data-size])").waitFor();
+    expect(await width()).toBe(380);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
   it("stores the progress envelope and the new level after a finished game", async () => {
     const opened = await openPage("?game=volume.radios");
     const page = opened.page;
@@ -106,7 +122,7 @@ describe("inside the shell", () => {
     await opened.close();
   });
 
-  it("falls back to the simulated brightness after one warning and marks it at the next opening", async () => {
+  it("falls back to the simulated brightness after one warning and marks it with that value", async () => {
     const answers = nativeAnswers({ brightness: 80 });
     answers.get_brightness = { error: { kind: "platform", message: "no built-in display" } };
     const opened = await openPage("", { shellDouble: { answers } });
@@ -115,14 +131,23 @@ describe("inside the shell", () => {
     expect(opened.console.filter((line) => line.startsWith("warning"))).toEqual([
       "warning: [quibblepad] get_brightness failed, falling back to simulated brightness: platform: no built-in display",
     ]);
+    expect(await simulatedMarks(opened)).toEqual(["Brightness"]);
 
-    await page.evaluate(() =>
-      (window as unknown as { __QUIBBLEPAD_TEST_SHELL__: { dispatch(e: string): void } })
-        .__QUIBBLEPAD_TEST_SHELL__.dispatch("panel://opened"),
-    );
-    await page
-      .locator('.setting-row:has(.setting-value[data-simulated="true"])', { hasText: "Brightness" })
-      .waitFor();
+    // Later openings keep the mark and never ask the machine for the brightness
+    // again; the volume that changed meanwhile shows when the next refresh is in.
+    await page.evaluate(() => {
+      const shell = (
+        window as unknown as {
+          __QUIBBLEPAD_TEST_SHELL__: {
+            config: { answers: Record<string, { result?: unknown }> };
+            dispatch(e: string): void;
+          };
+        }
+      ).__QUIBBLEPAD_TEST_SHELL__;
+      shell.config.answers.get_volume = { result: 36 };
+      shell.dispatch("panel://opened");
+    });
+    await page.locator(".setting-row", { hasText: "Volume" }).filter({ hasText: "36" }).waitFor();
     expect(await simulatedMarks(opened)).toEqual(["Brightness"]);
     const commands = (await opened.shell()).calls.map((c) => c.cmd);
     expect(commands.filter((c) => c === "get_brightness")).toHaveLength(1);

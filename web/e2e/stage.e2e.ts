@@ -52,6 +52,31 @@ describe("closing a game", () => {
   });
 });
 
+describe("keyboard focus", () => {
+  const focusedIn = (opened: OpenedPage) =>
+    opened.page.evaluate(() => ({
+      inStage: document.activeElement?.closest(".game-stage") !== null,
+      row: document.activeElement?.getAttribute("data-setting") ?? null,
+    }));
+
+  it.each([
+    ["Escape", async (opened: OpenedPage) => opened.page.keyboard.press("Escape")],
+    ["a finish", async (opened: OpenedPage) => opened.page.getByRole("radio", { name: "42", exact: true }).click()],
+  ])("goes into the game opened with Enter and back to its row after %s", async (_how, close) => {
+    const opened = await openPage("?game=brightness.radios");
+    const row = opened.page.locator(".setting-row", { hasText: "Brightness" });
+    await row.focus();
+    await opened.page.keyboard.press("Enter");
+    await opened.page.locator(".radios-list").waitFor();
+    expect(await focusedIn(opened)).toEqual({ inStage: true, row: null });
+    await close(opened);
+    await rowsBack(opened);
+    expect(await focusedIn(opened)).toEqual({ inStage: false, row: "brightness" });
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+});
+
 describe("Escape while the rows fade out", () => {
   it("cancels the game that was just opened, which never shows", async () => {
     const opened = await openPage("?game=volume.radios", { shellDouble: { answers: nativeAnswers() } });

@@ -287,6 +287,23 @@ describe("useSessionStore", () => {
     expect(store.getState().active!.setting).toBe("volume");
   });
 
+  it.each([
+    ["a mistyped id", "/?game=volume.nosuch", 1],
+    ["another setting's game", "/?game=volume.change", 0],
+    ["no forced game", "/", 0],
+  ])("warns once about %s, naming every game there is", (_case, address, warnings) => {
+    window.history.replaceState(null, "", address);
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { store } = makeSession();
+    for (const setting of ["mute", "wifi", "mute"] as const) store.getState().open(setting);
+    expect(warn).toHaveBeenCalledTimes(warnings);
+    if (warnings === 0) return;
+    const [message] = warn.mock.calls[0]!;
+    expect(message).toContain('"volume.nosuch"');
+    for (const game of catalogue()) expect(message).toContain(game.id);
+    expect(store.getState().active).toBeNull();
+  });
+
   it("finishes with a result, records it, and clears the flash on the next opening", () => {
     const { store, recordFinishedGame } = makeSession();
     store.getState().open("volume");

@@ -4,7 +4,7 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { useProgressStore } from "../stores/progress";
 import { useSettingsStore } from "../stores/settings";
 import { forcedGameId, gameWeight, nextDealt, pickGame, type GameWeights } from "./dealing";
-import { gamesForSetting } from "./registry";
+import { allGames, gamesForSetting } from "./registry";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
 
 // What the session reads from and writes to the page's other stores; tests
@@ -37,6 +37,18 @@ export interface SessionState {
 
 export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<SessionState>> {
   let keyCounter = 0;
+  let unknownForcedWarned = false;
+
+  // A forced id that names no game at all makes every row open nothing; say
+  // so once, with the ids there are.
+  const warnIfUnknown = (forced: string) => {
+    if (unknownForcedWarned) return;
+    const ids = allGames().map((game) => game.id);
+    if (ids.includes(forced)) return;
+    unknownForcedWarned = true;
+    console.warn(`[quibblepad] ?game="${forced}" names no game, so no row opens one; the games are: ${ids.join(", ")}`);
+  };
+
   return create<SessionState>()((set, get) => ({
     active: null,
     result: null,
@@ -46,12 +58,13 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
     open: (setting) => {
       const { randomizeGames, gameWeights } = links.dealingSettings();
       const weights: GameWeights = gameWeights ?? {};
+      const forced = forcedGameId();
+      if (forced) warnIfUnknown(forced);
       const candidates = gamesForSetting(setting);
       if (candidates.length === 0) return false;
       const { history, dealt } = get();
       const previous = history[setting]?.at(-1);
       const dealtBefore = dealt[setting] ?? [];
-      const forced = forcedGameId();
       const chosen = forced
         ? candidates.find((game) => game.id === forced)
         : randomizeGames

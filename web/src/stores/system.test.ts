@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Backend, RunningApp } from "../bridge/types";
+import { demoDefaults } from "../bridge/demo";
+import { NativeBackend } from "../bridge/native";
 import { allSimulated } from "../bridge/shared";
+import { installSimulatedShell, nativeAnswers } from "../../test/shellDouble";
 
 // A backend whose every answer the test decides.
 function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
@@ -24,8 +27,10 @@ function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
 }
 
 let backend = fakeBackend();
+// A real backend in the fake's place, for the tests that need one.
+let realBackend: Backend | undefined;
 vi.mock("../bridge/backend", () => ({
-  getBackend: () => backend,
+  getBackend: () => realBackend ?? backend,
 }));
 
 async function freshStore() {
@@ -130,6 +135,30 @@ describe("system store", () => {
     const { useSystemStore, systemDefaults } = await freshStore();
     await useSystemStore.getState().refresh();
     expect(useSystemStore.getState()).toMatchObject(systemDefaults());
+  });
+
+  // The mark comes with the value it belongs to, not one opening later.
+  it("marks a setting simulated in the refresh whose native reading of it failed", async () => {
+    const shell = installSimulatedShell({
+      answers: { ...nativeAnswers({ brightness: 80 }), get_brightness: { error: { kind: "io", message: "no backlight" } } },
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    realBackend = new NativeBackend();
+    try {
+      const { useSystemStore } = await freshStore();
+      await useSystemStore.getState().refresh();
+      expect(useSystemStore.getState()).toMatchObject({
+        brightness: demoDefaults.brightness,
+        volume: 35,
+        capabilities: { brightness: "simulated", volume: "native", mute: "native" },
+      });
+      expect(warn).toHaveBeenCalledTimes(1);
+      expect(shell.commands().filter((name) => name === "capabilities")).toHaveLength(1);
+    } finally {
+      realBackend = undefined;
+      shell.uninstall();
+      warn.mockRestore();
+    }
   });
 
   it("starts the seven readings together", async () => {

@@ -72,16 +72,22 @@ export const useSystemStore = create<SystemState>()((set) => {
 
     refresh: async () => {
       const backend = getBackend();
-      const [capabilities, volume, muted, brightness, wifi, network, memory] =
-        await Promise.allSettled([
-          attempt(() => backend.capabilities()),
-          attempt(() => backend.getVolume()),
-          attempt(() => backend.getMuted()),
-          attempt(() => backend.getBrightness()),
-          attempt(() => backend.getWifiState()),
-          attempt(() => backend.getNetwork()),
-          attempt(() => backend.getMemory()),
-        ]);
+      const firstCapabilities = attempt(() => backend.capabilities());
+      const [volume, muted, brightness, wifi, network, memory] = await Promise.allSettled([
+        attempt(() => backend.getVolume()),
+        attempt(() => backend.getMuted()),
+        attempt(() => backend.getBrightness()),
+        attempt(() => backend.getWifiState()),
+        attempt(() => backend.getNetwork()),
+        attempt(() => backend.getMemory()),
+      ]);
+      // A reading that failed natively has just turned its setting simulated
+      // and answered with the simulated value: the capabilities are taken
+      // again now (the backend answers from what it holds), so that each mark
+      // changes together with its value.
+      const [capabilities] = await Promise.allSettled([
+        firstCapabilities.then(() => backend.capabilities()),
+      ]);
       const update: Partial<SystemValues> = {};
       if (capabilities.status === "fulfilled") update.capabilities = capabilities.value;
       if (volume.status === "fulfilled") update.volume = volume.value;

@@ -100,11 +100,17 @@ export function HandwritingGame({ ctx }: { ctx: LevelContext }) {
     <div className="handwriting" ref={rootRef} tabIndex={-1}>
       <div className="handwriting-prompt">
         <span className="handwriting-question">How loud?</span>
-        {written && !guess ? (
-          <button type="button" className="pill-button" data-variant="quiet" onClick={wipe}>
-            clear
-          </button>
-        ) : null}
+        {/* Always laid out, only hidden while it is not offered: the row keeps
+            its height, so the pad never moves under the pen. */}
+        <button
+          type="button"
+          className="pill-button"
+          data-variant="quiet"
+          style={written && !guess ? undefined : { visibility: "hidden" }}
+          onClick={wipe}
+        >
+          clear
+        </button>
       </div>
       <div className="handwriting-pad field" style={{ height: `${height}px` }}>
         <div className="handwriting-guides" aria-hidden="true">

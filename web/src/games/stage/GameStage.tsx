@@ -64,7 +64,8 @@ export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageP
         </button>
         <span className="game-setting">{settingLabels[active.setting]}</span>
       </div>
-      <div className="game-stage" data-game={game.id} ref={stageRef}>
+      {/* Focusable, so that the focus goes into a game whose view takes none itself. */}
+      <div className="game-stage" data-game={game.id} ref={stageRef} tabIndex={-1}>
         {ctx ? (
           <Suspense fallback={<StageLoading game={game} ctx={ctx} />}>
             <View key={active.key} ctx={ctx} />

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../games/registry";
 import { useSessionStore } from "../../games/session";
@@ -265,6 +266,26 @@ describe("PanelView opening and closing a game", () => {
     await untilDom(rowsShown);
     expect(document.querySelector(".game-stage")).toBeNull();
     expect(fitted().slice(before)).toEqual([layoutHeights.rows]);
+  });
+
+  // Brightness is not the first row, so the focus has to find its way back to it.
+  it.each([
+    ["cancelled with Escape", () => userEvent.keyboard("{Escape}")],
+    ["finished", () => userEvent.click(document.querySelectorAll<HTMLElement>('[role="radio"]')[42]!)],
+  ])("moves the focus into the game and back to its row when it is %s", async (_how, close) => {
+    window.history.replaceState(null, "", "/?game=brightness.radios");
+    render(<PanelView />);
+    const row = () => screen.getByRole("button", { name: /^Brightness,/ });
+    row().focus();
+    await userEvent.keyboard("{Enter}");
+    await untilDom(() => document.querySelector(".radios-list") !== null);
+    expect(document.activeElement?.closest(".game-stage")).not.toBeNull();
+    await close();
+    await untilDom(rowsShown);
+    expect(row()).toHaveFocus();
+    // The flash of a finished game leaves it there, while it shows and after.
+    await untilState(useSessionStore, (state) => state.result === null);
+    expect(row()).toHaveFocus();
   });
 
   it("fits the double-size game's window back to the panel's width when Escape comes before it came in", async () => {

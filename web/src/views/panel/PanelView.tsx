@@ -19,6 +19,7 @@ import { ResultFlash } from "./ResultFlash";
 import { SettingRow } from "./SettingRow";
 import { useClosingGame } from "./useClosingGame";
 import { useEscapeToHide } from "./useEscapeToHide";
+import { useGameFocus } from "./useGameFocus";
 import { doublePanelWidth, panelWidth, usePanelFit } from "./usePanelFit";
 import { usePromoTier } from "./usePromoTier";
 import { useRefreshOnOpen } from "./useRefreshOnOpen";
@@ -51,18 +52,21 @@ export function PanelView() {
   const drawn = motionFeatures === undefined ? null : active;
   const closingGame = useClosingGame(drawn);
   const double = closingGame.sizedFor?.game.size === "double";
-  usePanelFit(root, double ? doublePanelWidth : panelWidth);
+  const width = double ? doublePanelWidth : panelWidth;
+  usePanelFit(root, width);
   useRefreshOnOpen(system.refresh);
   useResultFlashTimer(result, clearResult);
   const [promoTier, closePromo] = usePromoTier(active, result);
   useGameEscape(cancel);
   useEscapeToHide();
+  const rowsCameIn = useGameFocus(stage, drawn);
   const transition = useMotionTransition({ duration: 0.16, ease: settleEase });
 
   return (
     <LazyMotion features={motionFeatures ?? noMotionFeatures}>
       <MotionConfig reducedMotion="user">
-        <div className="panel-root" ref={setRoot}>
+        {/* The shell's window is as wide as the panel; a browser's window may be wider. */}
+        <div className="panel-root" ref={setRoot} style={{ maxWidth: width }}>
           <div className="panel" data-size={double ? "double" : undefined}>
             <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
               {drawn ? (
@@ -80,10 +84,11 @@ export function PanelView() {
                 </m.div>
               ) : (
                 <m.div key="rows" {...fade} transition={transition}>
-                  <div className="settings-list">
+                  <div className="settings-list" ref={rowsCameIn}>
                     {panelRows(system).map((row) => (
                       <SettingRow
                         key={row.setting}
+                        setting={row.setting}
                         label={settingLabels[row.setting]}
                         value={row.value}
                         support={system.capabilities[row.setting]}
