@@ -11,6 +11,7 @@
 
 #include "platform/linux/stand_ins.hpp"
 #include "platform/linux/unanswered.hpp"
+#include "shell/owning_c_ptr.hpp"
 
 namespace qp::platform::linux_stand_in {
 namespace {
@@ -19,18 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultSink = "@DEFAULT_SINK@";
 
-struct LoopFree {
-  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
-};
-struct ContextFree {
-  void operator()(pa_context* context) const {
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-  }
-};
-struct OperationFree {
-  void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
+void disconnect_and_unref(pa_context* context) {
+  pa_context_disconnect(context);
+  pa_context_unref(context);
+}
 
 std::unexpected<CommandError> failure(std::string what, int error) {
   return std::unexpected(platform_error(std::move(what) + ": " + pa_strerror(error)));
@@ -70,7 +63,7 @@ class Connection {
   // deadline or the connection broke.
   bool finish(pa_operation* started) {
     if (started == nullptr) return false;
-    const std::unique_ptr<pa_operation, OperationFree> operation(started);
+    const CPtr<pa_operation, pa_operation_unref> operation(started);
     return run_until([&] { return pa_operation_get_state(started) != PA_OPERATION_RUNNING; }) &&
            pa_operation_get_state(started) == PA_OPERATION_DONE;
   }
@@ -99,8 +92,8 @@ class Connection {
   }
 
   // The context goes before the loop it runs on.
-  std::unique_ptr<pa_mainloop, LoopFree> loop_;
-  std::unique_ptr<pa_context, ContextFree> context_;
+  CPtr<pa_mainloop, pa_mainloop_free> loop_;
+  CPtr<pa_context, disconnect_and_unref> context_;
   std::chrono::milliseconds limit_;
   Clock::time_point deadline_;
 };

@@ -14,6 +14,8 @@
 #include <span>
 #include <string_view>
 
+#include "shell/owning_c_ptr.hpp"
+
 namespace qp::platform::linux_stand_in {
 namespace {
 
@@ -33,11 +35,8 @@ constexpr xcb_atom_t kWmClassAtom = 67;
 constexpr std::uint32_t kClassLength = 8192;
 constexpr std::uint32_t kWholeLength = 1U << 20;
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
 template <class Reply>
-using Owned = std::unique_ptr<Reply, FreeReply>;
+using Owned = CPtr<Reply, free_block>;
 
 // The answer to request `sequence`, waited for until the deadline on the
 // connection's socket instead of in xcb's own blocking wait, which has no end.
@@ -51,7 +50,7 @@ std::expected<Owned<Reply>, X11Failure> answer(xcb_connection_t* connection, uns
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (xcb_poll_for_reply(connection, sequence, &reply, &error) != 0) {
-      std::free(error);
+      free_block(error);
       return Owned<Reply>(static_cast<Reply*>(reply));
     }
     if (xcb_connection_has_error(connection) != 0) return Owned<Reply>();

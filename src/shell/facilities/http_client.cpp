@@ -10,6 +10,7 @@
 
 #include "project_version.hpp"
 #include "shell/facilities/atomic_file.hpp"
+#include "shell/owning_c_ptr.hpp"
 #include "shell/regular_file.hpp"
 #include "shell/url_scope.hpp"
 
@@ -83,13 +84,6 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // The cookies are read and written by this client, never by curl, which
 // would open a named pipe put in the file's place and wait on it for good.
 constexpr std::string_view kCookieFileHeader = "# Netscape HTTP Cookie File\n";
@@ -120,7 +114,7 @@ std::string load_cookies(CURL* easy, const std::filesystem::path& file) {
 void save_cookies(CURL* easy, const std::filesystem::path& file, const std::string& before) {
   curl_slist* list = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
-  std::unique_ptr<curl_slist, ListDeleter> owned(list);
+  CPtr<curl_slist, curl_slist_free_all> owned(list);
   std::string text(kCookieFileHeader);
   for (const curl_slist* item = list; item != nullptr; item = item->next) {
     text += item->data;
@@ -168,13 +162,13 @@ std::expected<HttpResponse, std::string> perform_request(HttpRequest request,
   if (!cookie_file.empty()) static_cast<void>(make_folders(cookie_file.parent_path()));
 
   for (unsigned hop = 0;; ++hop) {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    CPtr<CURL, curl_easy_cleanup> easy(curl_easy_init());
     if (!easy) return std::unexpected(std::string("the HTTP client cannot start"));
     CURL* e = easy.get();
     HttpResponse response;
     Exchange exchange{&cancelled, &response, false};
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    CPtr<curl_slist, curl_slist_free_all> headers;
     for (const auto& [name, value] : request.headers) {
       // "Name;" is curl's way of sending a header with an empty value.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
