@@ -10,8 +10,7 @@ import { flashShown } from "./panelPage";
 afterAll(closeHarness);
 
 const volumeRow = (page: Page) => page.getByRole("button", { name: /^Volume,/ });
-const volumeValue = async (page: Page) =>
-  (await volumeRow(page).locator(".setting-value").textContent())!.trim();
+const volumeValue = async (page: Page) => (await volumeRow(page).locator(".setting-value").textContent())!.trim();
 
 async function openPad(page: Page) {
   await volumeRow(page).click();

@@ -355,11 +355,7 @@ async function openInChromium(query: string, options: OpenPageOptions): Promise<
 
 // The computed value of a custom property or style on the first match.
 export async function computedStyle(page: Page, selector: string, property: string): Promise<string> {
-  return page.$eval(
-    selector,
-    (element, name) => getComputedStyle(element).getPropertyValue(name).trim(),
-    property,
-  );
+  return page.$eval(selector, (element, name) => getComputedStyle(element).getPropertyValue(name).trim(), property);
 }
 
 // Saves a screenshot of the page as <name>.png (<name>-webkit.png in the
@@ -397,8 +393,7 @@ export async function pageTimePasses(page: Page, ms: number): Promise<void> {
     (wait) =>
       new Promise<void>((done) => {
         const start = performance.now();
-        const frame = (time: number) =>
-          time - start >= wait ? setTimeout(done, 0) : requestAnimationFrame(frame);
+        const frame = (time: number) => (time - start >= wait ? setTimeout(done, 0) : requestAnimationFrame(frame));
         requestAnimationFrame(frame);
       }),
     ms,

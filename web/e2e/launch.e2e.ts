@@ -15,7 +15,12 @@ describe("Launch", () => {
   // tried in Chromium only.
   const pulls = [
     [70, "", "launch-thrown"],
-    ...(engine === "chromium" ? [[100, "", "launch-thrown-far"], [150, "too keen", "launch-too-keen"]] : []),
+    ...(engine === "chromium"
+      ? [
+          [100, "", "launch-thrown-far"],
+          [150, "too keen", "launch-too-keen"],
+        ]
+      : []),
   ] as [number, string, string][];
 
   it.each(pulls)("a pull of %s px (note %j) commits where the ball comes to rest", async (pull, note, shot) => {

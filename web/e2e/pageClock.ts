@@ -119,7 +119,11 @@ function takeOverFrames([frameStep, holdTimeouts]: [number, boolean]): Promise<v
           if (!held) return;
           held = false;
           offset = now - realNow();
-          for (const [id, callback] of queued) handedOn.set(id, realRequest((time) => callback(time + offset)));
+          for (const [id, callback] of queued)
+            handedOn.set(
+              id,
+              realRequest((time) => callback(time + offset)),
+            );
           queued.clear();
           for (const [id, timer] of timers) timersHandedOn.set(id, realSetTimeout(timer.fire, timer.due - now));
           timers.clear();
@@ -225,6 +229,8 @@ export async function pauseTimeoutsOnSight(page: Page, selector: string): Promis
   await page.evaluate(pauseTimeoutsWhenShown, selector);
   return {
     resume: () =>
-      page.evaluate(() => (window as unknown as { __quibblepadTimeouts: { resume(): void } }).__quibblepadTimeouts.resume()),
+      page.evaluate(() =>
+        (window as unknown as { __quibblepadTimeouts: { resume(): void } }).__quibblepadTimeouts.resume(),
+      ),
   };
 }

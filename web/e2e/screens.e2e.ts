@@ -32,7 +32,14 @@ const settings = JSON.stringify({
   state: { soundsEnabled: false, randomizeGames: false, gameWeights: {}, launchAtLogin: false, shareStats: false },
   version: 0,
 });
-const machine = JSON.stringify({ volume: 50, muted: false, brightness: 61, wifi: true, network: "Home", saved: ["Home"] });
+const machine = JSON.stringify({
+  volume: 50,
+  muted: false,
+  brightness: 61,
+  wifi: true,
+  network: "Home",
+  saved: ["Home"],
+});
 // Nothing shows a caret that blinks on the engine's own clock.
 const stillCaret = "* { caret-color: transparent !important; }";
 
@@ -83,7 +90,9 @@ async function openGame(game: GameDefinition, seed: number) {
 
 async function closeGame() {
   await page.keyboard.press("Escape");
-  await runUntil(() => document.querySelector(".game-stage") === null && document.querySelector(".setting-row") !== null);
+  await runUntil(
+    () => document.querySelector(".game-stage") === null && document.querySelector(".setting-row") !== null,
+  );
   await animationsEnded();
 }
 
@@ -209,7 +218,9 @@ describe(`every game as drawn in ${engine}`, () => {
         // Centred: as much room above the text as below the button.
         expect(Math.abs(copy!.top - button!.bottom)).toBeLessThanOrEqual(1);
         const [copyBox, buttonBox] = await page.evaluate(() =>
-          [".shout-copy", ".shout .pill-button"].map((s) => document.querySelector(s)!.getBoundingClientRect().toJSON()),
+          [".shout-copy", ".shout .pill-button"].map((s) =>
+            document.querySelector(s)!.getBoundingClientRect().toJSON(),
+          ),
         );
         expect(buttonBox.top - copyBox.bottom, "the gap between the text and the button").toBeCloseTo(16, 0);
         await expectPicture("volume.shout-asking");
@@ -317,7 +328,9 @@ describe(`every game as drawn in ${engine}`, () => {
         () =>
           document.querySelector(".result-flash") === null &&
           [...document.querySelectorAll(".setting-row")].some(
-            (row) => row.textContent!.startsWith("Wi-Fi") && row.querySelector(".setting-value")!.textContent!.trim() === "off",
+            (row) =>
+              row.textContent!.startsWith("Wi-Fi") &&
+              row.querySelector(".setting-value")!.textContent!.trim() === "off",
           ),
       );
       await animationsEnded();

@@ -36,7 +36,9 @@ function pixelsApart(a: string, b: string, fuzz: number): number | string {
     timeout: 20_000,
   });
   const count = Number.parseFloat(result.stderr.split(/\s/)[0] ?? "");
-  return Number.isFinite(count) && result.status !== 2 ? count : `compare failed: ${result.stderr.trim() || result.error}`;
+  return Number.isFinite(count) && result.status !== 2
+    ? count
+    : `compare failed: ${result.stderr.trim() || result.error}`;
 }
 
 export interface PictureCheck {
@@ -64,7 +66,8 @@ export async function checkPicture(opened: OpenedPage, selector: string, name: s
   };
   let darkest = 255;
   for (let y = device.y; y < device.y + device.height; y++) {
-    for (let x = device.x; x < device.x + device.width; x++) darkest = Math.min(darkest, lightness(pixelAt(shot, x, y)));
+    for (let x = device.x; x < device.x + device.width; x++)
+      darkest = Math.min(darkest, lightness(pixelAt(shot, x, y)));
   }
   const allowedDiffering = Math.floor(device.width * device.height * smoothedShare);
   const png = encodeGreyPng(shot, device);

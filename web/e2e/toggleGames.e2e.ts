@@ -51,8 +51,7 @@ describe("Catch it", () => {
     return opened;
   }
 
-  const dodges = async (page: Page) =>
-    Number((await page.locator(".runaway-count").textContent())!.split(" ")[0] || 0);
+  const dodges = async (page: Page) => Number((await page.locator(".runaway-count").textContent())!.split(" ")[0] || 0);
 
   // Moves the mouse onto the resting button and waits for it to dodge.
   async function chase(page: Page) {

@@ -32,9 +32,7 @@ function commonFields(sounds: Sounds, setting: SettingKey): GameContext {
   };
 }
 
-export function levelContext(
-  overrides: Partial<LevelContext> & { setting?: SettingKey } = {},
-) {
+export function levelContext(overrides: Partial<LevelContext> & { setting?: SettingKey } = {}) {
   const recorded = recordingSounds();
   const ctx: LevelContext = {
     ...commonFields(recorded.sounds, "volume"),

@@ -2,14 +2,7 @@
 // and the fallback of the native backend for its simulated settings.
 import { demoApps, demoNetworks, demoTotalBytes, demoUsedBytes } from "./demoData";
 import { allSimulated, clampPercent, isRecord, JoinError, localStore } from "./shared";
-import type {
-  Backend,
-  Capabilities,
-  MemoryUsage,
-  NetworkStatus,
-  RunningApp,
-  WifiNetwork,
-} from "./types";
+import type { Backend, Capabilities, MemoryUsage, NetworkStatus, RunningApp, WifiNetwork } from "./types";
 
 export interface DemoState {
   volume: number;

@@ -78,9 +78,11 @@ describe("fitting the panel window", () => {
   });
 
   it("ignores a failing command, and the demonstration host fits nothing", () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw { kind: "platform", message: "no window" };
-    } });
+    shell = installSimulatedShell({
+      respond: () => {
+        throw { kind: "platform", message: "no window" };
+      },
+    });
     nativeHost.fitPanel(element(200), 380);
     ManualObserver.all[0].report(200);
     expect(fits()).toEqual([{ width: 380, height: 200 }]);

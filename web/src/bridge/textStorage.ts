@@ -13,9 +13,7 @@ let openedStore: Promise<Store> | undefined;
 
 // Opened once per page; a failed opening stays failed for the page's life.
 export function loadStore(): Promise<Store> {
-  openedStore ??= import("../shell/store").then((module) =>
-    module.load(storeFileName, { autoSave: true }),
-  );
+  openedStore ??= import("../shell/store").then((module) => module.load(storeFileName, { autoSave: true }));
   return openedStore;
 }
 

@@ -1,12 +1,7 @@
 // Builds the one context that fits the open game. Games never reach the
 // stores themselves: they see only what their context offers.
 import type { Sounds } from "../sound";
-import {
-  applySetting,
-  readSetting,
-  type SystemValues,
-  type useSystemStore,
-} from "../stores/system";
+import { applySetting, readSetting, type SystemValues, type useSystemStore } from "../stores/system";
 import {
   isLevelSetting,
   noBridge,

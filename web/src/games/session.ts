@@ -80,9 +80,7 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
           ...history,
           [setting]: [...(history[setting] ?? []), chosen.id].slice(-historyLength),
         },
-        dealt: dealing
-          ? { ...dealt, [setting]: nextDealt(candidates, chosen.id, dealtBefore, weights) }
-          : dealt,
+        dealt: dealing ? { ...dealt, [setting]: nextDealt(candidates, chosen.id, dealtBefore, weights) } : dealt,
       });
       return true;
     },

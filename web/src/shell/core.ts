@@ -81,11 +81,7 @@ export function describeRejection(value: unknown): string {
 
 // Calls "plugin:<module>|<command>"; every failure becomes an Error, so the
 // interface modules built on it always reject with one.
-export async function invokePlugin<T>(
-  module: string,
-  command: string,
-  args?: Record<string, unknown>,
-): Promise<T> {
+export async function invokePlugin<T>(module: string, command: string, args?: Record<string, unknown>): Promise<T> {
   const cmd = `plugin:${module}|${command}`;
   const shell = shellGlobal();
   if (!shell) throw new Error(notInShellMessage);

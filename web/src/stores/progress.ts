@@ -37,8 +37,7 @@ export const useProgressStore = create<ProgressState>()(
       completed: 0,
       promoShown: {},
       record: () => set((state) => ({ completed: state.completed + 1 })),
-      markPromo: (tier) =>
-        set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
+      markPromo: (tier) => set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
       dueTier: () => {
         const { completed, promoShown } = get();
         const tier = promoTiers.find((t) => t === completed);

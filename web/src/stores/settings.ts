@@ -67,10 +67,8 @@ export const useSettingsStore = create<SettingsState>()(
       ...defaultSettings(),
       hydrated: false,
       set: (field, value) => set({ [field]: value } as Partial<SettingsState>),
-      setGameWeight: (gameId, weight) =>
-        set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
-      setGameWeights: (weights) =>
-        set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
+      setGameWeight: (gameId, weight) => set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
+      setGameWeights: (weights) => set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
       resetAll: async () => {
         set(defaultSettings());
         await getHost().turnLoginItemOff();

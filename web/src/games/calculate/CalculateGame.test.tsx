@@ -20,7 +20,11 @@ function openBox() {
 describe("CalculateGame", () => {
   it("draws the box's edges and takes the keyboard focus with an empty, unanswerable field", () => {
     const t = openBox();
-    expect([...t.view.container.querySelectorAll(".calc-edge text")].map((e) => e.textContent)).toEqual(["3", "4", "5"]);
+    expect([...t.view.container.querySelectorAll(".calc-edge text")].map((e) => e.textContent)).toEqual([
+      "3",
+      "4",
+      "5",
+    ]);
     expect(document.activeElement).toBe(t.field);
     expect(t.button).toBeDisabled();
     expect(t.verdict.textContent).toBe(" ");

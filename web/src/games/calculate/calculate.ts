@@ -9,8 +9,7 @@ export interface Box {
   volume: number;
 }
 
-const uniformInt = (random: () => number, min: number, max: number) =>
-  min + Math.floor(random() * (max - min + 1));
+const uniformInt = (random: () => number, min: number, max: number) => min + Math.floor(random() * (max - min + 1));
 
 // Edges a and b of 2..5 and c small enough that the volume stays 4..100.
 export function makeBox(random: () => number): Box {

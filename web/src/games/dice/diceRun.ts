@@ -88,7 +88,13 @@ export class DiceRun {
     this.energy = 0;
     this.lastShuffle = -Infinity;
     const [tens, units] = this.state.tiles;
-    this.update({ phase: "shaking", tiles: [{ ...tens, locked: false }, { ...units, locked: false }] });
+    this.update({
+      phase: "shaking",
+      tiles: [
+        { ...tens, locked: false },
+        { ...units, locked: false },
+      ],
+    });
     return true;
   }
 

@@ -52,7 +52,14 @@ describe("pipLayouts", () => {
       expect(new Set(cells.map((c) => c.join())).size).toBe(face);
       expect(cells.flat().every((v) => v >= 0 && v <= 2)).toBe(true);
     }
-    expect(pipLayouts[6]).toEqual([[0, 0], [2, 0], [0, 1], [2, 1], [0, 2], [2, 2]]);
+    expect(pipLayouts[6]).toEqual([
+      [0, 0],
+      [2, 0],
+      [0, 1],
+      [2, 1],
+      [0, 2],
+      [2, 2],
+    ]);
   });
 });
 
@@ -63,7 +70,11 @@ function makeRoll(options: { reducedMotion?: boolean; randoms?: number[] } = {})
   const states: DicePairState[] = [];
   let i = 0;
   const randoms = options.randoms ?? [0.05, 0.25, 0.45, 0.65, 0.85, 0.95];
-  const roll = new DicePairRoll(ctx, (s) => void states.push(s), () => randoms[i++ % randoms.length]!);
+  const roll = new DicePairRoll(
+    ctx,
+    (s) => void states.push(s),
+    () => randoms[i++ % randoms.length]!,
+  );
   const frames = manualFrames((now) => roll.frame(now), 1000);
   return { ctx, played, states, roll, framesUntil: frames.until, at: frames.now };
 }

@@ -13,9 +13,7 @@ let canvases: ReturnType<typeof installCanvasDouble>;
 withFakeGameClock();
 beforeEach(() => {
   painted = 0;
-  canvases = installCanvasDouble((context: RecordingContext2D) =>
-    context.named("drawImage").length ? painted : 1000,
-  );
+  canvases = installCanvasDouble((context: RecordingContext2D) => (context.named("drawImage").length ? painted : 1000));
 });
 afterEach(() => vi.unstubAllGlobals());
 

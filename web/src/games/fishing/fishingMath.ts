@@ -70,9 +70,7 @@ export function pickFishNetworks(
     kept.push(network);
   }
   const secured = kept.filter((n) => n.secure).slice(0, Math.min(maxSecuredFish, limit));
-  const open = kept
-    .filter((n) => !n.secure)
-    .slice(0, Math.max(0, Math.min(maxOpenFish, limit - secured.length)));
+  const open = kept.filter((n) => !n.secure).slice(0, Math.max(0, Math.min(maxOpenFish, limit - secured.length)));
   return [...secured, ...open];
 }
 
@@ -99,10 +97,7 @@ export function spawnFish(
 ): Fish[] {
   const depth = sandLine - waterLine;
   const securedCount = choice.filter((n) => n.secure).length;
-  const securedLanes = shuffle(
-    bandLanes(waterLine + 0.12 * depth, waterLine + 0.46 * depth, securedCount),
-    random,
-  );
+  const securedLanes = shuffle(bandLanes(waterLine + 0.12 * depth, waterLine + 0.46 * depth, securedCount), random);
   const openLanes = shuffle(
     bandLanes(waterLine + 0.66 * depth, waterLine + 0.86 * depth, choice.length - securedCount),
     random,

@@ -141,7 +141,14 @@ export class ForceQuitPlay {
   // Back to aiming at a fresh tower under another layout.
   private rebuild(apps: readonly RunningApp[] | null): void {
     const { layout, rebuild } = this.current;
-    this.set({ apps, layout: this.layouts.next(layout), rebuild: rebuild + 1, phase: "aiming", chosen: null, marked: [] });
+    this.set({
+      apps,
+      layout: this.layouts.next(layout),
+      rebuild: rebuild + 1,
+      phase: "aiming",
+      chosen: null,
+      marked: [],
+    });
   }
 
   private set(fields: Partial<GameState>): void {

@@ -62,9 +62,7 @@ export function slingVelocity(pull: Vec, max: number, speed: number): Vec {
 }
 
 function nearBox(p: Vec, box: Box, margin: number): boolean {
-  return (
-    p.x >= box.minX - margin && p.x <= box.maxX + margin && p.y >= box.minY - margin && p.y <= box.maxY + margin
-  );
+  return p.x >= box.minX - margin && p.x <= box.maxX + margin && p.y >= box.minY - margin && p.y <= box.maxY + margin;
 }
 
 // The ball's path from start at the launch velocity (px/s), one dot every
@@ -110,11 +108,7 @@ export function tiltOf(angle: number): number {
   return Math.min(folded, Math.PI - folded);
 }
 
-export function hasFallen(
-  block: TowerBlock,
-  pose: BodyPose,
-  stage: { width: number; height: number },
-): boolean {
+export function hasFallen(block: TowerBlock, pose: BodyPose, stage: { width: number; height: number }): boolean {
   return (
     pose.x < 0 ||
     pose.x > stage.width ||
@@ -133,10 +127,6 @@ export function biggestApp(apps: readonly RunningApp[]): RunningApp | undefined 
 }
 
 // "Try again": the app grows by the leak factor and goes to the end of the list.
-export function cameBackBigger(
-  apps: readonly RunningApp[],
-  chosen: RunningApp,
-  leak: number,
-): RunningApp[] {
+export function cameBackBigger(apps: readonly RunningApp[], chosen: RunningApp, leak: number): RunningApp[] {
   return [...apps.filter((app) => app !== chosen), { ...chosen, bytes: chosen.bytes * leak }];
 }

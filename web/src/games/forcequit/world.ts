@@ -32,10 +32,7 @@ export const ballOptions = {
   frictionAir: ballAirFriction,
 } as const;
 
-export function createWorld(
-  blocks: readonly TowerBlock[],
-  stage: { width: number; groundY: number },
-): TowerWorld {
+export function createWorld(blocks: readonly TowerBlock[], stage: { width: number; groundY: number }): TowerWorld {
   const engine = Engine.create({ positionIterations: 10, velocityIterations: 8 });
   const ground = Bodies.rectangle(stage.width / 2, stage.groundY + 30, stage.width, 60, {
     isStatic: true,

@@ -78,7 +78,12 @@ describe("HandwritingGame", () => {
     const { canvas } = openGame();
     const paint = canvases.of(canvas);
     write(canvas, [[{ x: 30, y: 40 }], [{ x: 60, y: 40 }]]);
-    write(canvas, [[{ x: 10, y: 10 }, { x: 20, y: 30 }]]);
+    write(canvas, [
+      [
+        { x: 10, y: 10 },
+        { x: 20, y: 30 },
+      ],
+    ]);
     const last = paint.calls.slice(paint.calls.map((c) => c.name).lastIndexOf("clearRect"));
     expect(last.filter((c) => c.name === "arc").map((c) => c.args.slice(0, 3))).toEqual([
       [30, 40, 1.7],

@@ -38,10 +38,7 @@ const bar = (x0: number, x1: number): Stroke => [
   { x: x1, y: 40 },
 ];
 
-const allGlyphs = [
-  ...digitGlyphs.map((glyph, digit) => ({ name: String(digit), glyph })),
-  ...glyphVariants,
-];
+const allGlyphs = [...digitGlyphs.map((glyph, digit) => ({ name: String(digit), glyph })), ...glyphVariants];
 
 describe("the templates", () => {
   it("are the ten digits in order, then the variants 1, 7, 4 and 9, 32 points each", () => {
@@ -67,7 +64,18 @@ describe("the templates", () => {
 
 describe("the building blocks", () => {
   it.each([
-    ["a line of three points", 54, { kind: "line", points: [[0, 0], [1, 0], [1, 1]] }],
+    [
+      "a line of three points",
+      54,
+      {
+        kind: "line",
+        points: [
+          [0, 0],
+          [1, 0],
+          [1, 1],
+        ],
+      },
+    ],
     ["a full turn", 65, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 270, to: 630 }],
     ["a short arc", 27, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 0, to: 90 }],
     ["an arc drawn backwards", 45, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 180, to: -70 }],
@@ -231,7 +239,10 @@ describe("recognizeNumber", () => {
     const seven = recognizeNumber(handNumber("7"))!;
     const ones = recognizeNumber(glyphNumber("11"))!;
     expect(seven.confidence).toBeLessThan(1);
-    const both = recognizeNumber([...handNumber("7"), ...glyphNumber("11").map((s) => s.map((p) => ({ ...p, x: p.x + 200 })))]);
+    const both = recognizeNumber([
+      ...handNumber("7"),
+      ...glyphNumber("11").map((s) => s.map((p) => ({ ...p, x: p.x + 200 }))),
+    ]);
     expect(ones.confidence).toBeCloseTo(1, 9);
     expect(both).toEqual({ digits: ["7", "1", "1"], value: 100, confidence: seven.confidence });
   });

@@ -20,10 +20,7 @@ export function tapGain(gain: number, intervalMs: number): number {
 
 export const tickBucket = (value: number) => Math.floor(value / 4);
 
-export type MashContext = Pick<
-  LevelContext,
-  "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion"
->;
+export type MashContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion">;
 
 // What the run writes onto the page.
 export interface MashView {

@@ -32,10 +32,7 @@ export function detectStroke(position: number, armed: boolean): { stroke: boolea
 
 export const balloonDiameter = (value: number) => mapRange(value, 0, 100, 26, 92);
 
-export type PumpContext = Pick<
-  LevelContext,
-  "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion"
->;
+export type PumpContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion">;
 
 export interface PumpDrawing {
   // How far the handle is pushed down, in px.

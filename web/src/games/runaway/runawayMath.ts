@@ -92,9 +92,7 @@ export function pickEscapeSpot(query: EscapeQuery): Point {
       const y = gridLine(bounds.minY, bounds.maxY, j, gridY);
       const move = Math.hypot(x - current.x, y - current.y);
       let score =
-        distanceToRect(predicted, { x, y, w: size.w, h: size.h }) +
-        0.42 * Math.min(move, 130) +
-        random() * 34;
+        distanceToRect(predicted, { x, y, w: size.w, h: size.h }) + 0.42 * Math.min(move, 130) + random() * 34;
       if (move < 60) score -= 90;
       if (score > bestScore) {
         bestScore = score;
@@ -116,12 +114,7 @@ export function pickTaunt(dodges: number, random: () => number = Math.random): s
 
 // The pointer after one more move event: the first event only places it; later
 // ones smooth its velocity (px/s) over the time since the previous event.
-export function trackPointer(
-  pointer: TrackedPointer,
-  x: number,
-  y: number,
-  dtSeconds: number,
-): TrackedPointer {
+export function trackPointer(pointer: TrackedPointer, x: number, y: number, dtSeconds: number): TrackedPointer {
   if (!pointer.seen) return { x, y, vx: 0, vy: 0, seen: true };
   const dt = Math.max(dtSeconds, 1 / 240);
   return {

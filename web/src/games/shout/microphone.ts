@@ -10,9 +10,7 @@ export interface Listening {
 }
 
 export type MicrophoneResult =
-  | { phase: "listening"; listening: Listening }
-  | { phase: "refused" }
-  | { phase: "unavailable" };
+  { phase: "listening"; listening: Listening } | { phase: "refused" } | { phase: "unavailable" };
 
 export interface MicrophonePlatform {
   mediaDevices?: Pick<MediaDevices, "getUserMedia">;

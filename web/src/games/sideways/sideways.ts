@@ -20,8 +20,7 @@ export function dragValue(value: number, dx: number, direction: Direction): numb
   return clamp(value + (dx * direction * 100) / fullRangeDragPx, 0, 100);
 }
 
-export const directionLegend = (direction: Direction) =>
-  direction === 1 ? "drag right → up" : "drag right → down";
+export const directionLegend = (direction: Direction) => (direction === 1 ? "drag right → up" : "drag right → down");
 
 export type SidewaysContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial">;
 

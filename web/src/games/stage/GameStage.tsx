@@ -22,11 +22,7 @@ export interface GameStageProps {
 // The cancel of the context that is set, else the session's own.
 export function stageCancel(bridge: GameBridge, sessionCancel: () => void): () => void {
   return (
-    bridge.level?.cancel ??
-    bridge.toggle?.cancel ??
-    bridge.network?.cancel ??
-    bridge.memory?.cancel ??
-    sessionCancel
+    bridge.level?.cancel ?? bridge.toggle?.cancel ?? bridge.network?.cancel ?? bridge.memory?.cancel ?? sessionCancel
   );
 }
 

@@ -49,7 +49,9 @@ export function statsBody(event: string, properties: StatsProperties, at: Date =
 export function track(event: string, properties: StatsProperties = {}): void {
   if (!useSettingsStore.getState().shareStats) return;
   const body = statsBody(event, properties);
-  getHost().postJson(statsEndpoint, body).catch(() => {
-    // No retry, no message.
-  });
+  getHost()
+    .postJson(statsEndpoint, body)
+    .catch(() => {
+      // No retry, no message.
+    });
 }

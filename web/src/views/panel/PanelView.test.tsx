@@ -131,7 +131,10 @@ describe("PanelView", () => {
   });
 
   it("shows the promotion card in the rows' place when a tier is due, and the rows after Not now", async () => {
-    vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response(null))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(() => Promise.resolve(new Response(null))),
+    );
     useProgressStore.setState({ completed: 5 });
     render(<PanelView />);
     await untilDom(() => screen.queryByRole("button", { name: "Not now" }) !== null);

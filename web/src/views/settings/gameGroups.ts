@@ -56,8 +56,7 @@ export function groupSwitches(games: readonly GameEntry[], weights: Record<strin
   }
   return gameGroups(games).map((group) => {
     const on = group.ids.some(enabled);
-    const locked =
-      on && group.ids.some((id) => enabled(id) && enabledPerSetting.get(byId.get(id)!.setting) === 1);
+    const locked = on && group.ids.some((id) => enabled(id) && enabledPerSetting.get(byId.get(id)!.setting) === 1);
     return { group, on, locked };
   });
 }

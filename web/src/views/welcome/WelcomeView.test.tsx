@@ -127,7 +127,9 @@ describe("WelcomeView", () => {
     expect(field).toBeDisabled();
     expect(screen.getByRole("button", { name: "sending" })).toBeDisabled();
     expect(fetchMock).toHaveBeenCalledTimes(1);
-    expect((fetchMock.mock.calls[0][1] as RequestInit).body).toBe('{"email":"me@example.com","source":"quibblepad-app"}');
+    expect((fetchMock.mock.calls[0][1] as RequestInit).body).toBe(
+      '{"email":"me@example.com","source":"quibblepad-app"}',
+    );
     await act(async () => answer(new Response(null, { status: 200 })));
     await untilDom(() => screen.queryByText(/you're on the list\./) !== null);
     fireEvent.click(screen.getByRole("button", { name: "back" }));
