@@ -80,12 +80,12 @@ it("shows Force Quit's stage and loading state while its chunk is held back", as
     const stage = (await page.locator(".game-stage").boundingBox())!;
     const paper = lightness(colourAt(shot, stage.x + 8, stage.y + stage.height - 8));
     for (const selector of [".game-loading-head span", ".game-loading-text"]) {
-      const box = (await page.locator(selector).evaluate((e) => {
+      const box = await page.locator(selector).evaluate((e) => {
         const range = document.createRange();
         range.selectNodeContents(e);
         const { x, y, width, height } = range.getBoundingClientRect();
         return { x, y, width, height };
-      }))!;
+      });
       expect(box.width, selector).toBeGreaterThan(20);
       expect(paper - darkestIn(shot, box), selector).toBeGreaterThan(60);
     }

@@ -36,7 +36,7 @@ describe("Launch", () => {
     await expect.poll(async () => (await readout(page)) > 0 || note !== "").toBe(true);
     await snapshot(page, shot);
     const { value } = await flashShown(page);
-    const restX = ballX((await lastShown(page)).ball!);
+    const restX = ballX((await lastShown(page)).ball);
     const expected = Math.floor(((restX - 10) / (field.width - 34)) * 100 + 0.5);
     expect(value).toBe(`${expected}%`);
     if (note) expect(expected).toBeLessThan(10);

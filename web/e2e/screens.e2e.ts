@@ -174,7 +174,7 @@ describe(`every game as drawn in ${engine}`, () => {
     );
     // The first refresh has brought the machine's values.
     await page.waitForFunction(() =>
-      [...document.querySelectorAll(".setting-value")].some((value) => value.textContent!.trim() === "Home"),
+      [...document.querySelectorAll(".setting-value")].some((value) => value.textContent.trim() === "Home"),
     );
     clock = await holdFrames(page, { timeouts: true });
   });
@@ -213,7 +213,7 @@ describe(`every game as drawn in ${engine}`, () => {
     it("waits for the answer in the middle of the stage, the button apart from the text", async () => {
       await shoutIn("pending", () => document.querySelector(".shout .pill-button")?.textContent === "waiting…");
       try {
-        const [root, copy, button] = (await boxes(messageParts))!;
+        const [root, copy, button] = await boxes(messageParts);
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         // Centred: as much room above the text as below the button.
         expect(Math.abs(copy!.top - button!.bottom)).toBeLessThanOrEqual(1);
@@ -239,7 +239,7 @@ describe(`every game as drawn in ${engine}`, () => {
       );
       try {
         expect(await page.locator(".shout-copy").textContent()).toContain(text);
-        const [root, copy] = (await boxes(messageParts.slice(0, 2)))!;
+        const [root, copy] = await boxes(messageParts.slice(0, 2));
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         expect(Math.abs(copy!.top - copy!.bottom)).toBeLessThanOrEqual(1);
         expect(Math.abs(copy!.left - copy!.right)).toBeLessThanOrEqual(1);
@@ -252,7 +252,7 @@ describe(`every game as drawn in ${engine}`, () => {
     it("listens with its meter in the middle of the stage", async () => {
       await shoutIn("silent", () => document.querySelector(".shout-meter") !== null);
       try {
-        const [root] = (await boxes([".shout"]))!;
+        const [root] = await boxes([".shout"]);
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         await expectPicture("volume.shout-listening");
       } finally {
@@ -292,7 +292,7 @@ describe(`every game as drawn in ${engine}`, () => {
         await page.mouse.move(2, 2);
         await runToPhase("password");
         await page.keyboard.type("short");
-        await runUntil(() => (document.querySelector(".fishing-input") as HTMLInputElement | null)?.value === "short");
+        await runUntil(() => document.querySelector<HTMLInputElement>(".fishing-input")?.value === "short");
         await clock.run(drawnAfterMs);
         await expectPicture("network.fishing-password");
 
@@ -329,8 +329,7 @@ describe(`every game as drawn in ${engine}`, () => {
           document.querySelector(".result-flash") === null &&
           [...document.querySelectorAll(".setting-row")].some(
             (row) =>
-              row.textContent!.startsWith("Wi-Fi") &&
-              row.querySelector(".setting-value")!.textContent!.trim() === "off",
+              row.textContent.startsWith("Wi-Fi") && row.querySelector(".setting-value")!.textContent.trim() === "off",
           ),
       );
       await animationsEnded();

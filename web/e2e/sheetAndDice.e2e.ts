@@ -45,8 +45,8 @@ describe("Answer sheet", () => {
       const g = canvas.getContext("2d")!;
       return at.map(([x, y]) => {
         const [red] = g.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data;
-        if (red! < 100) return "dark";
-        if (red! < 215) return "light";
+        if (red < 100) return "dark";
+        if (red < 215) return "light";
         return "empty";
       });
     }, points);
@@ -147,7 +147,7 @@ describe("Two dice", () => {
           new Promise<string[]>((done) => {
             const seen: string[] = [];
             const look = () => {
-              seen.push(document.querySelector(".dicepair .readout-big")!.textContent!);
+              seen.push(document.querySelector(".dicepair .readout-big")!.textContent);
               if (document.querySelector(".dicepair-die")!.getAttribute("data-rolling") === "false") return done(seen);
               requestAnimationFrame(look);
             };
@@ -327,7 +327,7 @@ describe("Calculate", () => {
     const field = page.locator("input.calc-input");
     const name = (await field.getAttribute("aria-label"))!;
     const [a, b, c] = name.match(/\d+/g)!.map(Number);
-    return { field, a: a!, b: b!, c: c!, volume: a! * b! * c! };
+    return { field, a: a, b: b, c: c, volume: a * b * c };
   }
 
   it("takes the typed volume from the keyboard and flashes it", async () => {

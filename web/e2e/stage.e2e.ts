@@ -116,6 +116,7 @@ describe("reduced motion", () => {
     await page.evaluate(() => {
       const w = window as unknown as { __fades: { rows: boolean; flash: boolean; ms: number }[] };
       w.__fades = [];
+      // eslint-disable-next-line @typescript-eslint/unbound-method -- called with apply on each element
       const animate = Element.prototype.animate;
       Element.prototype.animate = function (this: Element, ...args: Parameters<Element["animate"]>) {
         const animation = animate.apply(this, args);

@@ -28,7 +28,7 @@ const centre = (b: { x: number; y: number; width: number; height: number }) => (
 async function atRest(page: Page, selector: string) {
   await page.waitForFunction(
     (wanted) => {
-      const element = document.querySelector(wanted) as HTMLElement | SVGElement | null;
+      const element = document.querySelector<HTMLElement | SVGElement>(wanted);
       const w = window as unknown as { __lastTransform?: Record<string, string | null> };
       w.__lastTransform ??= {};
       const now = element?.getAttribute("transform") ?? element?.style.transform ?? null;

@@ -112,7 +112,7 @@ export function withFakeGameClock() {
 export function manualFrames(onFrame: (now: number) => void, start = 0) {
   let now = start;
   return {
-    until(t: number) {
+    until: (t: number) => {
       while (now + 16 <= t) {
         now += 16;
         if (vi.isFakeTimers()) vi.advanceTimersByTime(16);

@@ -26,8 +26,8 @@ function place(box: DigitBox, x: number, y: number, i: number, amount: number): 
 export function penLine(box: DigitBox, points: [number, number][], steps = 10, amount = 0.8): Stroke {
   const out: Stroke = [];
   for (let k = 1; k < points.length; k++) {
-    const [x0, y0] = points[k - 1]!;
-    const [x1, y1] = points[k]!;
+    const [x0, y0] = points[k - 1];
+    const [x1, y1] = points[k];
     for (let i = k === 1 ? 0 : 1; i <= steps; i++) {
       const t = i / steps;
       out.push(place(box, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, out.length, amount));
@@ -101,5 +101,5 @@ export const handDigits: Record<string, (box: DigitBox) => Stroke[]> = {
 // A number written digit by digit from the left, each digit `width` px wide
 // with `gap` px between them.
 export function handNumber(text: string, left = 20, top = 30, width = 40, height = 70, gap = 22): Stroke[] {
-  return [...text].flatMap((digit, i) => handDigits[digit]!({ left: left + i * (width + gap), top, width, height }));
+  return [...text].flatMap((digit, i) => handDigits[digit]({ left: left + i * (width + gap), top, width, height }));
 }

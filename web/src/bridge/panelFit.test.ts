@@ -19,7 +19,7 @@ class ManualObserver {
     const entry = {
       borderBoxSize: blockSize === undefined ? undefined : [{ blockSize, inlineSize: 380 }],
     } as unknown as ResizeObserverEntry;
-    this.callback([entry], this as unknown as ResizeObserver);
+    this.callback([entry], this);
   }
 }
 
@@ -34,7 +34,7 @@ const original = globalThis.ResizeObserver;
 
 beforeEach(() => {
   ManualObserver.all = [];
-  globalThis.ResizeObserver = ManualObserver as unknown as typeof ResizeObserver;
+  globalThis.ResizeObserver = ManualObserver;
 });
 
 afterEach(() => {

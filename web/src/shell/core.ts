@@ -69,7 +69,7 @@ export function describeRejection(value: unknown): string {
   if (typeof value === "string") return value;
   if (value instanceof Error) return value.message;
   if (value && typeof value === "object" && "message" in value) {
-    const message = (value as { message: unknown }).message;
+    const message = value.message;
     if (typeof message === "string") return message;
   }
   try {

@@ -51,7 +51,7 @@ async function hydratedPageCountingWrites() {
   const pending: Promise<void>[] = [];
   const writes = { count: 0, ended: () => Promise.all(pending) };
   const page = await hydratedPage((storage) => {
-    const original = storage.storeStorage.setItem;
+    const original = storage.storeStorage.setItem.bind(storage.storeStorage);
     vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
       writes.count++;
       const write = original(key, text);

@@ -56,7 +56,7 @@ function makeRun(options: { reducedMotion?: boolean; initial?: number; randoms?:
   const run = new DiceRun(
     ctx,
     () => {},
-    () => randoms[i++ % randoms.length]!,
+    () => randoms[i++ % randoms.length],
   );
   const frames = manualFrames((now) => run.frame(now));
   const named = (name: string) => played.filter(([n]) => n === name);

@@ -8,4 +8,4 @@ export const eclipseGame = defineLevelGames(["brightness"], {
   title: "Eclipse",
   hint: "Drag the moon over the sun. However much light is left is the brightness.",
   Component: lazyGame(() => import("./EclipseGame"), "EclipseGame"),
-})[0]!;
+})[0];

@@ -21,7 +21,7 @@ import {
 // Cycles through the given numbers, for deterministic draws.
 const sequence = (...values: number[]) => {
   let i = 0;
-  return () => values[i++ % values.length]!;
+  return () => values[i++ % values.length];
 };
 
 describe("pickFishNetworks", () => {
@@ -62,8 +62,8 @@ describe("spawnFish", () => {
 
   it("puts a single secured fish in the middle of the secured band", () => {
     const [fish] = spawnFish([net("a", true)], waterLine, sandLine, 380, sequence(0.5));
-    expect(fish!.laneY).toBeCloseTo(waterLine + 0.29 * depth, 10);
-    expect(fish!.y).toBe(fish!.laneY);
+    expect(fish.laneY).toBeCloseTo(waterLine + 0.29 * depth, 10);
+    expect(fish.y).toBe(fish.laneY);
   });
 
   it("spreads each kind over its own band and draws place, way, speed and size", () => {
@@ -85,11 +85,11 @@ describe("spawnFish", () => {
       [46, -1, 12, 0.8],
     ]);
     const high = spawnFish([net("a", true), net("p", false)], waterLine, sandLine, 380, sequence(0.999));
-    expect(high[0]!.x).toBeCloseTo(46 + 0.999 * 288, 10);
-    expect(high[0]!.dir).toBe(1);
-    expect(high[0]!.speed).toBeCloseTo(22 + 0.999 * 16, 10);
-    expect(high[1]!.speed).toBeCloseTo(12 + 0.999 * 10, 10);
-    expect(high[1]!.size).toBeCloseTo(0.8 + 0.999 * 0.26, 10);
+    expect(high[0].x).toBeCloseTo(46 + 0.999 * 288, 10);
+    expect(high[0].dir).toBe(1);
+    expect(high[0].speed).toBeCloseTo(22 + 0.999 * 16, 10);
+    expect(high[1].speed).toBeCloseTo(12 + 0.999 * 10, 10);
+    expect(high[1].size).toBeCloseTo(0.8 + 0.999 * 0.26, 10);
   });
 
   it("shuffles the lanes within a band", () => {

@@ -30,7 +30,7 @@ function glyphStrokes(glyph: Glyph, left = 0, top = 0, size = 1): Stroke[] {
 
 // Digits written from glyphs, 60 px tall and 40 px apart.
 function glyphNumber(digits: string): Stroke[] {
-  return [...digits].flatMap((d, i) => glyphStrokes(digitGlyphs[Number(d)]!, 10 + i * 100, 20, 60));
+  return [...digits].flatMap((d, i) => glyphStrokes(digitGlyphs[Number(d)], 10 + i * 100, 20, 60));
 }
 
 const bar = (x0: number, x1: number): Stroke => [
@@ -89,10 +89,10 @@ describe("the building blocks", () => {
     const [start, , end] = [
       ...primitivePoints({ kind: "arc", cx: 0.5, cy: 0.5, rx: 0.2, ry: 0.4, from: 0, to: 90 }, 0),
     ].filter((_, i, all) => i === 0 || i === 13 || i === all.length - 1);
-    expect(start!.x).toBeCloseTo(0.7);
-    expect(start!.y).toBeCloseTo(0.5);
-    expect(end!.x).toBeCloseTo(0.5);
-    expect(end!.y).toBeCloseTo(0.9);
+    expect(start.x).toBeCloseTo(0.7);
+    expect(start.y).toBeCloseTo(0.5);
+    expect(end.x).toBeCloseTo(0.5);
+    expect(end.y).toBeCloseTo(0.9);
   });
 
   it("resamples along the pen path and resumes on the next stroke without the jump", () => {
@@ -177,14 +177,14 @@ describe("classifyDigit", () => {
     const distances = fullDistances(input);
     const nearest = distances.indexOf(Math.min(...distances));
     expect(classifyDigit(input, digitTemplates)).toEqual({
-      name: digitTemplates[nearest]!.name,
+      name: digitTemplates[nearest].name,
       distance: distances[nearest],
-      confidence: Math.max(0, 1 - distances[nearest]! / 3),
+      confidence: Math.max(0, 1 - distances[nearest] / 3),
     });
   });
 
   it("takes the earlier of two equal templates and answers nothing without templates or points", () => {
-    const seven = digitTemplates[7]!;
+    const seven = digitTemplates[7];
     const twin = { ...seven, name: "twin" };
     expect(classifyDigit(seven, [seven, twin])!.name).toBe("7");
     expect(classifyDigit(seven, [twin, seven])!.name).toBe("twin");

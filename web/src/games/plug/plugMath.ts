@@ -62,7 +62,7 @@ export function insertRegisters(scene: PlugScene, x: number, y: number, socketY:
 
 // The taunt of the n-th thrown-back insert (n from 1).
 export function plugTaunt(n: number): string {
-  return plugTaunts[(((n - 1) % plugTaunts.length) + plugTaunts.length) % plugTaunts.length]!;
+  return plugTaunts[(((n - 1) % plugTaunts.length) + plugTaunts.length) % plugTaunts.length];
 }
 
 // Only leftward movement pulls; the result is in px.

@@ -108,8 +108,8 @@ export function tauntTier(dodges: number): number {
 }
 
 export function pickTaunt(dodges: number, random: () => number = Math.random): string {
-  const lines = taunts[tauntTier(dodges)]!;
-  return lines[Math.min(Math.floor(random() * lines.length), lines.length - 1)]!;
+  const lines = taunts[tauntTier(dodges)];
+  return lines[Math.min(Math.floor(random() * lines.length), lines.length - 1)];
 }
 
 // The pointer after one more move event: the first event only places it; later

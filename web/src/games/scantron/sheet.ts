@@ -60,7 +60,7 @@ export function sheetLayout(width: number, height: number): SheetLayout {
 // row counts; the last part of the gap after a bubble does not.
 export function hitBubble(x: number, y: number, layout: SheetLayout): { row: number; bubble: number } | null {
   for (const sheet of [0, 1]) {
-    const dx = x - layout.sheetX[sheet]! - bubbleLeft;
+    const dx = x - layout.sheetX[sheet] - bubbleLeft;
     const dy = y - firstRowTop;
     if (dx < 0 || dy < 0) continue;
     const row = Math.floor(dy / layout.rowHeight);

@@ -4,7 +4,7 @@ export const analyserWindow = 1024;
 
 export interface Listening {
   // The latest analyserWindow samples.
-  read(into: Float32Array<ArrayBuffer>): void;
+  read: (into: Float32Array<ArrayBuffer>) => void;
   // Disconnects, stops every track and closes the audio context.
   stop(): void;
 }

@@ -17,7 +17,7 @@ export const statsProjectKey: string =
 export const trackingVersion = "2026-09-15";
 export const appEnvironment = "production";
 // The project's version, put in by the build.
-export const appVersion: string = import.meta.env.VITE_QP_VERSION;
+export const appVersion = import.meta.env.VITE_QP_VERSION as string;
 export const productId = "quibblepad";
 
 // This page's anonymous id; never stored, new at every page load.
