@@ -17,16 +17,16 @@ import { join, resolve } from "node:path";
 import { engine, type OpenedPage } from "./harness";
 import { encodeGreyPng, lightness, pixelAt } from "./png";
 
-export const updatingScreenshots = process.env.QP_UPDATE_SCREENSHOTS === "1";
+const updatingScreenshots = process.env.QP_UPDATE_SCREENSHOTS === "1";
 
-export const referenceFolder = resolve(import.meta.dirname, "screens", engine);
+const referenceFolder = resolve(import.meta.dirname, "screens", engine);
 
 // Colours closer than this share of the range count as the same.
 const fuzzPercent = 2;
 // Smoothed edges differ by less than this share of the range.
 const edgeFuzzPercent = 12;
 // The share of a picture's pixels whose smoothing may differ.
-export const smoothedShare = 0.01;
+const smoothedShare = 0.01;
 
 let failedFolder: string | undefined;
 

@@ -13,10 +13,10 @@ import { once } from "node:events";
 import { Key, WebDriver, type WebElement } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http";
 
-export const testBrowserPath =
+const testBrowserPath =
   process.env.QP_TEST_BROWSER ??
   resolve(import.meta.dirname, "..", "..", "build", "tests", "webkit", "qp_test_browser");
-export const webDriverPath = process.env.QP_WEBKIT_DRIVER ?? "WebKitWebDriver";
+const webDriverPath = process.env.QP_WEBKIT_DRIVER ?? "WebKitWebDriver";
 
 const actionTimeoutMs = 20_000;
 

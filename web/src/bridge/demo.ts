@@ -24,10 +24,10 @@ export const demoDefaults: Readonly<DemoState> = Object.freeze({
 
 export const demoStateKey = "quibblepad.demo-state";
 
-export const demoDelayMs = 24;
-export const demoScanMs = 700;
-export const demoJoinMs = 600;
-export const demoForceQuitMs = 240;
+const demoDelayMs = 24;
+const demoScanMs = 700;
+const demoJoinMs = 600;
+const demoForceQuitMs = 240;
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

@@ -77,7 +77,7 @@ function fireAndForget(result: unknown): void {
 }
 
 // Result labels of level games: the level and a percent sign.
-export function levelResultLabel(value: number): string {
+function levelResultLabel(value: number): string {
   return `${value}%`;
 }
 

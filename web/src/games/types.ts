@@ -9,11 +9,11 @@ export type { SettingKey };
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type GameView = ComponentType<{ ctx: any }>;
 
-export type GameKind = "level" | "toggle" | "network" | "memory";
+type GameKind = "level" | "toggle" | "network" | "memory";
 
 // What the stage shows while the game's view is still loading: the game's
 // head line, made from its context, and its loading text.
-export interface GameLoadingState {
+interface GameLoadingState {
   // eslint-disable-next-line @typescript-eslint/no-explicit-any -- as for GameView
   head: (ctx: any) => string;
   text: string;

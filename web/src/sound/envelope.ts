@@ -9,7 +9,7 @@ export interface EnvelopeShape {
   release?: number;
 }
 
-export const envelopeFloor = 0.0001;
+const envelopeFloor = 0.0001;
 
 // Shapes `param` from time `start`; returns the time the envelope ends.
 export function applyEnvelope(param: AudioParam, start: number, shape: EnvelopeShape = {}): number {

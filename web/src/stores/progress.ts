@@ -16,10 +16,10 @@ export interface ProgressState extends PersistedProgress {
   dueTier: () => number | null;
 }
 
-export const progressStorageKey = "progress";
-export const promoTiers: readonly number[] = [5, 25];
+const progressStorageKey = "progress";
+const promoTiers: readonly number[] = [5, 25];
 
-export function storedProgressFields(stored: unknown): Partial<PersistedProgress> {
+function storedProgressFields(stored: unknown): Partial<PersistedProgress> {
   if (!isRecord(stored)) return {};
   const fields: Partial<PersistedProgress> = {};
   const completed = stored.completed;

@@ -19,7 +19,7 @@ export function makeBox(random: () => number): Box {
   return { a, b, c, volume: a * b * c };
 }
 
-export const maxAnswerDigits = 3;
+const maxAnswerDigits = 3;
 
 // What the field keeps of typed text: its first three decimal digits.
 export function filterAnswer(text: string): string {

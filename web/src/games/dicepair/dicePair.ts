@@ -53,11 +53,11 @@ export const pipLayouts: Record<Face, [number, number][]> = {
   ],
 };
 
-export const reducedTumbleMs = 200;
+const reducedTumbleMs = 200;
 // The first die stops changing at this share of the tumble.
-export const firstDieStops = 0.66;
+const firstDieStops = 0.66;
 
-export type DicePhase = "idle" | "rolling" | "ready";
+type DicePhase = "idle" | "rolling" | "ready";
 
 export interface DicePairState {
   phase: DicePhase;

@@ -3,7 +3,7 @@
 import { clamp } from "../kit/math";
 import type { Point } from "../kit/rope";
 
-export const sunRadius = 44;
+const sunRadius = 44;
 export const moonRadius = 47;
 // The moon can be grabbed this far from its centre.
 export const grabRadius = 57;

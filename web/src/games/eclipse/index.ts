@@ -1,8 +1,6 @@
 import { defineLevelGames } from "../define";
 import { lazyGame } from "../lazyGame";
 
-export { circleOverlapArea, coveredPercent, driftAway } from "./eclipseMath";
-
 export const eclipseGame = defineLevelGames(["brightness"], {
   slug: "eclipse",
   title: "Eclipse",

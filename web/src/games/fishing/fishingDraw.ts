@@ -5,7 +5,7 @@ import { PathTemplate } from "./pathText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
 
-export const waveAmplitude = 2.2;
+const waveAmplitude = 2.2;
 
 // The water line: a polyline every 12 px, swaying with time s (seconds).
 export function wavePath(width: number, waterLine: number, s: number): string {

@@ -12,7 +12,7 @@ import { cachedWholes, shortCents, wholeText } from "./numberText";
 
 export type PathForm = "bytes" | "joined";
 // Chromium has the `chrome` global; WebKit and Gecko do not.
-export const enginePathForm: PathForm = "chrome" in globalThis ? "joined" : "bytes";
+const enginePathForm: PathForm = "chrome" in globalThis ? "joined" : "bytes";
 
 const minus = 0x2d;
 // A sign, four digits and three of the cents.

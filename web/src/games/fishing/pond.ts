@@ -24,8 +24,8 @@ import {
 export type FishingPhase =
   "scanning" | "frozen" | "empty" | "fishing" | "landing" | "asking" | "password" | "joining" | "escaped";
 
-export const landingLiftPerSec = 190;
-export const rearmAtOrAbove = 42.5;
+const landingLiftPerSec = 190;
+const rearmAtOrAbove = 42.5;
 
 export type PondEvent =
   | { kind: "sound"; name: SoundName; options: { gain: number; rate?: number } }

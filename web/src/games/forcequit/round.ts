@@ -19,7 +19,7 @@ import { createBall, createWorld, disposeWorld, type TowerWorld } from "./world"
 
 const { Body, Composite, Engine, Events } = Matter;
 
-export const maxFrameMs = 100;
+const maxFrameMs = 100;
 export const judgeAfterMs = 3200;
 const movingSpeed = 0.12;
 const movingAngularSpeed = 0.01;

@@ -17,13 +17,13 @@ export interface Box {
   maxY: number;
 }
 
-export const slingPostX = 130;
+const slingPostX = 130;
 export const ballRadius = 8;
 export const minPull = 10;
 export const maxPreviewDots = 90;
 export const stepMs = 1000 / 60;
 // Per physics step: the engine's default gravity and the ball's air friction.
-export const gravityPerStep = 0.001 * stepMs * stepMs;
+const gravityPerStep = 0.001 * stepMs * stepMs;
 export const ballAirFriction = 0.002;
 
 export interface SlingScene {
@@ -103,7 +103,7 @@ export interface BodyPose {
 }
 
 // The tilt from level, so that a block on its head counts as level.
-export function tiltOf(angle: number): number {
+function tiltOf(angle: number): number {
   const folded = ((angle % Math.PI) + Math.PI) % Math.PI;
   return Math.min(folded, Math.PI - folded);
 }

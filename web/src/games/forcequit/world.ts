@@ -7,7 +7,7 @@ import type { TowerBlock } from "./blockMeasures";
 
 const { Bodies, Body, Composite, Engine } = Matter;
 
-export interface TowerPiece {
+interface TowerPiece {
   block: TowerBlock;
   body: Matter.Body;
 }
@@ -18,14 +18,14 @@ export interface TowerWorld {
   pieces: TowerPiece[];
 }
 
-export const blockOptions = {
+const blockOptions = {
   friction: 0.4,
   frictionStatic: 0.5,
   restitution: 0.04,
   density: 0.0007,
 } as const;
 
-export const ballOptions = {
+const ballOptions = {
   density: 0.05,
   restitution: 0.3,
   friction: 0.3,

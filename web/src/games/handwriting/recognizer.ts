@@ -41,18 +41,18 @@ export interface Recognition {
   digits: string[];
 }
 
-export const cloudPoints = 32;
-export const gridPoints = 96;
-export const gridCells = 4;
-export const cloudWeight = 0.65;
-export const gridWeight = 2.4;
-export const aspectWeight = 1.5;
-export const aspectPenaltyMax = 2.2;
-export const maxDigits = 3;
+const cloudPoints = 32;
+const gridPoints = 96;
+const gridCells = 4;
+const cloudWeight = 0.65;
+const gridWeight = 2.4;
+const aspectWeight = 1.5;
+const aspectPenaltyMax = 2.2;
+const maxDigits = 3;
 // Two groups of strokes at least this far apart (and at least this share of
 // the mean stroke width) are two digits.
-export const minDigitGapPx = 12;
-export const digitGapShare = 0.45;
+const minDigitGapPx = 12;
+const digitGapShare = 0.45;
 // Keeps widths, heights, scales and distances away from zero.
 const floor = 1e-4;
 const lineSteps = 26;
@@ -83,7 +83,7 @@ export function primitivePoints(primitive: GlyphPrimitive, stroke: number): Poin
 }
 
 // The pen path only: the jump from one stroke to the next is not counted.
-export function pathLength(points: Point[]): number {
+function pathLength(points: Point[]): number {
   let length = 0;
   for (let i = 1; i < points.length; i++) {
     const p = points[i - 1];
@@ -155,7 +155,7 @@ function boundingBox(points: { x: number; y: number }[]): Box {
   return { left, top, width: Math.max(right - left, floor), height: Math.max(bottom - top, floor) };
 }
 
-export function aspectRatio(points: Point[]): number {
+function aspectRatio(points: Point[]): number {
   if (points.length === 0) return 1;
   const { width, height } = boundingBox(points);
   return width / height;
@@ -163,7 +163,7 @@ export function aspectRatio(points: Point[]): number {
 
 // Centred on the centroid and scaled so that the longer side is 1; the shape
 // keeps its proportions.
-export function normalizeCloud(points: Point[]): Point[] {
+function normalizeCloud(points: Point[]): Point[] {
   if (points.length === 0) return [];
   let sx = 0;
   let sy = 0;
@@ -292,7 +292,7 @@ export function aspectPenalty(input: number, template: number): number {
   return Math.min(aspectWeight * Math.abs(Math.log(input / template)), aspectPenaltyMax);
 }
 
-export function matchConfidence(distance: number): number {
+function matchConfidence(distance: number): number {
   return Math.max(0, 1 - distance / 3);
 }
 

@@ -24,7 +24,7 @@ export interface PlugTuning {
   plugSocketDrift: number;
 }
 
-export interface PlugEffects {
+interface PlugEffects {
   play: (name: SoundName, gain: number) => void;
   // The game is over: plugged in (true) or unplugged (false).
   finish: (pluggedIn: boolean) => void;

@@ -6,7 +6,7 @@ import type { Point } from "../kit/rope";
 export const buttonWidth = 128;
 export const buttonHeight = 52;
 // The button keeps this far from every stage edge.
-export const edgeMargin = 10;
+const edgeMargin = 10;
 // How far ahead (s) the pointer's position is predicted when choosing a spot.
 export const pointerLead = 0.22;
 export const spotColumns = 9;
@@ -103,7 +103,7 @@ export function pickEscapeSpot(query: EscapeQuery): Point {
   return best;
 }
 
-export function tauntTier(dodges: number): number {
+function tauntTier(dodges: number): number {
   return Math.min(Math.floor(dodges / 5), taunts.length - 1);
 }
 

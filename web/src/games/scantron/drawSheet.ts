@@ -12,7 +12,7 @@ import {
   type SheetLayout,
 } from "./sheet";
 
-export const sheetColours = {
+const sheetColours = {
   paper: "#fbfaf1",
   ink: "#0d6b4d",
   emptyBubble: "#93bfad",

@@ -30,7 +30,7 @@ export function browserMicrophone(): MicrophonePlatform {
 // The room as it sounds: echo cancelling, noise suppression and automatic
 // gain would flatten the very loudness the game measures (a steady shout is
 // suppressed as noise, a quiet room turned up).
-export const rawAudio: MediaTrackConstraints = {
+const rawAudio: MediaTrackConstraints = {
   echoCancellation: false,
   noiseSuppression: false,
   autoGainControl: false,

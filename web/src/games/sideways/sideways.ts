@@ -4,7 +4,7 @@ import type { LevelContext } from "../contexts";
 import { clamp, roundHalfUp } from "../kit/math";
 import { SettlingRun } from "../kit/settlingRun";
 
-export const sidewaysSettleMs = 800;
+const sidewaysSettleMs = 800;
 // Horizontal drag in px that moves the full range.
 const fullRangeDragPx = 220;
 export const handleRisePx = 176;

@@ -26,7 +26,7 @@ export function stageCancel(bridge: GameBridge, sessionCancel: () => void): () =
   );
 }
 
-export function contextFor(game: GameDefinition, bridge: GameBridge) {
+function contextFor(game: GameDefinition, bridge: GameBridge) {
   switch (game.kind) {
     case "level":
       return bridge.level;
@@ -39,7 +39,7 @@ export function contextFor(game: GameDefinition, bridge: GameBridge) {
   }
 }
 
-export function stageHint(game: GameDefinition, bridge: GameBridge): string {
+function stageHint(game: GameDefinition, bridge: GameBridge): string {
   if (game.kind === "toggle" && bridge.toggle && bridge.toggle.target === false && game.hintOff) {
     return game.hintOff;
   }
