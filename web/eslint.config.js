@@ -19,10 +19,43 @@ export default tseslint.config(
       // The facilities' and doubles' methods are async so that they never
       // throw, only resolve or reject, whether or not they await.
       "@typescript-eslint/require-await": "off",
+      // Leaving a member out of a copy by destructuring is the idiom for it.
+      "@typescript-eslint/no-unused-vars": ["error", { ignoreRestSiblings: true }],
+    },
+  },
+  {
+    // The simulated shell and the tests of the shell's wrappers reject with
+    // the values the shell itself rejects with: strings and plain objects.
+    files: ["test/shellDouble.ts", "src/shell/*.test.ts", "src/bridge/*.test.ts"],
+    rules: {
+      "@typescript-eslint/only-throw-error": "off",
+      "@typescript-eslint/prefer-promise-reject-errors": "off",
+    },
+  },
+  {
+    // Tests read JSON and values handed back from the page, whose shape the
+    // assertions on them check.
+    files: ["**/*.test.ts", "**/*.test.tsx", "e2e/**/*.ts"],
+    rules: {
+      "@typescript-eslint/no-unsafe-assignment": "off",
+      "@typescript-eslint/no-unsafe-member-access": "off",
+      "@typescript-eslint/no-unsafe-return": "off",
+      "@typescript-eslint/no-unsafe-argument": "off",
     },
   },
   {
     files: ["**/*.js", "**/*.mjs"],
     extends: [tseslint.configs.disableTypeChecked],
+    // The plain scripts run in Node.
+    languageOptions: {
+      globals: {
+        process: "readonly",
+        console: "readonly",
+        Buffer: "readonly",
+        URL: "readonly",
+        setTimeout: "readonly",
+        clearTimeout: "readonly",
+      },
+    },
   },
 );

@@ -61,7 +61,7 @@ describe("Eclipse", () => {
     await snapshot(page, "eclipse-held");
     await page.mouse.up();
     await clock.release();
-    const release = (await page.evaluate(() => (window as unknown as { __release: Release }).__release))!;
+    const release = await page.evaluate(() => (window as unknown as { __release: Release }).__release);
     const d = Math.hypot(release.moon.x - release.sun.x, release.moon.y - release.sun.y);
     const light = Math.round(lightLeft(d));
     expect(light).toBeGreaterThan(20);

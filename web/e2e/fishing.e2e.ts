@@ -114,13 +114,20 @@ describe("Go fishing on the demonstration backend", () => {
     expect(names.length).toBeGreaterThanOrEqual(4);
     expect(names.length).toBeLessThanOrEqual(5);
     expect(names).not.toContain("Home");
-    expect(await page.locator(".fishing")).toBeDefined();
+    expect(page.locator(".fishing")).toBeDefined();
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("fishing");
     await shot(page, "pond");
     // Reduced motion: the hook stops at the first secured fish's depth.
     await holdUntilAsked(page);
     const ssid = (await page.locator(".fishing-ssid").textContent())!;
-    expect(await page.locator("[data-ssid]").evaluateAll((all, name) => all.find((g) => g.getAttribute("data-ssid") === name)?.getAttribute("data-secure"), ssid)).toBe("true");
+    expect(
+      await page
+        .locator("[data-ssid]")
+        .evaluateAll(
+          (all, name) => all.find((g) => g.getAttribute("data-ssid") === name)?.getAttribute("data-secure"),
+          ssid,
+        ),
+    ).toBe("true");
     await shot(page, "asking");
     await page.getByRole("button", { name: "Yes" }).click();
     const field = page.getByLabel(`Password for ${ssid}`);

@@ -12,12 +12,18 @@ afterAll(closeHarness);
 const viewport = { width: 800, height: 760 };
 
 const block = (page: Page, name: string) =>
-  page.locator(".forcequit-block", { has: page.locator(".forcequit-name", { hasText: new RegExp(`^${name.replace(/[()]/g, "\\$&")}$`) }) });
+  page.locator(".forcequit-block", {
+    has: page.locator(".forcequit-name", { hasText: new RegExp(`^${name.replace(/[()]/g, "\\$&")}$`) }),
+  });
 
 async function blockLabels(page: Page): Promise<string[]> {
-  return page.locator(".forcequit-block").evaluateAll((blocks) =>
-    blocks.map((b) => `${b.querySelector(".forcequit-name")!.textContent} ${b.querySelector(".forcequit-size")!.textContent}`),
-  );
+  return page
+    .locator(".forcequit-block")
+    .evaluateAll((blocks) =>
+      blocks.map(
+        (b) => `${b.querySelector(".forcequit-name")!.textContent} ${b.querySelector(".forcequit-size")!.textContent}`,
+      ),
+    );
 }
 
 // The physics engine's source, recognisable by its collision event's name.
@@ -50,10 +56,14 @@ describe("Force Quit on the demonstration backend", () => {
     await snapshot(page, "forcequit-reduced");
 
     await block(page, "Chatterbox").click();
-    const sheet = page.getByRole("alertdialog", { name: "Are you sure you want to force quit \u201cChatterbox\u201d?" });
+    const sheet = page.getByRole("alertdialog", {
+      name: "Are you sure you want to force quit \u201cChatterbox\u201d?",
+    });
     await sheet.waitFor();
     expect(await page.locator('.forcequit-block[data-fallen="true"]').count()).toBe(1);
-    expect(await page.getByRole("button", { name: "Try again" }).evaluate((e) => e === document.activeElement)).toBe(true);
+    expect(await page.getByRole("button", { name: "Try again" }).evaluate((e) => e === document.activeElement)).toBe(
+      true,
+    );
     await snapshot(page, "forcequit-sheet");
     await page.getByRole("button", { name: "Try again" }).click();
     await sheet.waitFor({ state: "detached" });
@@ -93,7 +103,8 @@ describe("Force Quit on the demonstration backend", () => {
       await page.mouse.up();
       // The launch is judged on the world's time: a loaded machine's slow
       // frames stretch it on the wall clock.
-      const outcome = async () => ((await sheet.count()) > 0 ? "sheet" : (await note.textContent()) === "missed" ? "missed" : null);
+      const outcome = async () =>
+        (await sheet.count()) > 0 ? "sheet" : (await note.textContent()) === "missed" ? "missed" : null;
       await expect.poll(outcome, { timeout: 20000 }).not.toBeNull();
       if ((await outcome()) === "sheet") break;
       expect(shot, "five launches in a row knocked nothing off").toBeLessThan(5);
@@ -118,9 +129,33 @@ describe("Force Quit on the demonstration backend", () => {
 
 describe("Force Quit inside the simulated shell", () => {
   const apps = [
-    { pid: 7001, name: "Editor", kind: "app", bundleId: "org.example.editor", path: "/Applications/Editor.app", startedAt: 11, bytes: 2 * 2 ** 30 },
-    { pid: 7002, name: "server", kind: "process", bundleId: "", path: "/usr/local/bin/server", startedAt: 1700000000123456, bytes: 2 ** 30 },
-    { pid: 7003, name: "Notes", kind: "app", bundleId: "org.example.notes", path: "/Applications/Notes.app", startedAt: 12, bytes: 300 * 2 ** 20 },
+    {
+      pid: 7001,
+      name: "Editor",
+      kind: "app",
+      bundleId: "org.example.editor",
+      path: "/Applications/Editor.app",
+      startedAt: 11,
+      bytes: 2 * 2 ** 30,
+    },
+    {
+      pid: 7002,
+      name: "server",
+      kind: "process",
+      bundleId: "",
+      path: "/usr/local/bin/server",
+      startedAt: 1700000000123456,
+      bytes: 2 ** 30,
+    },
+    {
+      pid: 7003,
+      name: "Notes",
+      kind: "app",
+      bundleId: "org.example.notes",
+      path: "/Applications/Notes.app",
+      startedAt: 12,
+      bytes: 300 * 2 ** 20,
+    },
   ];
 
   it("asks for a 760 px panel, sends the force quit of the pressed entry, and says it would not go", async () => {
@@ -129,7 +164,11 @@ describe("Force Quit inside the simulated shell", () => {
       list_apps: { result: apps },
       force_quit: { error: { kind: "platform", message: "server refused to quit" } },
     };
-    const opened = await openPage("?game=memory.forcequit", { reducedMotion: "reduce", viewport, shellDouble: { answers } });
+    const opened = await openPage("?game=memory.forcequit", {
+      reducedMotion: "reduce",
+      viewport,
+      shellDouble: { answers },
+    });
     const { page } = opened;
     await openForceQuit(page);
     await expect
@@ -142,7 +181,9 @@ describe("Force Quit inside the simulated shell", () => {
     expect(await page.locator(".game-stage").textContent()).not.toContain("refused");
     expect(await blockLabels(page)).toEqual(["Editor 2.0 GB", "server 1.0 GB", "Notes 300 MB"]);
     const quits = (await opened.shell()).calls.filter((c) => c.cmd === "force_quit");
-    expect(quits.map((c) => c.args)).toEqual([{ pid: 7002, kind: "process", bundleId: "", startedAt: 1700000000123456 }]);
+    expect(quits.map((c) => c.args)).toEqual([
+      { pid: 7002, kind: "process", bundleId: "", startedAt: 1700000000123456 },
+    ]);
     await page.keyboard.press("Escape");
     await row(page, "Memory").waitFor();
     await expect

@@ -31,7 +31,9 @@ export async function aimAtTower(page: Page): Promise<boolean> {
     await page.mouse.move(pull.x, pull.y, { steps: 2 });
     // The height of the path's end when it ends at a block, else null.
     const endY = await page.evaluate(() => {
-      const dots = [...document.querySelectorAll(".forcequit-arc circle")].filter((c) => Number(c.getAttribute("r")) > 0);
+      const dots = [...document.querySelectorAll(".forcequit-arc circle")].filter(
+        (c) => Number(c.getAttribute("r")) > 0,
+      );
       const last = dots.at(-1);
       if (!last) return null;
       const origin = document.querySelector(".forcequit-field")!.getBoundingClientRect();

@@ -11,8 +11,24 @@ import { lightness } from "./png";
 afterAll(closeHarness);
 
 const apps = [
-  { pid: 7001, name: "Editor", kind: "app", bundleId: "org.example.editor", path: "/Applications/Editor.app", startedAt: 11, bytes: 2 * 2 ** 30 },
-  { pid: 7003, name: "Notes", kind: "app", bundleId: "org.example.notes", path: "/Applications/Notes.app", startedAt: 12, bytes: 300 * 2 ** 20 },
+  {
+    pid: 7001,
+    name: "Editor",
+    kind: "app",
+    bundleId: "org.example.editor",
+    path: "/Applications/Editor.app",
+    startedAt: 11,
+    bytes: 2 * 2 ** 30,
+  },
+  {
+    pid: 7003,
+    name: "Notes",
+    kind: "app",
+    bundleId: "org.example.notes",
+    path: "/Applications/Notes.app",
+    startedAt: 12,
+    bytes: 300 * 2 ** 20,
+  },
 ];
 
 // The lightness of the darkest pixel inside a box of the viewport.
@@ -27,8 +43,14 @@ function darkestIn(shot: Screenshot, box: { x: number; y: number; width: number;
 it("shows Force Quit's stage and loading state while its chunk is held back", async () => {
   const release = await holdRequests(/\/ForceQuitGame-[^/]+\.js$/);
   try {
-    const answers = { ...nativeAnswers({ memory: { used: 9 * 2 ** 30, total: 16 * 2 ** 30 } }), list_apps: { result: apps } };
-    const opened = await openPage("?game=memory.forcequit", { viewport: { width: 800, height: 760 }, shellDouble: { answers } });
+    const answers = {
+      ...nativeAnswers({ memory: { used: 9 * 2 ** 30, total: 16 * 2 ** 30 } }),
+      list_apps: { result: apps },
+    };
+    const opened = await openPage("?game=memory.forcequit", {
+      viewport: { width: 800, height: 760 },
+      shellDouble: { answers },
+    });
     const { page } = opened;
     await expect.poll(() => memoryRow(page).locator(".setting-value").textContent()).toBe("9.0 GB");
     await memoryRow(page).click();
@@ -58,12 +80,12 @@ it("shows Force Quit's stage and loading state while its chunk is held back", as
     const stage = (await page.locator(".game-stage").boundingBox())!;
     const paper = lightness(colourAt(shot, stage.x + 8, stage.y + stage.height - 8));
     for (const selector of [".game-loading-head span", ".game-loading-text"]) {
-      const box = (await page.locator(selector).evaluate((e) => {
+      const box = await page.locator(selector).evaluate((e) => {
         const range = document.createRange();
         range.selectNodeContents(e);
         const { x, y, width, height } = range.getBoundingClientRect();
         return { x, y, width, height };
-      }))!;
+      });
       expect(box.width, selector).toBeGreaterThan(20);
       expect(paper - darkestIn(shot, box), selector).toBeGreaterThan(60);
     }

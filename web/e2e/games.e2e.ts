@@ -84,7 +84,12 @@ describe("the first games on the demonstration backend", () => {
     const flash = () =>
       page.evaluate(() => {
         const flash = document.querySelector(".result-flash");
-        return flash && [flash.querySelector(".result-value")!.textContent, flash.querySelector(".result-setting")!.textContent];
+        return (
+          flash && [
+            flash.querySelector(".result-value")!.textContent,
+            flash.querySelector(".result-setting")!.textContent,
+          ]
+        );
       });
     const clickedAt = await pageNow(page);
     await radio.click();
@@ -162,7 +167,11 @@ describe("the first games on the demonstration backend", () => {
     // Three strokes, the button held throughout, so the game cannot lock
     // before the canvas is read: one across the speaker's box, two across its cone.
     const strokes: [number, number][] = [];
-    for (const [x0, y0, x1, y1] of [[22, 50, 34, 50], [44, 30, 58, 30], [58, 70, 44, 70]]) {
+    for (const [x0, y0, x1, y1] of [
+      [22, 50, 34, 50],
+      [44, 30, 58, 30],
+      [58, 70, 44, 70],
+    ]) {
       strokes.push(...line(...(await speakerPoint(page, x0, y0)), ...(await speakerPoint(page, x1, y1)), 8));
     }
     const box = (await page.locator("canvas.fill-canvas").boundingBox())!;
@@ -172,7 +181,12 @@ describe("the first games on the demonstration backend", () => {
     for (const [x, y] of rest) await page.mouse.move(box.x + x, box.y + y, { steps: 3 });
     // The first stroke is 20 px wide: paint 9 px either side of its middle, none 12 px away.
     const [x, middle] = await speakerPoint(page, 28, 50);
-    for (const [offset, alpha] of [[9, 255], [-9, 255], [12, 0], [-12, 0]]) {
+    for (const [offset, alpha] of [
+      [9, 255],
+      [-9, 255],
+      [12, 0],
+      [-12, 0],
+    ]) {
       await expect.poll(() => alphaAt(page, [x, middle + offset])).toBe(alpha);
     }
     // The painted share of the outline, counted at full resolution.
@@ -282,7 +296,9 @@ describe("sounds", () => {
     await row(page, "Volume").click();
     await page.getByRole("radio", { name: "30", exact: true }).click();
     await flashShown(page);
-    const audio = await page.evaluate(() => (window as unknown as { __audio: { contexts: number; started: number } }).__audio);
+    const audio = await page.evaluate(
+      () => (window as unknown as { __audio: { contexts: number; started: number } }).__audio,
+    );
     expect(audio.contexts).toBe(contexts);
     // The detent's tone voice is the only oscillator of Radio buttons.
     expect(audio.started).toBe(enabled ? 1 : 0);
@@ -309,7 +325,12 @@ describe("the first games inside the shell", () => {
     const scroll = await list.evaluate((e) => ({ top: e.scrollTop, end: e.scrollHeight - e.clientHeight }));
     expect(scroll.top).toBe(top === "end" ? scroll.end : top);
     if (top === "end") expect(scroll.end).toBeLessThan(96 * 24);
-    expect(await page.getByRole("radio", { name: String(volume), exact: true }).locator(".radios-mark").getAttribute("data-on")).toBe("true");
+    expect(
+      await page
+        .getByRole("radio", { name: String(volume), exact: true })
+        .locator(".radios-mark")
+        .getAttribute("data-on"),
+    ).toBe("true");
     await opened.close();
   });
 
@@ -370,9 +391,7 @@ describe("the first games inside the shell", () => {
     expect(sent.at(-1)).toBe(35);
     // Escape with no game open hides the panel.
     await page.keyboard.press("Escape");
-    await expect
-      .poll(async () => (await opened.shell()).calls.map((c) => c.cmd))
-      .toContain("hide_panel");
+    await expect.poll(async () => (await opened.shell()).calls.map((c) => c.cmd)).toContain("hide_panel");
     await opened.close();
   });
 
@@ -380,8 +399,7 @@ describe("the first games inside the shell", () => {
     const opened = await openPage("?game=volume.radios", { shellDouble: { answers: nativeAnswers() } });
     const { page } = opened;
     await row(page, "Volume").waitFor();
-    const measure = () =>
-      page.locator(".panel-root").evaluate((e) => Math.ceil(e.getBoundingClientRect().height));
+    const measure = () => page.locator(".panel-root").evaluate((e) => Math.ceil(e.getBoundingClientRect().height));
     const fits = async () =>
       (await opened.shell()).calls
         .filter((c) => c.cmd === "fit_panel")

@@ -10,8 +10,7 @@ import { flashShown } from "./panelPage";
 afterAll(closeHarness);
 
 const volumeRow = (page: Page) => page.getByRole("button", { name: /^Volume,/ });
-const volumeValue = async (page: Page) =>
-  (await volumeRow(page).locator(".setting-value").textContent())!.trim();
+const volumeValue = async (page: Page) => (await volumeRow(page).locator(".setting-value").textContent())!.trim();
 
 async function openPad(page: Page) {
   await volumeRow(page).click();
@@ -22,7 +21,7 @@ async function openPad(page: Page) {
 async function write(page: Page, strokes: Stroke[]) {
   const box = (await page.locator("canvas.handwriting-canvas").boundingBox())!;
   for (const [first, ...rest] of strokes) {
-    await page.mouse.move(box.x + first!.x, box.y + first!.y);
+    await page.mouse.move(box.x + first.x, box.y + first.y);
     await page.mouse.down();
     for (const p of rest) await page.mouse.move(box.x + p.x, box.y + p.y);
     await page.mouse.up();
@@ -50,7 +49,7 @@ describe("Handwriting", () => {
       const canvas = document.querySelector("canvas.handwriting-canvas") as HTMLCanvasElement;
       const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
       let count = 0;
-      for (let i = 3; i < data.length; i += 4) if (data[i]! > 128) count++;
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 128) count++;
       return count;
     });
     expect(inked).toBeGreaterThan(200);

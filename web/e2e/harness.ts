@@ -34,11 +34,11 @@ import { openWebKitSession, startDriver, type DriverServer, type WebKitPage } fr
 export type Engine = "chromium" | "webkit";
 export const engine: Engine = process.env.QP_BROWSER === "webkit" ? "webkit" : "chromium";
 
-export const chromiumPath = process.env.QP_CHROMIUM ?? "/usr/bin/chromium";
+const chromiumPath = process.env.QP_CHROMIUM ?? "/usr/bin/chromium";
 
 // What this machine needs; playwright adds --headless and a fresh
 // --user-data-dir of its own for every launch.
-export const chromiumFlags = [
+const chromiumFlags = [
   "--no-sandbox",
   "--disable-gpu",
   "--disable-quic",
@@ -72,18 +72,18 @@ export interface OpenPageOptions {
 // The page never reaches another host: its fetch() to any other origin is
 // recorded and answered here by path (no entry: a network error), and
 // window.open only records what it was asked to open.
-export interface OutsideAnswer {
+interface OutsideAnswer {
   status: number;
   body?: string;
   // Held until the test calls releaseOutside() in the page.
   hold?: boolean;
 }
 
-export interface OutsideConfig {
+interface OutsideConfig {
   answers?: Record<string, OutsideAnswer>;
 }
 
-export interface OutsideRequest {
+interface OutsideRequest {
   url: string;
   method: string;
   contentType: string | null;
@@ -139,7 +139,7 @@ export function colourAt(shot: Screenshot, x: number, y: number): Rgba {
   return pixelAt(shot, x * shot.scale, y * shot.scale);
 }
 
-export type ShellRecord = Pick<SimulatedShell, "calls" | "emitted" | "files" | "values" | "state">;
+type ShellRecord = Pick<SimulatedShell, "calls" | "emitted" | "files" | "values" | "state">;
 
 export interface OpenedPage {
   page: Page;
@@ -201,11 +201,6 @@ export async function closeHarness(): Promise<void> {
 // chunk of the build, say) until the returned function is called.
 export async function holdRequests(path: RegExp): Promise<() => void> {
   return (await startedServer()).hold(path);
-}
-
-export function pageOrigin(): string {
-  if (!server) throw new Error("the harness has not started yet");
-  return server.origin;
 }
 
 function shellInstallScript(config: ShellConfig): string {
@@ -355,11 +350,7 @@ async function openInChromium(query: string, options: OpenPageOptions): Promise<
 
 // The computed value of a custom property or style on the first match.
 export async function computedStyle(page: Page, selector: string, property: string): Promise<string> {
-  return page.$eval(
-    selector,
-    (element, name) => getComputedStyle(element).getPropertyValue(name).trim(),
-    property,
-  );
+  return page.$eval(selector, (element, name) => getComputedStyle(element).getPropertyValue(name).trim(), property);
 }
 
 // Saves a screenshot of the page as <name>.png (<name>-webkit.png in the
@@ -397,8 +388,7 @@ export async function pageTimePasses(page: Page, ms: number): Promise<void> {
     (wait) =>
       new Promise<void>((done) => {
         const start = performance.now();
-        const frame = (time: number) =>
-          time - start >= wait ? setTimeout(done, 0) : requestAnimationFrame(frame);
+        const frame = (time: number) => (time - start >= wait ? setTimeout(done, 0) : requestAnimationFrame(frame));
         requestAnimationFrame(frame);
       }),
     ms,

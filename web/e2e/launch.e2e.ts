@@ -15,7 +15,12 @@ describe("Launch", () => {
   // tried in Chromium only.
   const pulls = [
     [70, "", "launch-thrown"],
-    ...(engine === "chromium" ? [[100, "", "launch-thrown-far"], [150, "too keen", "launch-too-keen"]] : []),
+    ...(engine === "chromium"
+      ? [
+          [100, "", "launch-thrown-far"],
+          [150, "too keen", "launch-too-keen"],
+        ]
+      : []),
   ] as [number, string, string][];
 
   it.each(pulls)("a pull of %s px (note %j) commits where the ball comes to rest", async (pull, note, shot) => {
@@ -31,7 +36,7 @@ describe("Launch", () => {
     await expect.poll(async () => (await readout(page)) > 0 || note !== "").toBe(true);
     await snapshot(page, shot);
     const { value } = await flashShown(page);
-    const restX = ballX((await lastShown(page)).ball!);
+    const restX = ballX((await lastShown(page)).ball);
     const expected = Math.floor(((restX - 10) / (field.width - 34)) * 100 + 0.5);
     expect(value).toBe(`${expected}%`);
     if (note) expect(expected).toBeLessThan(10);

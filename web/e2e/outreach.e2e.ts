@@ -102,7 +102,8 @@ describe("the settings window", () => {
     const opened = await openPage("?window=settings", {
       outside: { answers },
       localStorage: {
-        settings: '{"state":{"soundsEnabled":true,"randomizeGames":false,"gameWeights":{"volume.radios":0},"launchAtLogin":true,"shareStats":true},"version":0}',
+        settings:
+          '{"state":{"soundsEnabled":true,"randomizeGames":false,"gameWeights":{"volume.radios":0},"launchAtLogin":true,"shareStats":true},"version":0}',
       },
     });
     const { page } = opened;
@@ -128,18 +129,21 @@ describe("the settings window's styles", () => {
   it.each([
     ["no-preference", "0.12s, 0.12s"],
     ["reduce", "0s"],
-  ] as const)("with %s motion the tiles change in %s; the strip stays on top and locked switches fade", async (motion, tiles) => {
-    const opened = await openPage("?window=settings", { outside: { answers }, reducedMotion: motion });
-    const { page } = opened;
-    await page.locator(".promo-tile").first().waitFor();
-    expect(await computedStyle(page, ".promo-tile", "transition-duration")).toBe(tiles);
-    expect(await computedStyle(page, ".settings-drag", "position")).toBe("sticky");
-    expect(await computedStyle(page, ".settings-drag", "height")).toBe("38px");
-    await page.getByRole("button", { name: "Games" }).click();
-    await page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
-    expect(await computedStyle(page, '.settings-row-button[data-locked="true"] .switch', "opacity")).toBe("0.4");
-    await opened.close();
-  });
+  ] as const)(
+    "with %s motion the tiles change in %s; the strip stays on top and locked switches fade",
+    async (motion, tiles) => {
+      const opened = await openPage("?window=settings", { outside: { answers }, reducedMotion: motion });
+      const { page } = opened;
+      await page.locator(".promo-tile").first().waitFor();
+      expect(await computedStyle(page, ".promo-tile", "transition-duration")).toBe(tiles);
+      expect(await computedStyle(page, ".settings-drag", "position")).toBe("sticky");
+      expect(await computedStyle(page, ".settings-drag", "height")).toBe("38px");
+      await page.getByRole("button", { name: "Games" }).click();
+      await page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
+      expect(await computedStyle(page, '.settings-row-button[data-locked="true"] .switch', "opacity")).toBe("0.4");
+      await opened.close();
+    },
+  );
 });
 
 describe(`the settings window as drawn in ${engine}`, () => {
@@ -150,64 +154,76 @@ describe(`the settings window as drawn in ${engine}`, () => {
 
   // Two rendered frames after the last change, so the screenshot shows it.
   const framesDrawn = (opened: OpenedPage) =>
-    opened.page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+    opened.page.evaluate(
+      () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))),
+    );
 
   async function settingsWithGames(scheme: "light" | "dark"): Promise<OpenedPage> {
     // Reduced motion: the hover backgrounds change at once.
-    const opened = await openPage("?window=settings", { outside: { answers }, colorScheme: scheme, reducedMotion: "reduce" });
+    const opened = await openPage("?window=settings", {
+      outside: { answers },
+      colorScheme: scheme,
+      reducedMotion: "reduce",
+    });
     await opened.page.getByRole("button", { name: "Games" }).click();
     await opened.page.locator('.settings-row-button[data-locked="true"]').first().waitFor();
     return opened;
   }
 
-  it.each(schemes)("%s: scrolled, the drag strip stays on top in paper and covers what slides under it", async (scheme, tone) => {
-    const opened = await settingsWithGames(scheme);
-    const { page } = opened;
-    const scrolled = await page.locator(".settings").evaluate((view) => {
-      view.scrollTop = 30;
-      return view.scrollTop;
-    });
-    expect(scrolled).toBe(30);
-    await framesDrawn(opened);
-    const strip = (await page.locator(".settings-drag").boundingBox())!;
-    const title = (await page.locator(".settings-title").boundingBox())!;
-    expect(strip.y).toBe(0);
-    // The title now lies under the strip.
-    expect(title.y).toBeLessThan(strip.y + strip.height);
-    expect(title.y + title.height).toBeGreaterThan(strip.y);
-    const shot = await opened.pixels();
-    let inked = 0;
-    // Clear of the right edge, where WebKitGTK draws its scroll indicator
-    // over the page.
-    for (let y = Math.ceil(strip.y); y < strip.y + strip.height; y++) {
-      for (let x = Math.ceil(strip.x); x < strip.x + strip.width - 16; x++) {
-        if (Math.abs(lightness(colourAt(shot, x, y)) - tone.paper) > 8) inked++;
-      }
-    }
-    expect(inked, "pixels of the strip that are not paper").toBe(0);
-    await opened.close();
-  });
-
-  it.each(schemes)("%s: a hovered game switch takes the hover background, a locked one does not", async (scheme, tone) => {
-    const opened = await settingsWithGames(scheme);
-    const { page } = opened;
-    // Left of the label, inside the row's own padding.
-    const hoveredAt = async (selector: string): Promise<number> => {
-      const switchRow = page.locator(selector).first();
-      await switchRow.scrollIntoViewIfNeeded();
-      const at = (await switchRow.boundingBox())!;
-      await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2);
-      await page.locator(`${selector}:hover`).waitFor();
+  it.each(schemes)(
+    "%s: scrolled, the drag strip stays on top in paper and covers what slides under it",
+    async (scheme, tone) => {
+      const opened = await settingsWithGames(scheme);
+      const { page } = opened;
+      const scrolled = await page.locator(".settings").evaluate((view) => {
+        view.scrollTop = 30;
+        return view.scrollTop;
+      });
+      expect(scrolled).toBe(30);
       await framesDrawn(opened);
-      const again = (await switchRow.boundingBox())!;
-      return lightness(colourAt(await opened.pixels(), again.x + 3, again.y + again.height / 2));
-    };
-    const open = await hoveredAt('.game-weights .settings-row-button:not([data-locked="true"])');
-    const locked = await hoveredAt('.game-weights .settings-row-button[data-locked="true"]');
-    expect(Math.abs(open - tone.hover), `hovered open switch ${open}`).toBeLessThan(4);
-    expect(Math.abs(locked - tone.paper), `hovered locked switch ${locked}`).toBeLessThan(4);
-    await opened.close();
-  });
+      const strip = (await page.locator(".settings-drag").boundingBox())!;
+      const title = (await page.locator(".settings-title").boundingBox())!;
+      expect(strip.y).toBe(0);
+      // The title now lies under the strip.
+      expect(title.y).toBeLessThan(strip.y + strip.height);
+      expect(title.y + title.height).toBeGreaterThan(strip.y);
+      const shot = await opened.pixels();
+      let inked = 0;
+      // Clear of the right edge, where WebKitGTK draws its scroll indicator
+      // over the page.
+      for (let y = Math.ceil(strip.y); y < strip.y + strip.height; y++) {
+        for (let x = Math.ceil(strip.x); x < strip.x + strip.width - 16; x++) {
+          if (Math.abs(lightness(colourAt(shot, x, y)) - tone.paper) > 8) inked++;
+        }
+      }
+      expect(inked, "pixels of the strip that are not paper").toBe(0);
+      await opened.close();
+    },
+  );
+
+  it.each(schemes)(
+    "%s: a hovered game switch takes the hover background, a locked one does not",
+    async (scheme, tone) => {
+      const opened = await settingsWithGames(scheme);
+      const { page } = opened;
+      // Left of the label, inside the row's own padding.
+      const hoveredAt = async (selector: string): Promise<number> => {
+        const switchRow = page.locator(selector).first();
+        await switchRow.scrollIntoViewIfNeeded();
+        const at = (await switchRow.boundingBox())!;
+        await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2);
+        await page.locator(`${selector}:hover`).waitFor();
+        await framesDrawn(opened);
+        const again = (await switchRow.boundingBox())!;
+        return lightness(colourAt(await opened.pixels(), again.x + 3, again.y + again.height / 2));
+      };
+      const open = await hoveredAt('.game-weights .settings-row-button:not([data-locked="true"])');
+      const locked = await hoveredAt('.game-weights .settings-row-button[data-locked="true"]');
+      expect(Math.abs(open - tone.hover), `hovered open switch ${open}`).toBeLessThan(4);
+      expect(Math.abs(locked - tone.paper), `hovered locked switch ${locked}`).toBeLessThan(4);
+      await opened.close();
+    },
+  );
 });
 
 describe("the welcome window", () => {
@@ -217,7 +233,12 @@ describe("the welcome window", () => {
     });
     const { page } = opened;
     await page.locator(".welcome-popover").waitFor();
-    expect(await page.locator(".welcome-row-label").allTextContents()).toEqual(["Volume", "Mute", "Brightness", "Wi-Fi"]);
+    expect(await page.locator(".welcome-row-label").allTextContents()).toEqual([
+      "Volume",
+      "Mute",
+      "Brightness",
+      "Wi-Fi",
+    ]);
     expect(await page.locator(".welcome-row-value").allTextContents()).toEqual(["6", "off", "89", "on"]);
     // The popover hangs centred under the live slot.
     const slot = (await page.locator(".welcome-slot-live").boundingBox())!;
@@ -338,7 +359,10 @@ describe(`the welcome window at its size in ${engine}`, () => {
     expect(layout.viewHeight, "the welcome view's content height").toBeLessThanOrEqual(welcomeWindow.height);
     expect(layout.documentHeight).toBeLessThanOrEqual(welcomeWindow.height);
     expect(layout.tiles).toHaveLength(4);
-    const boxes = [...layout.tiles.map((tile, i) => [`tile ${i + 1}`, tile] as const), ["support link", layout.tip] as const];
+    const boxes = [
+      ...layout.tiles.map((tile, i) => [`tile ${i + 1}`, tile] as const),
+      ["support link", layout.tip] as const,
+    ];
     for (const [name, box] of boxes) {
       expect(box.x, `${name} left`).toBeGreaterThanOrEqual(0);
       expect(box.y, `${name} top`).toBeGreaterThanOrEqual(0);
@@ -404,14 +428,20 @@ describe("the promotion card", () => {
     await snapshot(page, "panel-promo");
     await page.locator(".promo-tile", { hasText: "Linewaiter" }).click();
     const click = await untilEvent(opened, "promo_click");
-    expect(click.properties).toMatchObject({ destination_product: "line_waiter", position: chromeFamily ? 4 : 3, platform_match: true });
+    expect(click.properties).toMatchObject({
+      destination_product: "line_waiter",
+      position: chromeFamily ? 4 : 3,
+      platform_match: true,
+    });
     const [open] = (await opened.outside()).opened;
     expect(new URL(open.url).searchParams.get("source_surface")).toBe("app_result_flash");
     await page.getByRole("button", { name: "Not now" }).click();
     const dismissed = await untilEvent(opened, "promo_dismissed");
     expect(dismissed.properties).toMatchObject({ surface: "app_result_flash", clicked_before_dismiss: true });
     await page.locator(".settings-list").waitFor();
-    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("progress")))!).state.promoShown).toHaveProperty("5");
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem("progress")))!).state.promoShown).toHaveProperty(
+      "5",
+    );
     await opened.close();
   });
 

@@ -49,18 +49,15 @@ describe("view choice", () => {
     ["?window=settings", ".settings"],
     ["?window=welcome", ".welcome"],
     ["?window=welcome&window=panel", ".welcome"],
-  ])(
-    "%s does not show the panel",
-    async (query, view) => {
-      const opened = await openPage(query);
-      // The view it shows instead has drawn, and a frame after it.
-      await opened.page.locator(`#root ${view}`).waitFor();
-      await framesPass(opened.page, 2);
-      expect(await opened.page.locator(".panel-root").count()).toBe(0);
-      expect(opened.pageErrors).toEqual([]);
-      await opened.close();
-    },
-  );
+  ])("%s does not show the panel", async (query, view) => {
+    const opened = await openPage(query);
+    // The view it shows instead has drawn, and a frame after it.
+    await opened.page.locator(`#root ${view}`).waitFor();
+    await framesPass(opened.page, 2);
+    expect(await opened.page.locator(".panel-root").count()).toBe(0);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
 });
 
 // Notes, when the page first puts anything into #root, whether the shell

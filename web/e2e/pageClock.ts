@@ -81,14 +81,15 @@ function takeOverFrames([frameStep, holdTimeouts]: [number, boolean]): Promise<v
         }
       };
       if (holdTimeouts) {
-        w.setTimeout = ((handler: TimerHandler, delay = 0, ...args: unknown[]) => {
-          const fire = () => (typeof handler === "function" ? handler(...args) : undefined);
+        w.setTimeout = (handler: TimerHandler, delay = 0, ...args: unknown[]) => {
+          const fire = () =>
+            typeof handler === "function" ? (handler as (...a: unknown[]) => unknown)(...args) : undefined;
           const ms = Math.max(0, Number(delay) || 0);
           if (!held || ms === 0) return realSetTimeout(fire, ms);
           const id = nextId++;
           timers.set(id, { due: now + ms, fire });
           return id;
-        }) as unknown as Window["setTimeout"];
+        };
         w.clearTimeout = (id?: number) => {
           if (id !== undefined && timers.delete(id)) return;
           realClearTimeout(id === undefined ? id : (timersHandedOn.get(id) ?? id));
@@ -119,7 +120,11 @@ function takeOverFrames([frameStep, holdTimeouts]: [number, boolean]): Promise<v
           if (!held) return;
           held = false;
           offset = now - realNow();
-          for (const [id, callback] of queued) handedOn.set(id, realRequest((time) => callback(time + offset)));
+          for (const [id, callback] of queued)
+            handedOn.set(
+              id,
+              realRequest((time) => callback(time + offset)),
+            );
           queued.clear();
           for (const [id, timer] of timers) timersHandedOn.set(id, realSetTimeout(timer.fire, timer.due - now));
           timers.clear();
@@ -181,12 +186,12 @@ function pauseTimeoutsWhenShown(selector: string): void {
     entry.due = realNow() + entry.left;
     entry.timer = realSet(entry.fire, entry.left);
   };
-  w.setTimeout = ((handler: TimerHandler, delay = 0, ...args: unknown[]) => {
+  w.setTimeout = (handler: TimerHandler, delay = 0, ...args: unknown[]) => {
     const id = nextId++;
     const entry: Pending = {
       fire: () => {
         pending.delete(id);
-        if (typeof handler === "function") handler(...args);
+        if (typeof handler === "function") (handler as (...a: unknown[]) => unknown)(...args);
       },
       left: Math.max(0, Number(delay) || 0),
       due: 0,
@@ -194,7 +199,7 @@ function pauseTimeoutsWhenShown(selector: string): void {
     pending.set(id, entry);
     if (!paused) arm(entry);
     return id;
-  }) as unknown as Window["setTimeout"];
+  };
   w.clearTimeout = (id?: number) => {
     const entry = id === undefined ? undefined : pending.get(id);
     if (!entry) return realClear(id);
@@ -225,6 +230,8 @@ export async function pauseTimeoutsOnSight(page: Page, selector: string): Promis
   await page.evaluate(pauseTimeoutsWhenShown, selector);
   return {
     resume: () =>
-      page.evaluate(() => (window as unknown as { __quibblepadTimeouts: { resume(): void } }).__quibblepadTimeouts.resume()),
+      page.evaluate(() =>
+        (window as unknown as { __quibblepadTimeouts: { resume(): void } }).__quibblepadTimeouts.resume(),
+      ),
   };
 }

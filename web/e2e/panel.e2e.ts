@@ -16,9 +16,7 @@ async function rowValues(opened: OpenedPage): Promise<Record<string, string>> {
 }
 
 async function simulatedMarks(opened: OpenedPage): Promise<string[]> {
-  return opened.page
-    .locator('.setting-row:has(.setting-value[data-simulated="true"]) .setting-name')
-    .allTextContents();
+  return opened.page.locator('.setting-row:has(.setting-value[data-simulated="true"]) .setting-name').allTextContents();
 }
 
 describe("in a plain browser", () => {
@@ -58,9 +56,7 @@ describe("in a plain browser", () => {
     expect(await page.evaluate(() => localStorage.getItem("progress"))).toBe(
       '{"state":{"completed":1,"promoShown":{}},"version":0}',
     );
-    await page.waitForFunction(
-      () => JSON.parse(localStorage.getItem("quibblepad.demo-state") ?? "{}").volume === 42,
-    );
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem("quibblepad.demo-state") ?? "{}").volume === 42);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem("quibblepad.demo-state")))!)).toEqual({
       volume: 42,
       muted: false,
@@ -97,7 +93,9 @@ describe("inside the shell", () => {
       Memory: "3.0 GB",
     });
     expect(await simulatedMarks(opened)).toEqual([]);
-    const commands = (await opened.shell()).calls.map((c) => c.cmd).filter((c) => c === "capabilities" || c.startsWith("get_") || c.startsWith("set_"));
+    const commands = (await opened.shell()).calls
+      .map((c) => c.cmd)
+      .filter((c) => c === "capabilities" || c.startsWith("get_") || c.startsWith("set_"));
     expect(commands.filter((c) => c === "capabilities")).toHaveLength(1);
     expect([...new Set(commands)].sort()).toEqual(
       ["capabilities", "get_brightness", "get_memory", "get_muted", "get_network", "get_volume", "get_wifi"].sort(),

@@ -3,8 +3,7 @@
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
 
-export const row = (page: Page, label: string) =>
-  page.getByRole("button", { name: new RegExp(`^${label},`) });
+export const row = (page: Page, label: string) => page.getByRole("button", { name: new RegExp(`^${label},`) });
 
 export async function rowValue(page: Page, label: string): Promise<string> {
   return (await row(page, label).locator(".setting-value").textContent())!.trim();

@@ -29,7 +29,7 @@ export function decodePng(png: Uint8Array): Pixels {
   let height = 0;
   let channels = 0;
   const compressed: Buffer[] = [];
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.toString("latin1", at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
@@ -95,10 +95,15 @@ export function lightness([r, g, b]: Rgba): number {
 // The pixels inside `box` (device pixels) as an 8-bit greyscale PNG, each
 // pixel's lightness rounded: the pages are drawn in greys, and one channel
 // keeps the files small. Each row takes the filter that leaves it smallest.
-export function encodeGreyPng(pixels: Pixels, box = { x: 0, y: 0, width: pixels.width, height: pixels.height }): Buffer {
+export function encodeGreyPng(
+  pixels: Pixels,
+  box = { x: 0, y: 0, width: pixels.width, height: pixels.height },
+): Buffer {
   const { x: left, y: top, width, height } = box;
   if (left < 0 || top < 0 || left + width > pixels.width || top + height > pixels.height || width < 1 || height < 1) {
-    throw new Error(`box ${width} x ${height} at (${left}, ${top}) is outside the ${pixels.width} x ${pixels.height} picture`);
+    throw new Error(
+      `box ${width} x ${height} at (${left}, ${top}) is outside the ${pixels.width} x ${pixels.height} picture`,
+    );
   }
   const grey = new Uint8Array(width * height);
   for (let y = 0; y < height; y++) {

@@ -57,27 +57,30 @@ async function shotLightness(opened: OpenedPage, points: [number, number][]): Pr
 }
 
 describe(`Radio buttons as drawn in ${engine}`, () => {
-  it.each(schemes)("%s: the chosen value has a filled dot inside a paper gap, the others none", async (scheme, tone) => {
-    // Reduced motion: the marks' colour transitions end at once.
-    const opened = await openPage("?game=volume.radios", { colorScheme: scheme, reducedMotion: "reduce" });
-    const { page } = opened;
-    await row(page, "Volume").click();
-    const marked = page.getByRole("radio", { name: "72", exact: true }).locator(".radios-mark");
-    const unmarked = page.getByRole("radio", { name: "71", exact: true }).locator(".radios-mark");
-    await page.locator('.radios-mark[data-on="true"]').waitFor();
-    expect(await marked.getAttribute("data-on")).toBe("true");
-    const on = await box(marked);
-    const off = await box(unmarked);
-    const middle = (b: typeof on): [number, number] => [b.x + b.width / 2, b.y + b.height / 2];
-    // 1.5 px border, then a 2 px gap of paper between the border and the dot.
-    const gap: [number, number] = [on.x + 2.5, on.y + on.height / 2];
-    const [dot, empty, paperGap] = await shotLightness(opened, [middle(on), middle(off), gap]);
-    expect(Math.abs(dot - empty), `dot ${dot}, empty ring ${empty}`).toBeGreaterThan(160);
-    expect(Math.abs(dot - tone.ink)).toBeLessThan(64);
-    expect(Math.abs(empty - tone.paper)).toBeLessThan(64);
-    expect(Math.abs(paperGap - tone.paper), `gap ${paperGap}`).toBeLessThan(96);
-    await opened.close();
-  });
+  it.each(schemes)(
+    "%s: the chosen value has a filled dot inside a paper gap, the others none",
+    async (scheme, tone) => {
+      // Reduced motion: the marks' colour transitions end at once.
+      const opened = await openPage("?game=volume.radios", { colorScheme: scheme, reducedMotion: "reduce" });
+      const { page } = opened;
+      await row(page, "Volume").click();
+      const marked = page.getByRole("radio", { name: "72", exact: true }).locator(".radios-mark");
+      const unmarked = page.getByRole("radio", { name: "71", exact: true }).locator(".radios-mark");
+      await page.locator('.radios-mark[data-on="true"]').waitFor();
+      expect(await marked.getAttribute("data-on")).toBe("true");
+      const on = await box(marked);
+      const off = await box(unmarked);
+      const middle = (b: typeof on): [number, number] => [b.x + b.width / 2, b.y + b.height / 2];
+      // 1.5 px border, then a 2 px gap of paper between the border and the dot.
+      const gap: [number, number] = [on.x + 2.5, on.y + on.height / 2];
+      const [dot, empty, paperGap] = await shotLightness(opened, [middle(on), middle(off), gap]);
+      expect(Math.abs(dot - empty), `dot ${dot}, empty ring ${empty}`).toBeGreaterThan(160);
+      expect(Math.abs(dot - tone.ink)).toBeLessThan(64);
+      expect(Math.abs(empty - tone.paper)).toBeLessThan(64);
+      expect(Math.abs(paperGap - tone.paper), `gap ${paperGap}`).toBeLessThan(96);
+      await opened.close();
+    },
+  );
 });
 
 describe(`the panel as drawn in ${engine}`, () => {
@@ -106,7 +109,11 @@ describe(`the panel as drawn in ${engine}`, () => {
     const rows: number[] = [];
     const left = Math.floor(around.x * shot.scale);
     const right = Math.ceil((around.x + around.width) * shot.scale);
-    for (let y = Math.floor((around.y - 8) * shot.scale); y < Math.ceil((around.y + around.height + 8) * shot.scale); y++) {
+    for (
+      let y = Math.floor((around.y - 8) * shot.scale);
+      y < Math.ceil((around.y + around.height + 8) * shot.scale);
+      y++
+    ) {
       let ink = 0;
       for (let x = left; x < right; x++) if (Math.abs(lightness(pixelAt(shot, x, y)) - paper) > 24) ink++;
       rows.push(ink);
@@ -114,24 +121,30 @@ describe(`the panel as drawn in ${engine}`, () => {
     return rows;
   }
 
-  it.each(schemes)("%s: a network name with an underscore and descenders shows whole in its row", async (scheme, tone) => {
-    const opened = await openPage("", {
-      colorScheme: scheme,
-      reducedMotion: "reduce",
-      localStorage: { "quibblepad.demo-state": JSON.stringify({ network: "Hotel_Lobby gjpy" }) },
-    });
-    const { page } = opened;
-    await page.locator(".setting-row", { hasText: "Hotel_Lobby gjpy" }).waitFor();
-    const value = row(page, "Network").locator(".setting-value");
-    const shown = await box(value);
-    const clipped = await inkRows(opened, shown, tone.paper);
-    // The same line with nothing cut off at its box.
-    await value.evaluate((element) => void ((element as HTMLElement).style.overflow = "visible"));
-    const whole = await inkRows(opened, shown, tone.paper);
-    expect(whole.reduce((a, b) => a + b), "the name was drawn").toBeGreaterThan(50);
-    expect(clipped, `ink per row as shown, then unclipped, around a ${shown.height} px box`).toEqual(whole);
-    await opened.close();
-  });
+  it.each(schemes)(
+    "%s: a network name with an underscore and descenders shows whole in its row",
+    async (scheme, tone) => {
+      const opened = await openPage("", {
+        colorScheme: scheme,
+        reducedMotion: "reduce",
+        localStorage: { "quibblepad.demo-state": JSON.stringify({ network: "Hotel_Lobby gjpy" }) },
+      });
+      const { page } = opened;
+      await page.locator(".setting-row", { hasText: "Hotel_Lobby gjpy" }).waitFor();
+      const value = row(page, "Network").locator(".setting-value");
+      const shown = await box(value);
+      const clipped = await inkRows(opened, shown, tone.paper);
+      // The same line with nothing cut off at its box.
+      await value.evaluate((element) => void ((element as HTMLElement).style.overflow = "visible"));
+      const whole = await inkRows(opened, shown, tone.paper);
+      expect(
+        whole.reduce((a, b) => a + b),
+        "the name was drawn",
+      ).toBeGreaterThan(50);
+      expect(clipped, `ink per row as shown, then unclipped, around a ${shown.height} px box`).toEqual(whole);
+      await opened.close();
+    },
+  );
 
   it("cuts a long network name at 190 px with an ellipsis, on one line as high as a short one", async () => {
     const long = "Neighbours_5G_Extended_Guest_Network";

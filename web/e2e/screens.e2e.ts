@@ -32,7 +32,14 @@ const settings = JSON.stringify({
   state: { soundsEnabled: false, randomizeGames: false, gameWeights: {}, launchAtLogin: false, shareStats: false },
   version: 0,
 });
-const machine = JSON.stringify({ volume: 50, muted: false, brightness: 61, wifi: true, network: "Home", saved: ["Home"] });
+const machine = JSON.stringify({
+  volume: 50,
+  muted: false,
+  brightness: 61,
+  wifi: true,
+  network: "Home",
+  saved: ["Home"],
+});
 // Nothing shows a caret that blinks on the engine's own clock.
 const stillCaret = "* { caret-color: transparent !important; }";
 
@@ -83,7 +90,9 @@ async function openGame(game: GameDefinition, seed: number) {
 
 async function closeGame() {
   await page.keyboard.press("Escape");
-  await runUntil(() => document.querySelector(".game-stage") === null && document.querySelector(".setting-row") !== null);
+  await runUntil(
+    () => document.querySelector(".game-stage") === null && document.querySelector(".setting-row") !== null,
+  );
   await animationsEnded();
 }
 
@@ -165,7 +174,7 @@ describe(`every game as drawn in ${engine}`, () => {
     );
     // The first refresh has brought the machine's values.
     await page.waitForFunction(() =>
-      [...document.querySelectorAll(".setting-value")].some((value) => value.textContent!.trim() === "Home"),
+      [...document.querySelectorAll(".setting-value")].some((value) => value.textContent.trim() === "Home"),
     );
     clock = await holdFrames(page, { timeouts: true });
   });
@@ -204,12 +213,14 @@ describe(`every game as drawn in ${engine}`, () => {
     it("waits for the answer in the middle of the stage, the button apart from the text", async () => {
       await shoutIn("pending", () => document.querySelector(".shout .pill-button")?.textContent === "waiting…");
       try {
-        const [root, copy, button] = (await boxes(messageParts))!;
+        const [root, copy, button] = await boxes(messageParts);
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         // Centred: as much room above the text as below the button.
         expect(Math.abs(copy!.top - button!.bottom)).toBeLessThanOrEqual(1);
         const [copyBox, buttonBox] = await page.evaluate(() =>
-          [".shout-copy", ".shout .pill-button"].map((s) => document.querySelector(s)!.getBoundingClientRect().toJSON()),
+          [".shout-copy", ".shout .pill-button"].map((s) =>
+            document.querySelector(s)!.getBoundingClientRect().toJSON(),
+          ),
         );
         expect(buttonBox.top - copyBox.bottom, "the gap between the text and the button").toBeCloseTo(16, 0);
         await expectPicture("volume.shout-asking");
@@ -228,7 +239,7 @@ describe(`every game as drawn in ${engine}`, () => {
       );
       try {
         expect(await page.locator(".shout-copy").textContent()).toContain(text);
-        const [root, copy] = (await boxes(messageParts.slice(0, 2)))!;
+        const [root, copy] = await boxes(messageParts.slice(0, 2));
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         expect(Math.abs(copy!.top - copy!.bottom)).toBeLessThanOrEqual(1);
         expect(Math.abs(copy!.left - copy!.right)).toBeLessThanOrEqual(1);
@@ -241,7 +252,7 @@ describe(`every game as drawn in ${engine}`, () => {
     it("listens with its meter in the middle of the stage", async () => {
       await shoutIn("silent", () => document.querySelector(".shout-meter") !== null);
       try {
-        const [root] = (await boxes([".shout"]))!;
+        const [root] = await boxes([".shout"]);
         expect(root, "the screen fills the stage").toEqual({ top: 0, left: 0, bottom: 0, right: 0 });
         await expectPicture("volume.shout-listening");
       } finally {
@@ -281,7 +292,7 @@ describe(`every game as drawn in ${engine}`, () => {
         await page.mouse.move(2, 2);
         await runToPhase("password");
         await page.keyboard.type("short");
-        await runUntil(() => (document.querySelector(".fishing-input") as HTMLInputElement | null)?.value === "short");
+        await runUntil(() => document.querySelector<HTMLInputElement>(".fishing-input")?.value === "short");
         await clock.run(drawnAfterMs);
         await expectPicture("network.fishing-password");
 
@@ -317,7 +328,8 @@ describe(`every game as drawn in ${engine}`, () => {
         () =>
           document.querySelector(".result-flash") === null &&
           [...document.querySelectorAll(".setting-row")].some(
-            (row) => row.textContent!.startsWith("Wi-Fi") && row.querySelector(".setting-value")!.textContent!.trim() === "off",
+            (row) =>
+              row.textContent.startsWith("Wi-Fi") && row.querySelector(".setting-value")!.textContent.trim() === "off",
           ),
       );
       await animationsEnded();

@@ -17,16 +17,16 @@ import { join, resolve } from "node:path";
 import { engine, type OpenedPage } from "./harness";
 import { encodeGreyPng, lightness, pixelAt } from "./png";
 
-export const updatingScreenshots = process.env.QP_UPDATE_SCREENSHOTS === "1";
+const updatingScreenshots = process.env.QP_UPDATE_SCREENSHOTS === "1";
 
-export const referenceFolder = resolve(import.meta.dirname, "screens", engine);
+const referenceFolder = resolve(import.meta.dirname, "screens", engine);
 
 // Colours closer than this share of the range count as the same.
 const fuzzPercent = 2;
 // Smoothed edges differ by less than this share of the range.
 const edgeFuzzPercent = 12;
 // The share of a picture's pixels whose smoothing may differ.
-export const smoothedShare = 0.01;
+const smoothedShare = 0.01;
 
 let failedFolder: string | undefined;
 
@@ -36,7 +36,9 @@ function pixelsApart(a: string, b: string, fuzz: number): number | string {
     timeout: 20_000,
   });
   const count = Number.parseFloat(result.stderr.split(/\s/)[0] ?? "");
-  return Number.isFinite(count) && result.status !== 2 ? count : `compare failed: ${result.stderr.trim() || result.error}`;
+  return Number.isFinite(count) && result.status !== 2
+    ? count
+    : `compare failed: ${result.stderr.trim() || result.error}`;
 }
 
 export interface PictureCheck {
@@ -64,7 +66,8 @@ export async function checkPicture(opened: OpenedPage, selector: string, name: s
   };
   let darkest = 255;
   for (let y = device.y; y < device.y + device.height; y++) {
-    for (let x = device.x; x < device.x + device.width; x++) darkest = Math.min(darkest, lightness(pixelAt(shot, x, y)));
+    for (let x = device.x; x < device.x + device.width; x++)
+      darkest = Math.min(darkest, lightness(pixelAt(shot, x, y)));
   }
   const allowedDiffering = Math.floor(device.width * device.height * smoothedShare);
   const png = encodeGreyPng(shot, device);

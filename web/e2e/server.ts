@@ -17,7 +17,7 @@ const mediaTypes: Record<string, string> = {
   ".txt": "text/plain; charset=utf-8",
 };
 
-export const distDir = resolve(import.meta.dirname, "..", "dist");
+const distDir = resolve(import.meta.dirname, "..", "dist");
 
 export interface PageServer {
   origin: string;

@@ -45,8 +45,8 @@ describe("Answer sheet", () => {
       const g = canvas.getContext("2d")!;
       return at.map(([x, y]) => {
         const [red] = g.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data;
-        if (red! < 100) return "dark";
-        if (red! < 215) return "light";
+        if (red < 100) return "dark";
+        if (red < 215) return "light";
         return "empty";
       });
     }, points);
@@ -90,7 +90,7 @@ describe("Answer sheet", () => {
     expect(dark).toBeGreaterThan(15);
     expect(await bigNumber(page)).toBe(String(dark));
     const flash = await flashShown(page);
-    expect(await pageNow(page) - releasedAt).toBeGreaterThanOrEqual(800 + 160);
+    expect((await pageNow(page)) - releasedAt).toBeGreaterThanOrEqual(800 + 160);
     expect(flash).toEqual({ value: `${dark}%`, setting: "Volume" });
     expect(await rowValue(page, "Volume")).toBe(String(dark));
     expect(opened.pageErrors).toEqual([]);
@@ -147,7 +147,7 @@ describe("Two dice", () => {
           new Promise<string[]>((done) => {
             const seen: string[] = [];
             const look = () => {
-              seen.push(document.querySelector(".dicepair .readout-big")!.textContent!);
+              seen.push(document.querySelector(".dicepair .readout-big")!.textContent);
               if (document.querySelector(".dicepair-die")!.getAttribute("data-rolling") === "false") return done(seen);
               requestAnimationFrame(look);
             };
@@ -158,9 +158,11 @@ describe("Two dice", () => {
       for (const v of shown) expect(diceValues.has(Number(v))).toBe(true);
       await snapshot(page, `dicepair-ready-${label}`);
       const value = Number(await bigNumber(page));
-      const faces = await page.locator(".dicepair-die").evaluateAll((dice) =>
-        dice.map((d) => [d.getAttribute("aria-label"), d.querySelectorAll(".dicepair-pip").length]),
-      );
+      const faces = await page
+        .locator(".dicepair-die")
+        .evaluateAll((dice) =>
+          dice.map((d) => [d.getAttribute("aria-label"), d.querySelectorAll(".dicepair-pip").length]),
+        );
       expect(faces).toEqual([
         [String(Math.floor(value / 10)), Math.floor(value / 10)],
         [String(value % 10), value % 10],
@@ -190,13 +192,18 @@ describe("Two dice", () => {
       expect(await page.locator(".dicepair-note").count()).toBe(0);
       const pressed = await pageNow(page);
       await again.click();
-      expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("none");
+      expect(
+        await page
+          .locator(".dicepair-die")
+          .first()
+          .evaluate((d) => getComputedStyle(d).animationName),
+      ).toBe("none");
       await clock.run(183);
       expect(await keepButton(page).isEnabled()).toBe(false);
       await clock.runUntil(() => keepButton(page).isEnabled(), 600, frameMs);
       // Page times are sums of frame steps: a thousandth of a millisecond covers their rounding.
-      expect(await pageNow(page) - pressed).toBeGreaterThan(200 - 0.001);
-      expect(await pageNow(page) - pressed).toBeLessThan(200 + 3 * frameMs);
+      expect((await pageNow(page)) - pressed).toBeGreaterThan(200 - 0.001);
+      expect((await pageNow(page)) - pressed).toBeLessThan(200 + 3 * frameMs);
       expect(await again.textContent()).toBe("roll again");
     }
     await clock.release();
@@ -213,7 +220,12 @@ describe("Two dice", () => {
     // On a held clock the roll cannot end before the dice are looked at.
     const clock = await holdFrames(page);
     await page.getByRole("button", { name: "roll", exact: true }).click();
-    expect(await page.locator(".dicepair-die").first().evaluate((d) => getComputedStyle(d).animationName)).toBe("dicepair-shake");
+    expect(
+      await page
+        .locator(".dicepair-die")
+        .first()
+        .evaluate((d) => getComputedStyle(d).animationName),
+    ).toBe("dicepair-shake");
     await clock.release();
     await opened.close();
   });
@@ -315,7 +327,7 @@ describe("Calculate", () => {
     const field = page.locator("input.calc-input");
     const name = (await field.getAttribute("aria-label"))!;
     const [a, b, c] = name.match(/\d+/g)!.map(Number);
-    return { field, a: a!, b: b!, c: c!, volume: a! * b! * c! };
+    return { field, a: a, b: b, c: c, volume: a * b * c };
   }
 
   it("takes the typed volume from the keyboard and flashes it", async () => {
@@ -335,7 +347,7 @@ describe("Calculate", () => {
     expect(await field.isDisabled()).toBe(true);
     await snapshot(page, "calculate-answered");
     expect(await flashShown(page)).toEqual({ value: `${volume}%`, setting: "Volume" });
-    expect(await pageNow(page) - answeredAt).toBeGreaterThanOrEqual(900);
+    expect((await pageNow(page)) - answeredAt).toBeGreaterThanOrEqual(900);
     expect(await rowValue(page, "Volume")).toBe(String(volume));
     expect(opened.pageErrors).toEqual([]);
     await opened.close();

@@ -60,24 +60,28 @@ describe("Shout", () => {
 
   // Up to 64 openings of the Volume row: a loaded machine takes minutes over
   // them, so this test's limit (only there to end a hang) is longer.
-  it("is never dealt with the default weights, and asks for nothing until played once switched on", { timeout: 600_000 }, async () => {
-    const opened = await openPage("", { localStorage: { settings: settings({}) } });
-    const { page } = opened;
-    await page.addInitScript({ content: watchMicrophone });
-    await page.reload();
-    const dealt = await dealVolume(page, 24);
-    expect(dealt).toHaveLength(24);
-    expect(dealt).not.toContain("volume.shout");
-    expect(new Set(dealt).size).toBeGreaterThan(5);
-    await page.evaluate((text) => localStorage.setItem("settings", text), settings({ "volume.shout": 1 }));
-    await page.reload();
-    const withShout = await dealVolume(page, 40, "volume.shout");
-    expect(withShout.at(-1)).toBe("volume.shout");
-    await page.getByRole("button", { name: "use the microphone" }).waitFor();
-    expect((await microphone(page)).asked).toBe(0);
-    expect(opened.pageErrors).toEqual([]);
-    await opened.close();
-  });
+  it(
+    "is never dealt with the default weights, and asks for nothing until played once switched on",
+    { timeout: 600_000 },
+    async () => {
+      const opened = await openPage("", { localStorage: { settings: settings({}) } });
+      const { page } = opened;
+      await page.addInitScript({ content: watchMicrophone });
+      await page.reload();
+      const dealt = await dealVolume(page, 24);
+      expect(dealt).toHaveLength(24);
+      expect(dealt).not.toContain("volume.shout");
+      expect(new Set(dealt).size).toBeGreaterThan(5);
+      await page.evaluate((text) => localStorage.setItem("settings", text), settings({ "volume.shout": 1 }));
+      await page.reload();
+      const withShout = await dealVolume(page, 40, "volume.shout");
+      expect(withShout.at(-1)).toBe("volume.shout");
+      await page.getByRole("button", { name: "use the microphone" }).waitFor();
+      expect((await microphone(page)).asked).toBe(0);
+      expect(opened.pageErrors).toEqual([]);
+      await opened.close();
+    },
+  );
 
   // WebKitGTK's test browser has no capture device and no way to fake one,
   // so the microphone itself is only tried in Chromium.
@@ -128,25 +132,28 @@ describe("Shout", () => {
     return opened;
   }
 
-  inChromium("listens once allowed, keeps the tone's level through the silence, commits it and lets the microphone go", async () => {
-    const opened = await openShout(fakeMicrophone(true, toneFile()));
-    const { page } = opened;
-    await page.getByRole("button", { name: "use the microphone" }).click();
-    await page.locator(".shout-meter").waitFor();
-    await expect.poll(() => page.locator('.shout-bar[data-lit="true"]').count()).toBeGreaterThan(5);
-    await snapshot(page, "shout-listening");
-    const { value } = await flashShown(page);
-    const committed = Number(value.slice(0, -1));
-    // -23 dBFS on the scale from -55 (0) to -8 (100) is 68; the analyser's
-    // window straddling the tone's end may lower it a little.
-    expect(Math.abs(committed - 68)).toBeLessThanOrEqual(2);
-    await expectCommitted(page, committed);
-    const mic = await microphone(page);
-    expect(mic.asked).toBe(1);
-    expect(mic.tracks.length).toBeGreaterThan(0);
-    expect(mic.tracks.every((state) => state === "ended")).toBe(true);
-    await opened.close();
-  });
+  inChromium(
+    "listens once allowed, keeps the tone's level through the silence, commits it and lets the microphone go",
+    async () => {
+      const opened = await openShout(fakeMicrophone(true, toneFile()));
+      const { page } = opened;
+      await page.getByRole("button", { name: "use the microphone" }).click();
+      await page.locator(".shout-meter").waitFor();
+      await expect.poll(() => page.locator('.shout-bar[data-lit="true"]').count()).toBeGreaterThan(5);
+      await snapshot(page, "shout-listening");
+      const { value } = await flashShown(page);
+      const committed = Number(value.slice(0, -1));
+      // -23 dBFS on the scale from -55 (0) to -8 (100) is 68; the analyser's
+      // window straddling the tone's end may lower it a little.
+      expect(Math.abs(committed - 68)).toBeLessThanOrEqual(2);
+      await expectCommitted(page, committed);
+      const mic = await microphone(page);
+      expect(mic.asked).toBe(1);
+      expect(mic.tracks.length).toBeGreaterThan(0);
+      expect(mic.tracks.every((state) => state === "ended")).toBe(true);
+      await opened.close();
+    },
+  );
 
   inChromium("lets the microphone go at once on Escape", async () => {
     const opened = await openShout(fakeMicrophone(true));
@@ -171,7 +178,12 @@ describe("Shout", () => {
       .waitFor();
     await snapshot(page, "shout-refused");
     expect((await microphone(page)).asked).toBe(1);
-    expect(await page.getByRole("button").filter({ hasText: /microphone|waiting/ }).count()).toBe(0);
+    expect(
+      await page
+        .getByRole("button")
+        .filter({ hasText: /microphone|waiting/ })
+        .count(),
+    ).toBe(0);
     await page.keyboard.press("Escape");
     await row(page, "Volume").waitFor();
     expect(await page.locator(".result-flash").count()).toBe(0);

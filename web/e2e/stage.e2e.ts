@@ -94,7 +94,9 @@ describe("Escape while the rows fade out", () => {
       window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
     });
     await rowsBack(opened);
-    expect(await opened.page.evaluate(() => (window as unknown as { __stageSeen: { stage: boolean } }).__stageSeen.stage)).toBe(false);
+    expect(
+      await opened.page.evaluate(() => (window as unknown as { __stageSeen: { stage: boolean } }).__stageSeen.stage),
+    ).toBe(false);
     expect((await opened.shell()).calls.map((call) => call.cmd)).not.toContain("hide_panel");
     await opened.close();
   });
@@ -114,6 +116,7 @@ describe("reduced motion", () => {
     await page.evaluate(() => {
       const w = window as unknown as { __fades: { rows: boolean; flash: boolean; ms: number }[] };
       w.__fades = [];
+      // eslint-disable-next-line @typescript-eslint/unbound-method -- called with apply on each element
       const animate = Element.prototype.animate;
       Element.prototype.animate = function (this: Element, ...args: Parameters<Element["animate"]>) {
         const animation = animate.apply(this, args);
@@ -135,10 +138,14 @@ describe("reduced motion", () => {
     const fades = await page.evaluate(
       () => (window as unknown as { __fades: { rows: boolean; flash: boolean; ms: number }[] }).__fades,
     );
-    const longest = (which: "rows" | "flash") => Math.max(0, ...fades.filter((fade) => fade[which]).map((fade) => fade.ms));
+    const longest = (which: "rows" | "flash") =>
+      Math.max(0, ...fades.filter((fade) => fade[which]).map((fade) => fade.ms));
     // The rows' fade-out takes 160 ms, the flash's fade-in 100 ms.
     if (instant) {
-      expect(fades.every((fade) => fade.ms === 0), JSON.stringify(fades)).toBe(true);
+      expect(
+        fades.every((fade) => fade.ms === 0),
+        JSON.stringify(fades),
+      ).toBe(true);
     } else {
       expect(longest("rows"), JSON.stringify(fades)).toBe(160);
       expect(longest("flash"), JSON.stringify(fades)).toBe(100);
@@ -150,7 +157,10 @@ describe("reduced motion", () => {
 describe("a capabilities answer of the wrong shape", () => {
   it.each([
     ["null", null],
-    ["a record missing a setting", { volume: "native", mute: "native", brightness: "native", wifi: "native", network: "native" }],
+    [
+      "a record missing a setting",
+      { volume: "native", mute: "native", brightness: "native", wifi: "native", network: "native" },
+    ],
   ])("%s leaves the panel working, the malformed settings simulated", async (_what, result) => {
     const answers = nativeAnswers({ volume: 35 });
     answers.capabilities = { result };

@@ -28,7 +28,7 @@ const centre = (b: { x: number; y: number; width: number; height: number }) => (
 async function atRest(page: Page, selector: string) {
   await page.waitForFunction(
     (wanted) => {
-      const element = document.querySelector(wanted) as HTMLElement | SVGElement | null;
+      const element = document.querySelector<HTMLElement | SVGElement>(wanted);
       const w = window as unknown as { __lastTransform?: Record<string, string | null> };
       w.__lastTransform ??= {};
       const now = element?.getAttribute("transform") ?? element?.style.transform ?? null;
@@ -51,8 +51,7 @@ describe("Catch it", () => {
     return opened;
   }
 
-  const dodges = async (page: Page) =>
-    Number((await page.locator(".runaway-count").textContent())!.split(" ")[0] || 0);
+  const dodges = async (page: Page) => Number((await page.locator(".runaway-count").textContent())!.split(" ")[0] || 0);
 
   // Moves the mouse onto the resting button and waits for it to dodge.
   async function chase(page: Page) {

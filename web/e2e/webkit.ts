@@ -13,10 +13,10 @@ import { once } from "node:events";
 import { Key, WebDriver, type WebElement } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http";
 
-export const testBrowserPath =
+const testBrowserPath =
   process.env.QP_TEST_BROWSER ??
   resolve(import.meta.dirname, "..", "..", "build", "tests", "webkit", "qp_test_browser");
-export const webDriverPath = process.env.QP_WEBKIT_DRIVER ?? "WebKitWebDriver";
+const webDriverPath = process.env.QP_WEBKIT_DRIVER ?? "WebKitWebDriver";
 
 const actionTimeoutMs = 20_000;
 
@@ -360,9 +360,7 @@ export class WebKitLocator {
   }
 
   allTextContents(): Promise<string[]> {
-    return inPage(this.driver, "return __qpResolve(arguments[0]).map((el) => el.textContent);", [
-      this.steps,
-    ]);
+    return inPage(this.driver, "return __qpResolve(arguments[0]).map((el) => el.textContent);", [this.steps]);
   }
 
   inputValue(): Promise<string> {
@@ -382,11 +380,9 @@ export class WebKitLocator {
   }
 
   isVisible(): Promise<boolean> {
-    return inPage(
-      this.driver,
-      "const el = __qpResolve(arguments[0])[0]; return !!el && __qpVisible(el);",
-      [this.steps],
-    );
+    return inPage(this.driver, "const el = __qpResolve(arguments[0])[0]; return !!el && __qpVisible(el);", [
+      this.steps,
+    ]);
   }
 
   boundingBox(): Promise<{ x: number; y: number; width: number; height: number } | null> {
@@ -470,11 +466,7 @@ const keyNames: Record<string, string> = {
 type InitScript = string | { content: string } | (() => unknown);
 
 const scriptSource = (script: InitScript): string =>
-  typeof script === "string"
-    ? script
-    : typeof script === "function"
-      ? `(${script.toString()})();`
-      : script.content;
+  typeof script === "string" ? script : typeof script === "function" ? `(${script.toString()})();` : script.content;
 
 export class WebKitPage {
   private pointer = { x: 0, y: 0 };
@@ -511,8 +503,16 @@ export class WebKitPage {
       const value = keyNames[key] ?? key;
       return this.driver.actions({ async: true }).keyDown(value).keyUp(value).perform();
     },
-    down: (key: string) => this.driver.actions({ async: true }).keyDown(keyNames[key] ?? key).perform(),
-    up: (key: string) => this.driver.actions({ async: true }).keyUp(keyNames[key] ?? key).perform(),
+    down: (key: string) =>
+      this.driver
+        .actions({ async: true })
+        .keyDown(keyNames[key] ?? key)
+        .perform(),
+    up: (key: string) =>
+      this.driver
+        .actions({ async: true })
+        .keyUp(keyNames[key] ?? key)
+        .perform(),
     type: async (text: string) => {
       let actions = this.driver.actions({ async: true });
       for (const char of text) actions = actions.keyDown(char).keyUp(char);
@@ -639,16 +639,10 @@ export interface WebKitSession {
 
 // A new browser (fresh, in-memory storage) showing about:blank with the
 // start-up scripts in place.
-export async function openWebKitSession(
-  driver: DriverServer,
-  options: WebKitPageOptions,
-): Promise<WebKitSession> {
+export async function openWebKitSession(driver: DriverServer, options: WebKitPageOptions): Promise<WebKitSession> {
   const folder = mkdtempSync(join(tmpdir(), "qp-webkit-"));
   const consoleLog = join(folder, "console.jsonl");
-  const args = [
-    `--size=${options.viewport.width}x${options.viewport.height}`,
-    `--console-log=${consoleLog}`,
-  ];
+  const args = [`--size=${options.viewport.width}x${options.viewport.height}`, `--console-log=${consoleLog}`];
   if (options.transparent) args.push("--transparent");
   if (options.colorScheme === "dark") args.push("--dark");
   if (options.reducedMotion === "reduce") args.push("--reduced-motion");
@@ -669,8 +663,14 @@ export async function openWebKitSession(
   };
   return {
     page: strict(page, "page"),
-    console: () => lines().filter((l) => l.kind !== "pageerror").map((l) => `${l.kind}: ${l.text}`),
-    pageErrors: () => lines().filter((l) => l.kind === "pageerror").map((l) => l.text),
+    console: () =>
+      lines()
+        .filter((l) => l.kind !== "pageerror")
+        .map((l) => `${l.kind}: ${l.text}`),
+    pageErrors: () =>
+      lines()
+        .filter((l) => l.kind === "pageerror")
+        .map((l) => l.text),
     close: async () => {
       await session.quit();
       rmSync(folder, { recursive: true, force: true });

@@ -14,8 +14,7 @@ if (!existsSync(join(dist, "index.html"))) {
   process.exit(1);
 }
 
-const brotli = (bytes) =>
-  brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+const brotli = (bytes) => brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
 const kb = (bytes) => (bytes / 1024).toFixed(1);
 const panelTarget = 107 * 1024;
 

@@ -35,7 +35,9 @@ function preloadedWith(dist, file, chunk) {
   const code = read(dist, file);
   const list = /__vite__mapDeps=\([^)]*m\.f=(\[[^\]]*\])/.exec(code);
   const name = chunk.replace(/^assets\//, "").replace(/[.$]/g, "\\$&");
-  const call = new RegExp("import\\(([`\"'])\\./" + name + "\\1\\)(?:(?!import\\()[^;])*?__vite__mapDeps\\(\\[([\\d,]*)\\]\\)").exec(code);
+  const call = new RegExp(
+    "import\\(([`\"'])\\./" + name + "\\1\\)(?:(?!import\\()[^;])*?__vite__mapDeps\\(\\[([\\d,]*)\\]\\)",
+  ).exec(code);
   if (!list || !call) return [];
   const deps = JSON.parse(list[1]);
   return call[2]

@@ -19,7 +19,8 @@ const files = {
     "settings:()=>p(()=>import(`./SettingsView-f.js`).then(e=>e.SettingsView),__vite__mapDeps([3]))};",
   "assets/index-a.css": ".a{}",
   "assets/shared-b.js": "export const s=1;",
-  "assets/PanelView-c.js": 'import{r}from"./rows-d.js";import"./deep-g.js";const g=()=>import(`./Game-i.js`);export{r as PanelView};',
+  "assets/PanelView-c.js":
+    'import{r}from"./rows-d.js";import"./deep-g.js";const g=()=>import(`./Game-i.js`);export{r as PanelView};',
   "assets/rows-d.js": "export const r=2;",
   "assets/PanelView-e.css": ".b{}",
   "assets/deep-g.js": "export const d=3;",

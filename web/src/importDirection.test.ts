@@ -148,9 +148,7 @@ export function viewShellEdges(edges: Edge[]): string[] {
 
 // The lines of `source` that name isNativeShell, as "path:line".
 export function nativeShellQuestions(path: string, source: string): string[] {
-  return source
-    .split("\n")
-    .flatMap((line, at) => (/\bisNativeShell\b/.test(line) ? [`${path}:${at + 1}`] : []));
+  return source.split("\n").flatMap((line, at) => (/\bisNativeShell\b/.test(line) ? [`${path}:${at + 1}`] : []));
 }
 
 function staticClosure(edges: Edge[], start: string): Set<string> {
@@ -180,10 +178,13 @@ describe("import lines", () => {
     ["const m = await import(`./games/${id}`);", [{ specifier: undefined, dynamic: true }]],
     ['import { a /* , b } from "./not" */ } from "./a";', [{ specifier: "./a", dynamic: false }]],
     ['import {\n  a, // the first\n  b,\n} from "../b";', [{ specifier: "../b", dynamic: false }]],
-    ['import * as all from "./all";\nexport * from "./again";', [
-      { specifier: "./all", dynamic: false },
-      { specifier: "./again", dynamic: false },
-    ]],
+    [
+      'import * as all from "./all";\nexport * from "./again";',
+      [
+        { specifier: "./all", dynamic: false },
+        { specifier: "./again", dynamic: false },
+      ],
+    ],
     ['export const text = "from here";\n// import "./commented";', []],
   ])("%j", (source, want) => {
     expect(importsOf(source)).toEqual(want);
@@ -251,7 +252,9 @@ describe("the web half's structure", () => {
     "%s reaches neither game code nor the panel",
     (view) => {
       const reached = [...staticClosure(edges, view)];
-      expect(reached.filter((path) => path.startsWith("src/games/") || path.startsWith("src/views/panel/"))).toEqual([]);
+      expect(reached.filter((path) => path.startsWith("src/games/") || path.startsWith("src/views/panel/"))).toEqual(
+        [],
+      );
     },
   );
 

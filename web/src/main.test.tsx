@@ -45,17 +45,20 @@ describe("page entry", () => {
     ["", ["load panel", "refresh"]],
     ["?window=settings", ["load settings"]],
     ["?window=welcome", ["load welcome"]],
-  ])("%j starts loading its own view, and the panel its first refresh without waiting for it", async (search, started) => {
-    window.history.replaceState(null, "", `/index.html${search}`);
-    document.body.innerHTML = '<div id="root"></div>';
-    vi.resetModules();
-    const refreshing = refreshStarted();
-    await import("./main");
-    expect(order[0]).toBe(started[0]);
-    await untilDom(() => document.getElementById("root")!.textContent === "app");
-    if (started.includes("refresh")) await refreshing;
-    expect(order.filter((step) => step !== "render")).toEqual(started);
-  });
+  ])(
+    "%j starts loading its own view, and the panel its first refresh without waiting for it",
+    async (search, started) => {
+      window.history.replaceState(null, "", `/index.html${search}`);
+      document.body.innerHTML = '<div id="root"></div>';
+      vi.resetModules();
+      const refreshing = refreshStarted();
+      await import("./main");
+      expect(order[0]).toBe(started[0]);
+      await untilDom(() => document.getElementById("root")!.textContent === "app");
+      if (started.includes("refresh")) await refreshing;
+      expect(order.filter((step) => step !== "render")).toEqual(started);
+    },
+  );
 
   it("lets the drag areas move the window inside the shell", async () => {
     const shell = installSimulatedShell({ respond: () => null });

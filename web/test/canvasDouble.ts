@@ -78,9 +78,7 @@ export class RecordedPath2D {
 export function installCanvasDouble(opaque?: (context: RecordingContext2D) => number) {
   const contexts = new Map<HTMLCanvasElement, RecordingContext2D>();
   vi.stubGlobal("Path2D", RecordedPath2D);
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (
-    this: HTMLCanvasElement,
-  ) {
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
     let context = contexts.get(this);
     if (!context) {
       const created = new RecordingContext2D(this);

@@ -32,9 +32,7 @@ function commonFields(sounds: Sounds, setting: SettingKey): GameContext {
   };
 }
 
-export function levelContext(
-  overrides: Partial<LevelContext> & { setting?: SettingKey } = {},
-) {
+export function levelContext(overrides: Partial<LevelContext> & { setting?: SettingKey } = {}) {
   const recorded = recordingSounds();
   const ctx: LevelContext = {
     ...commonFields(recorded.sounds, "volume"),
@@ -114,7 +112,7 @@ export function withFakeGameClock() {
 export function manualFrames(onFrame: (now: number) => void, start = 0) {
   let now = start;
   return {
-    until(t: number) {
+    until: (t: number) => {
       while (now + 16 <= t) {
         now += 16;
         if (vi.isFakeTimers()) vi.advanceTimersByTime(16);

@@ -26,8 +26,8 @@ function place(box: DigitBox, x: number, y: number, i: number, amount: number): 
 export function penLine(box: DigitBox, points: [number, number][], steps = 10, amount = 0.8): Stroke {
   const out: Stroke = [];
   for (let k = 1; k < points.length; k++) {
-    const [x0, y0] = points[k - 1]!;
-    const [x1, y1] = points[k]!;
+    const [x0, y0] = points[k - 1];
+    const [x1, y1] = points[k];
     for (let i = k === 1 ? 0 : 1; i <= steps; i++) {
       const t = i / steps;
       out.push(place(box, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, out.length, amount));
@@ -57,18 +57,49 @@ export function penArc(
 // The digits as a user might write them in a box.
 export const handDigits: Record<string, (box: DigitBox) => Stroke[]> = {
   "0": (box) => [penArc(box, 0.5, 0.5, 0.45, 0.48, 260, 630, 30)],
-  "1": (box) => [penLine(box, [[0.2, 0.2], [0.55, 0.02], [0.5, 1]])],
-  "2": (box) => [
-    [...penArc(box, 0.5, 0.3, 0.4, 0.28, 190, 390, 14), ...penLine(box, [[0.8, 0.45], [0.05, 0.98], [0.95, 0.96]], 8)],
+  "1": (box) => [
+    penLine(box, [
+      [0.2, 0.2],
+      [0.55, 0.02],
+      [0.5, 1],
+    ]),
   ],
-  "4": (box) => [penLine(box, [[0.65, 0], [0.05, 0.65], [0.95, 0.62]]), penLine(box, [[0.66, 0.05], [0.62, 1]])],
-  "7": (box) => [penLine(box, [[0.05, 0.05], [0.95, 0.08], [0.35, 1]])],
+  "2": (box) => [
+    [
+      ...penArc(box, 0.5, 0.3, 0.4, 0.28, 190, 390, 14),
+      ...penLine(
+        box,
+        [
+          [0.8, 0.45],
+          [0.05, 0.98],
+          [0.95, 0.96],
+        ],
+        8,
+      ),
+    ],
+  ],
+  "4": (box) => [
+    penLine(box, [
+      [0.65, 0],
+      [0.05, 0.65],
+      [0.95, 0.62],
+    ]),
+    penLine(box, [
+      [0.66, 0.05],
+      [0.62, 1],
+    ]),
+  ],
+  "7": (box) => [
+    penLine(box, [
+      [0.05, 0.05],
+      [0.95, 0.08],
+      [0.35, 1],
+    ]),
+  ],
 };
 
 // A number written digit by digit from the left, each digit `width` px wide
 // with `gap` px between them.
 export function handNumber(text: string, left = 20, top = 30, width = 40, height = 70, gap = 22): Stroke[] {
-  return [...text].flatMap((digit, i) =>
-    handDigits[digit]!({ left: left + i * (width + gap), top, width, height }),
-  );
+  return [...text].flatMap((digit, i) => handDigits[digit]({ left: left + i * (width + gap), top, width, height }));
 }

@@ -66,8 +66,7 @@ export interface SimulatedShell {
 }
 
 export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
-  const clone = <T>(value: T): T =>
-    value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T);
+  const clone = <T>(value: T): T => (value === undefined ? value : (JSON.parse(JSON.stringify(value)) as T));
   const config = {
     respond: input.respond,
     answers: input.answers ?? {},
@@ -109,8 +108,7 @@ export function simulatedShell(input: ShellConfig = {}): SimulatedShell {
     if (path === undefined) throw "store not found";
     return path;
   };
-  const fileOf = (args: Record<string, unknown>): Record<string, unknown> =>
-    (values[pathOf(args)] ??= {});
+  const fileOf = (args: Record<string, unknown>): Record<string, unknown> => (values[pathOf(args)] ??= {});
 
   const plugin = (cmd: string, args: Record<string, unknown>): unknown => {
     const key = String(args.key);

@@ -14,6 +14,9 @@ const tally = {
 };
 
 beforeAll(() => {
+  // The wrapping is source text that the benchmark puts into the page; it is
+  // run here the same way.
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval, @typescript-eslint/no-unsafe-call
   new Function("tally", wrapCallbacks)(tally);
 });
 

@@ -252,8 +252,7 @@ export function printWholeFrames(label: string, game: WholeFrame[], rest: WholeF
 export async function scriptSeconds(opened: OpenedPage): Promise<() => Promise<number>> {
   const cdp = await opened.context.newCDPSession(opened.page);
   await cdp.send("Performance.enable");
-  return async () =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")!.value;
+  return async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration")!.value;
 }
 
 // The lines every frame benchmark prints; the page's whole script time only

@@ -6,7 +6,7 @@ import { handNumber } from "../../test/handStrokes";
 import { recognizeNumber } from "../../src/games/handwriting/recognizer";
 
 function quantile(sorted: number[], q: number): number {
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
 it("measures the time to read a number", () => {

@@ -39,13 +39,7 @@ async function readings(backend: DemoBackend) {
 
 describe("starting state", () => {
   it("reads the defaults when nothing is stored", async () => {
-    expect(await readings(new DemoBackend())).toEqual([
-      72,
-      false,
-      61,
-      true,
-      { ssid: "Home", hidden: false },
-    ]);
+    expect(await readings(new DemoBackend())).toEqual([72, false, 61, true, { ssid: "Home", hidden: false }]);
   });
 
   it("lays a partial stored state over the defaults", async () => {
@@ -152,9 +146,7 @@ describe("changes", () => {
   });
 
   it("reports every setting as simulated", async () => {
-    expect(Object.values(await new DemoBackend().capabilities())).toEqual(
-      Array(6).fill("simulated"),
-    );
+    expect(Object.values(await new DemoBackend().capabilities())).toEqual(Array(6).fill("simulated"));
   });
 });
 
@@ -166,7 +158,12 @@ describe("joining", () => {
   ])("a secured network that is not saved with %s", async (_, password, joins) => {
     const backend = new DemoBackend();
     const join = backend.joinNetwork("Cafe_WiFi", password);
-    const outcome = settle(join.then(() => "joined", (e: unknown) => e));
+    const outcome = settle(
+      join.then(
+        () => "joined",
+        (e: unknown) => e,
+      ),
+    );
     const result = await outcome;
     if (joins) {
       expect(result).toBe("joined");

@@ -2,14 +2,7 @@
 // and the fallback of the native backend for its simulated settings.
 import { demoApps, demoNetworks, demoTotalBytes, demoUsedBytes } from "./demoData";
 import { allSimulated, clampPercent, isRecord, JoinError, localStore } from "./shared";
-import type {
-  Backend,
-  Capabilities,
-  MemoryUsage,
-  NetworkStatus,
-  RunningApp,
-  WifiNetwork,
-} from "./types";
+import type { Backend, Capabilities, MemoryUsage, NetworkStatus, RunningApp, WifiNetwork } from "./types";
 
 export interface DemoState {
   volume: number;
@@ -31,10 +24,10 @@ export const demoDefaults: Readonly<DemoState> = Object.freeze({
 
 export const demoStateKey = "quibblepad.demo-state";
 
-export const demoDelayMs = 24;
-export const demoScanMs = 700;
-export const demoJoinMs = 600;
-export const demoForceQuitMs = 240;
+const demoDelayMs = 24;
+const demoScanMs = 700;
+const demoJoinMs = 600;
+const demoForceQuitMs = 240;
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

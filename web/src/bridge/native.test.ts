@@ -72,21 +72,43 @@ describe("capability cache", () => {
     expect(warn).not.toHaveBeenCalled();
   });
 
-  const allNative = { volume: "native", mute: "native", brightness: "native", wifi: "native", network: "native", memory: "native" };
+  const allNative = {
+    volume: "native",
+    mute: "native",
+    brightness: "native",
+    wifi: "native",
+    network: "native",
+    memory: "native",
+  };
   it.each([
     ["null", null, []],
     ["a text", "native", []],
     ["a list", ["native"], []],
-    ["a record without a setting", { ...allNative, mute: undefined }, ["volume", "brightness", "wifi", "network", "memory"]],
-    ["a malformed setting", { ...allNative, wifi: "NATIVE", memory: true }, ["volume", "mute", "brightness", "network"]],
-  ] as [string, unknown, string[]][])("counts a setting as simulated when the answer is %s", async (_what, answer, native) => {
-    shell.config.answers.capabilities = { result: answer };
-    const backend = new NativeBackend();
-    const capabilities = await backend.capabilities();
-    expect(Object.keys(capabilities)).toEqual(["volume", "mute", "brightness", "wifi", "network", "memory"]);
-    expect(Object.entries(capabilities).filter(([, support]) => support === "native").map(([key]) => key)).toEqual(native);
-    expect(await backend.getVolume()).toBe(native.includes("volume") ? 35 : 72);
-  });
+    [
+      "a record without a setting",
+      { ...allNative, mute: undefined },
+      ["volume", "brightness", "wifi", "network", "memory"],
+    ],
+    [
+      "a malformed setting",
+      { ...allNative, wifi: "NATIVE", memory: true },
+      ["volume", "mute", "brightness", "network"],
+    ],
+  ] as [string, unknown, string[]][])(
+    "counts a setting as simulated when the answer is %s",
+    async (_what, answer, native) => {
+      shell.config.answers.capabilities = { result: answer };
+      const backend = new NativeBackend();
+      const capabilities = await backend.capabilities();
+      expect(Object.keys(capabilities)).toEqual(["volume", "mute", "brightness", "wifi", "network", "memory"]);
+      expect(
+        Object.entries(capabilities)
+          .filter(([, support]) => support === "native")
+          .map(([key]) => key),
+      ).toEqual(native);
+      expect(await backend.getVolume()).toBe(native.includes("volume") ? 35 : 72);
+    },
+  );
 
   it("answers simulated settings from the fallback without a command", async () => {
     shell.config.answers.capabilities.result = {
@@ -209,15 +231,15 @@ describe("joining and force quit never fall back", () => {
     expect(warn).not.toHaveBeenCalled();
   });
 
-  it.each([
-    [{ kind: "platform", message: "no Wi-Fi interface" }],
-    ["invalid args `ssid` for command `join_network`"],
-  ])("rethrows any other join rejection unchanged: %j", async (error) => {
-    shell.config.answers.join_network = { error };
-    const backend = new NativeBackend();
-    await expect(backend.joinNetwork("Office", "x")).rejects.toEqual(error);
-    expect((await backend.capabilities()).network).toBe("native");
-  });
+  it.each([[{ kind: "platform", message: "no Wi-Fi interface" }], ["invalid args `ssid` for command `join_network`"]])(
+    "rethrows any other join rejection unchanged: %j",
+    async (error) => {
+      shell.config.answers.join_network = { error };
+      const backend = new NativeBackend();
+      await expect(backend.joinNetwork("Office", "x")).rejects.toEqual(error);
+      expect((await backend.capabilities()).network).toBe("native");
+    },
+  );
 
   it("passes a force quit failure on unchanged", async () => {
     const error = { kind: "platform", message: "not permitted" };

@@ -5,15 +5,7 @@ import { invoke } from "../shell/core";
 import { DemoBackend } from "./demo";
 import { takeFirstCapabilities } from "./firstCapabilities";
 import { allSimulated, capabilitiesFrom, clampPercent, isCommandError, JoinError } from "./shared";
-import type {
-  Backend,
-  Capabilities,
-  MemoryUsage,
-  NetworkStatus,
-  RunningApp,
-  SettingKey,
-  WifiNetwork,
-} from "./types";
+import type { Backend, Capabilities, MemoryUsage, NetworkStatus, RunningApp, SettingKey, WifiNetwork } from "./types";
 
 function describeFailure(error: unknown): unknown {
   return isCommandError(error) ? `${error.kind}: ${error.message}` : error;
@@ -49,10 +41,7 @@ export class NativeBackend implements Backend {
     try {
       return await invoke<T>(command, args);
     } catch (error) {
-      console.warn(
-        `[quibblepad] ${command} failed, falling back to simulated ${setting}:`,
-        describeFailure(error),
-      );
+      console.warn(`[quibblepad] ${command} failed, falling back to simulated ${setting}:`, describeFailure(error));
       if (this.capabilityCache) {
         this.capabilityCache = { ...this.capabilityCache, [setting]: "simulated" };
       }
@@ -70,30 +59,20 @@ export class NativeBackend implements Backend {
   }
 
   getVolume(): Promise<number> {
-    return this.callOrSimulate("volume", "get_volume", undefined, () =>
-      this.simulatedFallback.getVolume(),
-    );
+    return this.callOrSimulate("volume", "get_volume", undefined, () => this.simulatedFallback.getVolume());
   }
   setVolume(value: number): Promise<void> {
     const clamped = clampPercent(value);
-    return this.change("volume", "set_volume", { value: clamped }, () =>
-      this.simulatedFallback.setVolume(clamped),
-    );
+    return this.change("volume", "set_volume", { value: clamped }, () => this.simulatedFallback.setVolume(clamped));
   }
   getMuted(): Promise<boolean> {
-    return this.callOrSimulate("mute", "get_muted", undefined, () =>
-      this.simulatedFallback.getMuted(),
-    );
+    return this.callOrSimulate("mute", "get_muted", undefined, () => this.simulatedFallback.getMuted());
   }
   setMuted(muted: boolean): Promise<void> {
-    return this.change("mute", "set_muted", { muted }, () =>
-      this.simulatedFallback.setMuted(muted),
-    );
+    return this.change("mute", "set_muted", { muted }, () => this.simulatedFallback.setMuted(muted));
   }
   getBrightness(): Promise<number> {
-    return this.callOrSimulate("brightness", "get_brightness", undefined, () =>
-      this.simulatedFallback.getBrightness(),
-    );
+    return this.callOrSimulate("brightness", "get_brightness", undefined, () => this.simulatedFallback.getBrightness());
   }
   setBrightness(value: number): Promise<void> {
     const clamped = clampPercent(value);
@@ -102,27 +81,19 @@ export class NativeBackend implements Backend {
     );
   }
   getWifiState(): Promise<boolean> {
-    return this.callOrSimulate("wifi", "get_wifi", undefined, () =>
-      this.simulatedFallback.getWifiState(),
-    );
+    return this.callOrSimulate("wifi", "get_wifi", undefined, () => this.simulatedFallback.getWifiState());
   }
   setWifiState(enabled: boolean): Promise<void> {
-    return this.change("wifi", "set_wifi", { enabled }, () =>
-      this.simulatedFallback.setWifiState(enabled),
-    );
+    return this.change("wifi", "set_wifi", { enabled }, () => this.simulatedFallback.setWifiState(enabled));
   }
 
   getNetwork(): Promise<NetworkStatus> {
     // The simulated machine has no hidden networks: no name means none joined.
-    return this.callOrSimulate("network", "get_network", undefined, () =>
-      this.simulatedFallback.getNetwork(),
-    );
+    return this.callOrSimulate("network", "get_network", undefined, () => this.simulatedFallback.getNetwork());
   }
 
   scanNetworks(): Promise<WifiNetwork[]> {
-    return this.callOrSimulate("network", "scan_networks", undefined, () =>
-      this.simulatedFallback.scanNetworks(),
-    );
+    return this.callOrSimulate("network", "scan_networks", undefined, () => this.simulatedFallback.scanNetworks());
   }
 
   // A failed join is the game's to report: no warning, no downgrade, no fallback.
@@ -139,15 +110,11 @@ export class NativeBackend implements Backend {
   }
 
   getMemory(): Promise<MemoryUsage> {
-    return this.callOrSimulate("memory", "get_memory", undefined, () =>
-      this.simulatedFallback.getMemory(),
-    );
+    return this.callOrSimulate("memory", "get_memory", undefined, () => this.simulatedFallback.getMemory());
   }
 
   listApps(): Promise<RunningApp[]> {
-    return this.callOrSimulate("memory", "list_apps", undefined, () =>
-      this.simulatedFallback.listApps(),
-    );
+    return this.callOrSimulate("memory", "list_apps", undefined, () => this.simulatedFallback.listApps());
   }
 
   // Like joining, a failure reaches the caller unchanged.

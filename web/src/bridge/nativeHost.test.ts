@@ -84,7 +84,9 @@ describe("the native host's ways out", () => {
     const fetchMock = vi.fn();
     vi.stubGlobal("fetch", fetchMock);
     const s = inShell({ respond: () => Promise.reject("url not allowed") });
-    await expect(nativeHost.postJson("https://quibblepad.example/ingest/i/v0/e/", '{"event":"promo_view"}')).rejects.toThrow();
+    await expect(
+      nativeHost.postJson("https://quibblepad.example/ingest/i/v0/e/", '{"event":"promo_view"}'),
+    ).rejects.toThrow();
     expect(fetchMock).not.toHaveBeenCalled();
     const call = s.calls[0];
     expect(call.cmd).toBe("plugin:http|fetch");

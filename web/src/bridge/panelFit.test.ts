@@ -19,7 +19,7 @@ class ManualObserver {
     const entry = {
       borderBoxSize: blockSize === undefined ? undefined : [{ blockSize, inlineSize: 380 }],
     } as unknown as ResizeObserverEntry;
-    this.callback([entry], this as unknown as ResizeObserver);
+    this.callback([entry], this);
   }
 }
 
@@ -34,7 +34,7 @@ const original = globalThis.ResizeObserver;
 
 beforeEach(() => {
   ManualObserver.all = [];
-  globalThis.ResizeObserver = ManualObserver as unknown as typeof ResizeObserver;
+  globalThis.ResizeObserver = ManualObserver;
 });
 
 afterEach(() => {
@@ -78,9 +78,11 @@ describe("fitting the panel window", () => {
   });
 
   it("ignores a failing command, and the demonstration host fits nothing", () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw { kind: "platform", message: "no window" };
-    } });
+    shell = installSimulatedShell({
+      respond: () => {
+        throw { kind: "platform", message: "no window" };
+      },
+    });
     nativeHost.fitPanel(element(200), 380);
     ManualObserver.all[0].report(200);
     expect(fits()).toEqual([{ width: 380, height: 200 }]);

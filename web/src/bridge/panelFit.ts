@@ -2,7 +2,7 @@
 // height once, rounded up, never below the least the window takes.
 import { invoke } from "../shell/core";
 
-export const minFitHeight = 80;
+const minFitHeight = 80;
 
 // Returns the stop.
 export function fitPanelToContent(content: HTMLElement, width: number): () => void {

@@ -42,7 +42,7 @@ describe("signalBars", () => {
 describe("isCommandError", () => {
   it.each([
     [{ kind: "join", message: "wrong password" }, true],
-    [{ kind: "spawn", message: "" , extra: 1 }, true],
+    [{ kind: "spawn", message: "", extra: 1 }, true],
     [{ kind: "join" }, false],
     [{ message: "x" }, false],
     ["join: wrong password", false],

@@ -2,14 +2,7 @@
 import type { Capabilities, SettingKey } from "./types";
 
 // Also the key order of a Capabilities record.
-export const settingKeys: readonly SettingKey[] = [
-  "volume",
-  "mute",
-  "brightness",
-  "wifi",
-  "network",
-  "memory",
-];
+export const settingKeys: readonly SettingKey[] = ["volume", "mute", "brightness", "wifi", "network", "memory"];
 
 export function allSimulated(): Capabilities {
   return {

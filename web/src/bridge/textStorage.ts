@@ -12,14 +12,12 @@ export const settingsChangedEvent = "settings://changed";
 let openedStore: Promise<Store> | undefined;
 
 // Opened once per page; a failed opening stays failed for the page's life.
-export function loadStore(): Promise<Store> {
-  openedStore ??= import("../shell/store").then((module) =>
-    module.load(storeFileName, { autoSave: true }),
-  );
+function loadStore(): Promise<Store> {
+  openedStore ??= import("../shell/store").then((module) => module.load(storeFileName, { autoSave: true }));
   return openedStore;
 }
 
-export async function emitSettingsChanged(): Promise<void> {
+async function emitSettingsChanged(): Promise<void> {
   try {
     const { emit } = await import("../shell/event");
     await emit(settingsChangedEvent);
@@ -35,7 +33,7 @@ export interface TextStorage {
 }
 
 // The store file of the shell, which tells the other windows of every save.
-export const shellTextStorage: TextStorage = {
+const shellTextStorage: TextStorage = {
   async getItem(key) {
     try {
       const store = await loadStore();
@@ -69,7 +67,7 @@ export const shellTextStorage: TextStorage = {
 };
 
 // The browser's local storage (outside the shell).
-export const browserTextStorage: TextStorage = {
+const browserTextStorage: TextStorage = {
   async getItem(key) {
     try {
       return localStore()?.getItem(key) ?? null;

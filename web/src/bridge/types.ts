@@ -3,7 +3,7 @@
 
 export type SettingKey = "volume" | "mute" | "brightness" | "wifi" | "network" | "memory";
 
-export type Support = "native" | "simulated";
+type Support = "native" | "simulated";
 
 export type Capabilities = Record<SettingKey, Support>;
 
@@ -24,7 +24,7 @@ export interface MemoryUsage {
   total: number;
 }
 
-export type AppKind = "app" | "process";
+type AppKind = "app" | "process";
 
 export interface RunningApp {
   pid: number;

@@ -5,7 +5,7 @@ import type { Store } from "../shell/store";
 import { isRecord, localStore } from "./shared";
 import { settingsStorageKey, storeFileName } from "./storeFile";
 
-export const welcomeSeenKey = "welcomeSeen";
+const welcomeSeenKey = "welcomeSeen";
 
 // Opened afresh at every call; the shell hands back the one store of the file.
 async function loadWelcomeStore(): Promise<Store> {

@@ -44,9 +44,7 @@ export function nextDealt(
   dealt: readonly string[] = [],
   weights: GameWeights = {},
 ): string[] {
-  const eligible = new Set(
-    games.filter((game) => gameWeight(game, weights) > 0).map((game) => game.id),
-  );
+  const eligible = new Set(games.filter((game) => gameWeight(game, weights) > 0).map((game) => game.id));
   const next = [...new Set([...dealt, picked])].filter((id) => eligible.has(id));
   return next.length >= eligible.size ? [] : next;
 }

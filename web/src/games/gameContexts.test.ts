@@ -24,10 +24,7 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
     ...values,
   };
   const applied: [SettingKey, unknown][] = [];
-  const field = { volume: "volume", brightness: "brightness", mute: "muted", wifi: "wifi" } as Record<
-    string,
-    string
-  >;
+  const field = { volume: "volume", brightness: "brightness", mute: "muted", wifi: "wifi" } as Record<string, string>;
   const system: SystemAccess = {
     read: (s) => state[field[s]] as number | boolean | undefined,
     apply: (s, v) => {
@@ -77,7 +74,16 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
 describe("makeGameBridge", () => {
   it("offers no context without an open game or before the stage is measured", () => {
     const { system, memory, towerLayouts, cancel, finish } = setUp("volume");
-    const base = { reducedMotion: false, sounds: silentSounds, cancel, finish, system, memory, towerLayouts, now: () => 0 };
+    const base = {
+      reducedMotion: false,
+      sounds: silentSounds,
+      cancel,
+      finish,
+      system,
+      memory,
+      towerLayouts,
+      now: () => 0,
+    };
     for (const bridge of [
       makeGameBridge({ ...base, active: null, bounds: { width: 1, height: 1 } }),
       makeGameBridge({ ...base, active: active("volume"), bounds: null }),

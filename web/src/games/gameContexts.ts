@@ -1,12 +1,7 @@
 // Builds the one context that fits the open game. Games never reach the
 // stores themselves: they see only what their context offers.
 import type { Sounds } from "../sound";
-import {
-  applySetting,
-  readSetting,
-  type SystemValues,
-  type useSystemStore,
-} from "../stores/system";
+import { applySetting, readSetting, type SystemValues, type useSystemStore } from "../stores/system";
 import {
   isLevelSetting,
   noBridge,
@@ -82,7 +77,7 @@ function fireAndForget(result: unknown): void {
 }
 
 // Result labels of level games: the level and a percent sign.
-export function levelResultLabel(value: number): string {
+function levelResultLabel(value: number): string {
   return `${value}%`;
 }
 

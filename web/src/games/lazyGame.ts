@@ -4,9 +4,6 @@
 import { lazy } from "react";
 import type { GameView } from "./types";
 
-export function lazyGame<M extends Record<string, unknown>>(
-  load: () => Promise<M>,
-  name: keyof M & string,
-): GameView {
+export function lazyGame<M extends Record<string, unknown>>(load: () => Promise<M>, name: keyof M & string): GameView {
   return lazy(async () => ({ default: (await load())[name] as GameView }));
 }

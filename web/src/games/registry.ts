@@ -2,8 +2,6 @@
 import type { GameDefinition, SettingKey } from "./types";
 import { catalogue } from "./catalogue";
 
-export { defineLevelGames, defineLevelPair } from "./define";
-
 const registry = new Map<string, GameDefinition>();
 
 export function registerGame(definition: GameDefinition): void {

@@ -298,7 +298,7 @@ describe("useSessionStore", () => {
     for (const setting of ["mute", "wifi", "mute"] as const) store.getState().open(setting);
     expect(warn).toHaveBeenCalledTimes(warnings);
     if (warnings === 0) return;
-    const [message] = warn.mock.calls[0]!;
+    const [message] = warn.mock.calls[0];
     expect(message).toContain('"volume.nosuch"');
     for (const game of catalogue()) expect(message).toContain(game.id);
     expect(store.getState().active).toBeNull();

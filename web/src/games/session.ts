@@ -14,7 +14,7 @@ export interface SessionLinks {
   recordFinishedGame: () => void;
 }
 
-export const pageStoreLinks: SessionLinks = {
+const pageStoreLinks: SessionLinks = {
   dealingSettings: () => {
     const { randomizeGames, gameWeights } = useSettingsStore.getState();
     return { randomizeGames, gameWeights };
@@ -22,7 +22,7 @@ export const pageStoreLinks: SessionLinks = {
   recordFinishedGame: () => useProgressStore.getState().record(),
 };
 
-export const historyLength = 8;
+const historyLength = 8;
 
 export interface SessionState {
   active: ActiveGame | null;
@@ -80,9 +80,7 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
           ...history,
           [setting]: [...(history[setting] ?? []), chosen.id].slice(-historyLength),
         },
-        dealt: dealing
-          ? { ...dealt, [setting]: nextDealt(candidates, chosen.id, dealtBefore, weights) }
-          : dealt,
+        dealt: dealing ? { ...dealt, [setting]: nextDealt(candidates, chosen.id, dealtBefore, weights) } : dealt,
       });
       return true;
     },

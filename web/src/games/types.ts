@@ -5,13 +5,16 @@ import type { SettingKey } from "../bridge/types";
 export type { SettingKey };
 
 // A game's view, as the stage renders it.
+// Each game's view takes its own kind of context, so the common type takes any.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type GameView = ComponentType<{ ctx: any }>;
 
-export type GameKind = "level" | "toggle" | "network" | "memory";
+type GameKind = "level" | "toggle" | "network" | "memory";
 
 // What the stage shows while the game's view is still loading: the game's
 // head line, made from its context, and its loading text.
-export interface GameLoadingState {
+interface GameLoadingState {
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- as for GameView
   head: (ctx: any) => string;
   text: string;
 }

@@ -44,7 +44,9 @@ describe("useGameBridge", () => {
     w.AudioContext = RecordingAudioContext;
     RecordingAudioContext.instances = [];
     const bounds = { width: 380, height: 268 };
-    act(() => useSessionStore.getState().open("brightness"));
+    act(() => {
+      useSessionStore.getState().open("brightness");
+    });
     const { result } = renderHook(() => useGameBridge(bounds));
     expect(result.current.level!.sounds).toBe(silentSounds);
     expect(RecordingAudioContext.instances).toHaveLength(0);
@@ -59,7 +61,9 @@ describe("useGameBridge", () => {
 
   it("hands every memory game of the page the same tower layout memory, and another page its own", () => {
     const bounds = { width: 760, height: 536 };
-    act(() => useSessionStore.getState().open("memory"));
+    act(() => {
+      useSessionStore.getState().open("memory");
+    });
     const { result } = renderHook(() => useGameBridge(bounds));
     const first = result.current.memory!;
     act(() => {
@@ -74,7 +78,9 @@ describe("useGameBridge", () => {
   });
 
   it("offers nothing before the stage is measured", () => {
-    act(() => useSessionStore.getState().open("volume"));
+    act(() => {
+      useSessionStore.getState().open("volume");
+    });
     const { result } = renderHook(() => useGameBridge(null));
     expect(result.current).toEqual({ level: null, toggle: null, network: null, memory: null });
   });

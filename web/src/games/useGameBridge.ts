@@ -17,10 +17,7 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
   const reducedMotion = useReducedMotion();
   const memory = useRef<PreviewMemory>({ lastPreviewAt: 0, previewed: false });
   const towerLayouts = useRef<TowerLayoutMemory>({ lastFirst: null });
-  const sounds = useMemo(
-    () => (soundsEnabled ? getSoundEngine(true) : silentSounds),
-    [soundsEnabled],
-  );
+  const sounds = useMemo(() => (soundsEnabled ? getSoundEngine(true) : silentSounds), [soundsEnabled]);
   return useMemo(
     () =>
       makeGameBridge({

@@ -27,16 +27,20 @@ describe("inside the shell", () => {
   });
 
   it("hands a program command's rejection over as it stands", async () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw { kind: "spawn", message: "osascript missing" };
-    } });
+    shell = installSimulatedShell({
+      respond: () => {
+        throw { kind: "spawn", message: "osascript missing" };
+      },
+    });
     await expect(invoke("get_volume")).rejects.toEqual({ kind: "spawn", message: "osascript missing" });
   });
 
   it("turns a shell module's rejection into an Error with the shell's text", async () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw 'plugin:store|get not allowed on window "other"';
-    } });
+    shell = installSimulatedShell({
+      respond: () => {
+        throw 'plugin:store|get not allowed on window "other"';
+      },
+    });
     const failure = await invokePlugin("store", "get", { rid: 1, key: "k" }).catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(ShellCallError);
     expect((failure as ShellCallError).message).toBe('plugin:store|get not allowed on window "other"');

@@ -69,7 +69,7 @@ export function describeRejection(value: unknown): string {
   if (typeof value === "string") return value;
   if (value instanceof Error) return value.message;
   if (value && typeof value === "object" && "message" in value) {
-    const message = (value as { message: unknown }).message;
+    const message = value.message;
     if (typeof message === "string") return message;
   }
   try {
@@ -81,11 +81,7 @@ export function describeRejection(value: unknown): string {
 
 // Calls "plugin:<module>|<command>"; every failure becomes an Error, so the
 // interface modules built on it always reject with one.
-export async function invokePlugin<T>(
-  module: string,
-  command: string,
-  args?: Record<string, unknown>,
-): Promise<T> {
+export async function invokePlugin<T>(module: string, command: string, args?: Record<string, unknown>): Promise<T> {
   const cmd = `plugin:${module}|${command}`;
   const shell = shellGlobal();
   if (!shell) throw new Error(notInShellMessage);

@@ -5,7 +5,8 @@
 
 export const dragRegionAttribute = "data-quibblepad-drag-region";
 
-const interactive = "button, a[href], input, select, textarea, label, [contenteditable=''], [contenteditable='true'], [role='button']";
+const interactive =
+  "button, a[href], input, select, textarea, label, [contenteditable=''], [contenteditable='true'], [role='button']";
 
 function dragRegionOf(target: EventTarget | null): Element | null {
   if (!(target instanceof Element)) return null;

@@ -29,10 +29,12 @@ describe("event", () => {
   });
 
   it("never hears anything when the listener is refused", async () => {
-    shell = installSimulatedShell({ respond: (cmd) => {
-      if (cmd === "plugin:event|listen") throw "plugin:event|listen not allowed";
-      return null;
-    } });
+    shell = installSimulatedShell({
+      respond: (cmd) => {
+        if (cmd === "plugin:event|listen") throw "plugin:event|listen not allowed";
+        return null;
+      },
+    });
     const handler = vi.fn();
     await expect(listen("settings://changed", handler)).rejects.toThrow(/not allowed/);
     shell.dispatch("settings://changed", {});

@@ -11,10 +11,7 @@ export type UnlistenFn = () => void;
 
 // Registers `handler` for `event`; resolves to the operation that removes it.
 // The native side is asked first, so a refused listener never hears anything.
-export async function listen<T>(
-  event: string,
-  handler: (e: ShellEvent<T>) => void,
-): Promise<UnlistenFn> {
+export async function listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<UnlistenFn> {
   const shell = shellGlobal();
   if (!shell) throw new Error(notInShellMessage);
   await invokePlugin<null>("event", "listen", { event });

@@ -67,9 +67,9 @@ describe("http fetch", () => {
 
   it("sends no body for a GET and carries binary bodies intact", async () => {
     const bytes = new Uint8Array([0, 255, 10, 13, 128]);
-    shell = installSimulatedShell({ respond: (cmd) =>
-      cmd === "plugin:http|fetch_read_body" ? { data: bytesToBase64(bytes) } : nativeHttp()(cmd),
-     });
+    shell = installSimulatedShell({
+      respond: (cmd) => (cmd === "plugin:http|fetch_read_body" ? { data: bytesToBase64(bytes) } : nativeHttp()(cmd)),
+    });
     const response = await fetch(new URL("https://quibblepad.example/ingest/x"));
     const config = shell.calls[0].args.clientConfig as Record<string, unknown>;
     expect(config.method).toBe("GET");
@@ -78,21 +78,25 @@ describe("http fetch", () => {
   });
 
   it("rejects when the scope refuses the URL, before anything is sent", async () => {
-    shell = installSimulatedShell({ respond: (cmd) => {
-      if (cmd === "plugin:http|fetch") throw "url not allowed by the scope: https://quibblepad.example/";
-      return null;
-    } });
+    shell = installSimulatedShell({
+      respond: (cmd) => {
+        if (cmd === "plugin:http|fetch") throw "url not allowed by the scope: https://quibblepad.example/";
+        return null;
+      },
+    });
     await expect(fetch("https://quibblepad.example/")).rejects.toThrow(/not allowed by the scope/);
     expect(shell.commands()).toEqual(["plugin:http|fetch"]);
   });
 
   it("cancels the native request when aborted", async () => {
     let release: (value: unknown) => void = () => {};
-    shell = installSimulatedShell({ respond: (cmd) => {
-      if (cmd === "plugin:http|fetch") return 9;
-      if (cmd === "plugin:http|fetch_send") return new Promise((resolve) => (release = resolve));
-      return null;
-    } });
+    shell = installSimulatedShell({
+      respond: (cmd) => {
+        if (cmd === "plugin:http|fetch") return 9;
+        if (cmd === "plugin:http|fetch_send") return new Promise((resolve) => (release = resolve));
+        return null;
+      },
+    });
     const controller = new AbortController();
     const pending = fetch("https://quibblepad.example/ingest/x", { signal: controller.signal });
     await new Promise((r) => setTimeout(r, 0));

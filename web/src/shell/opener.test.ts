@@ -19,9 +19,11 @@ describe("opener", () => {
   });
 
   it("rejects what the scope refuses, and outside the shell", async () => {
-    shell = installSimulatedShell({ respond: () => {
-      throw "url not allowed by the scope: javascript:alert(1)";
-    } });
+    shell = installSimulatedShell({
+      respond: () => {
+        throw "url not allowed by the scope: javascript:alert(1)";
+      },
+    });
     await expect(openUrl("javascript:alert(1)")).rejects.toThrow(/not allowed/);
     shell.uninstall();
     shell = undefined;
@@ -32,12 +34,14 @@ describe("opener", () => {
 describe("autostart", () => {
   it("queries, enables and disables the login item", async () => {
     let enabled = false;
-    shell = installSimulatedShell({ respond: (cmd) => {
-      if (cmd === "plugin:autostart|is_enabled") return enabled;
-      if (cmd === "plugin:autostart|enable") enabled = true;
-      if (cmd === "plugin:autostart|disable") enabled = false;
-      return null;
-    } });
+    shell = installSimulatedShell({
+      respond: (cmd) => {
+        if (cmd === "plugin:autostart|is_enabled") return enabled;
+        if (cmd === "plugin:autostart|enable") enabled = true;
+        if (cmd === "plugin:autostart|disable") enabled = false;
+        return null;
+      },
+    });
     expect(await autostart.isEnabled()).toBe(false);
     await autostart.enable();
     expect(await autostart.isEnabled()).toBe(true);

@@ -84,10 +84,12 @@ describe("store", () => {
   });
 
   it("rejects with an Error when the shell refuses or the file is damaged", async () => {
-    shell = installSimulatedShell({ respond: (cmd) => {
-      if (cmd === "plugin:store|load") return 1;
-      throw "the store file is damaged (not a JSON object)";
-    } });
+    shell = installSimulatedShell({
+      respond: (cmd) => {
+        if (cmd === "plugin:store|load") return 1;
+        throw "the store file is damaged (not a JSON object)";
+      },
+    });
     const store = await load("quibblepad.json");
     await expect(store.get("settings")).rejects.toThrow(/damaged/);
     await expect(store.reload()).rejects.toBeInstanceOf(Error);

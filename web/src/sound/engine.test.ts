@@ -190,9 +190,7 @@ describe("SoundEngine", () => {
         frequency = oscillator.frequency;
         expectEvents(frequency.events, [
           { kind: "set", value: row.from * r, time: at },
-          ...(row.to === undefined
-            ? []
-            : [{ kind: "exp" as const, value: row.to * r, time: at + attack + decay }]),
+          ...(row.to === undefined ? [] : [{ kind: "exp" as const, value: row.to * r, time: at + attack + decay }]),
         ]);
       }
       expectEvents(voice.gain.gain.events, [
@@ -248,9 +246,7 @@ describe("SoundEngine", () => {
 
 describe("SoundEngine loops", () => {
   function loop(context: RecordingAudioContext, from: number) {
-    const source = context.nodes.slice(from).find((n) => n.kind === "bufferSource") as
-      | RecordedBufferSource
-      | undefined;
+    const source = context.nodes.slice(from).find((n) => n.kind === "bufferSource") as RecordedBufferSource | undefined;
     if (!source) return undefined;
     const filter = source.connections[0] as RecordedFilter;
     const gain = filter.connections[0] as RecordedGain;

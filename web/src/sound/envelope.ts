@@ -9,7 +9,7 @@ export interface EnvelopeShape {
   release?: number;
 }
 
-export const envelopeFloor = 0.0001;
+const envelopeFloor = 0.0001;
 
 // Shapes `param` from time `start`; returns the time the envelope ends.
 export function applyEnvelope(param: AudioParam, start: number, shape: EnvelopeShape = {}): number {
@@ -17,10 +17,7 @@ export function applyEnvelope(param: AudioParam, start: number, shape: EnvelopeS
   param.cancelScheduledValues(start);
   param.setValueAtTime(envelopeFloor, start);
   param.exponentialRampToValueAtTime(Math.max(peak, envelopeFloor), start + attack);
-  param.exponentialRampToValueAtTime(
-    Math.max(peak * sustain, envelopeFloor),
-    start + attack + decay,
-  );
+  param.exponentialRampToValueAtTime(Math.max(peak * sustain, envelopeFloor), start + attack + decay);
   const end = start + attack + decay + release;
   param.exponentialRampToValueAtTime(envelopeFloor, end);
   return end;

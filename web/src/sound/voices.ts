@@ -53,10 +53,7 @@ export function playTone(target: VoiceTarget, start: number, voice: ToneVoice): 
   oscillator.type = type;
   oscillator.frequency.setValueAtTime(frequency, start);
   if (glideTo !== undefined) {
-    oscillator.frequency.exponentialRampToValueAtTime(
-      Math.max(glideTo, minGlide),
-      start + attack + decay,
-    );
+    oscillator.frequency.exponentialRampToValueAtTime(Math.max(glideTo, minGlide), start + attack + decay);
   }
   const gain = context.createGain();
   const end = applyEnvelope(gain.gain, start, voice);

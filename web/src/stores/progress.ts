@@ -16,10 +16,10 @@ export interface ProgressState extends PersistedProgress {
   dueTier: () => number | null;
 }
 
-export const progressStorageKey = "progress";
-export const promoTiers: readonly number[] = [5, 25];
+const progressStorageKey = "progress";
+const promoTiers: readonly number[] = [5, 25];
 
-export function storedProgressFields(stored: unknown): Partial<PersistedProgress> {
+function storedProgressFields(stored: unknown): Partial<PersistedProgress> {
   if (!isRecord(stored)) return {};
   const fields: Partial<PersistedProgress> = {};
   const completed = stored.completed;
@@ -37,8 +37,7 @@ export const useProgressStore = create<ProgressState>()(
       completed: 0,
       promoShown: {},
       record: () => set((state) => ({ completed: state.completed + 1 })),
-      markPromo: (tier) =>
-        set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
+      markPromo: (tier) => set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
       dueTier: () => {
         const { completed, promoShown } = get();
         const tier = promoTiers.find((t) => t === completed);

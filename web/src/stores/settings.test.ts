@@ -51,7 +51,7 @@ async function hydratedPageCountingWrites() {
   const pending: Promise<void>[] = [];
   const writes = { count: 0, ended: () => Promise.all(pending) };
   const page = await hydratedPage((storage) => {
-    const original = storage.storeStorage.setItem;
+    const original = storage.storeStorage.setItem.bind(storage.storeStorage);
     vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
       writes.count++;
       const write = original(key, text);
@@ -209,9 +209,7 @@ describe("in a browser", () => {
   it("lets a newer read win over an older one still running", async () => {
     const reads: ((text: string | null) => void)[] = [];
     const { store } = await freshPage((storage) => {
-      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(
-        () => new Promise((resolve) => reads.push(resolve)),
-      );
+      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(() => new Promise((resolve) => reads.push(resolve)));
     });
     const newer = store.persist.rehydrate();
     expect(reads).toHaveLength(2);
@@ -225,9 +223,7 @@ describe("in a browser", () => {
   it("stays blank until its first read ends, even when the read fails", async () => {
     let fail: (error: unknown) => void = () => {};
     const { store } = await freshPage((storage) => {
-      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(
-        () => new Promise((_, reject) => (fail = reject)),
-      );
+      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(() => new Promise((_, reject) => (fail = reject)));
     });
     await flush();
     expect(store.getState().hydrated).toBe(false);

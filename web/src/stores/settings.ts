@@ -15,7 +15,7 @@ export interface PersistedSettings {
   shareStats: boolean;
 }
 
-export type PersistedSettingKey = keyof PersistedSettings;
+type PersistedSettingKey = keyof PersistedSettings;
 
 export interface SettingsState extends PersistedSettings {
   // Not persisted: true once the first read of the stored settings has ended.
@@ -38,7 +38,7 @@ export function defaultSettings(): PersistedSettings {
 
 // The five fields in their stored order, and nothing else (a legacy
 // `tutorialSeen` is dropped by the first save).
-export function persistedSettings(state: PersistedSettings): PersistedSettings {
+function persistedSettings(state: PersistedSettings): PersistedSettings {
   return {
     soundsEnabled: state.soundsEnabled,
     randomizeGames: state.randomizeGames,
@@ -50,7 +50,7 @@ export function persistedSettings(state: PersistedSettings): PersistedSettings {
 
 // The fields of a stored state that have the right type; the rest keep their
 // values in memory.
-export function storedSettingsFields(stored: unknown): Partial<PersistedSettings> {
+function storedSettingsFields(stored: unknown): Partial<PersistedSettings> {
   if (!isRecord(stored)) return {};
   const fields: Partial<PersistedSettings> = {};
   for (const key of ["soundsEnabled", "randomizeGames", "launchAtLogin", "shareStats"] as const) {
@@ -67,10 +67,8 @@ export const useSettingsStore = create<SettingsState>()(
       ...defaultSettings(),
       hydrated: false,
       set: (field, value) => set({ [field]: value } as Partial<SettingsState>),
-      setGameWeight: (gameId, weight) =>
-        set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
-      setGameWeights: (weights) =>
-        set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
+      setGameWeight: (gameId, weight) => set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
+      setGameWeights: (weights) => set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
       resetAll: async () => {
         set(defaultSettings());
         await getHost().turnLoginItemOff();

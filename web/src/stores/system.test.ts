@@ -129,7 +129,15 @@ describe("system store", () => {
   });
 
   it("keeps the defaults when every reading fails", async () => {
-    for (const name of ["capabilities", "getVolume", "getMuted", "getBrightness", "getWifiState", "getNetwork", "getMemory"] as const) {
+    for (const name of [
+      "capabilities",
+      "getVolume",
+      "getMuted",
+      "getBrightness",
+      "getWifiState",
+      "getNetwork",
+      "getMemory",
+    ] as const) {
       backend[name].mockRejectedValue(new Error("down"));
     }
     const { useSystemStore, systemDefaults } = await freshStore();
@@ -140,7 +148,10 @@ describe("system store", () => {
   // The mark comes with the value it belongs to, not one opening later.
   it("marks a setting simulated in the refresh whose native reading of it failed", async () => {
     const shell = installSimulatedShell({
-      answers: { ...nativeAnswers({ brightness: 80 }), get_brightness: { error: { kind: "io", message: "no backlight" } } },
+      answers: {
+        ...nativeAnswers({ brightness: 80 }),
+        get_brightness: { error: { kind: "io", message: "no backlight" } },
+      },
     });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     realBackend = new NativeBackend();
@@ -254,14 +265,9 @@ describe("readSetting and applySetting", () => {
   it("reads and changes the four adjustable settings by key", async () => {
     const { useSystemStore, readSetting, applySetting } = await freshStore();
     const state = useSystemStore.getState();
-    expect(["volume", "mute", "brightness", "wifi", "network", "memory"].map((k) => readSetting(state, k as never))).toEqual([
-      50,
-      false,
-      60,
-      true,
-      undefined,
-      undefined,
-    ]);
+    expect(
+      ["volume", "mute", "brightness", "wifi", "network", "memory"].map((k) => readSetting(state, k as never)),
+    ).toEqual([50, false, 60, true, undefined, undefined]);
     await applySetting(state, "volume", 12);
     await applySetting(state, "mute", true);
     await applySetting(state, "brightness", 90);

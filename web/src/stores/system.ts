@@ -3,13 +3,7 @@
 import { create } from "zustand";
 import { getBackend } from "../bridge/backend";
 import { allSimulated } from "../bridge/shared";
-import type {
-  Capabilities,
-  MemoryUsage,
-  RunningApp,
-  SettingKey,
-  WifiNetwork,
-} from "../bridge/types";
+import type { Capabilities, MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../bridge/types";
 
 export { formatBytes } from "./formatBytes";
 
@@ -85,9 +79,7 @@ export const useSystemStore = create<SystemState>()((set) => {
       // and answered with the simulated value: the capabilities are taken
       // again now (the backend answers from what it holds), so that each mark
       // changes together with its value.
-      const [capabilities] = await Promise.allSettled([
-        firstCapabilities.then(() => backend.capabilities()),
-      ]);
+      const [capabilities] = await Promise.allSettled([firstCapabilities.then(() => backend.capabilities())]);
       const update: Partial<SystemValues> = {};
       if (capabilities.status === "fulfilled") update.capabilities = capabilities.value;
       if (volume.status === "fulfilled") update.volume = volume.value;

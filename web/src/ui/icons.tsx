@@ -4,7 +4,7 @@ import type { SettingKey } from "../bridge/types";
 
 export type IconProps = Omit<SVGProps<SVGSVGElement>, "children"> & { size?: number };
 
-export function Icon({ size = 24, children, ...rest }: IconProps & { children?: ReactNode }) {
+function Icon({ size = 24, children, ...rest }: IconProps & { children?: ReactNode }) {
   return (
     <svg
       width={size}
@@ -26,7 +26,7 @@ export function Icon({ size = 24, children, ...rest }: IconProps & { children?: 
 
 const speaker = "M4 9.5h3.2L12 5.5v13L7.2 14.5H4z";
 
-export function VolumeIcon(props: IconProps) {
+function VolumeIcon(props: IconProps) {
   return (
     <Icon {...props}>
       <path d={speaker} />
@@ -36,7 +36,7 @@ export function VolumeIcon(props: IconProps) {
   );
 }
 
-export function MuteIcon(props: IconProps) {
+function MuteIcon(props: IconProps) {
   return (
     <Icon {...props}>
       <path d={speaker} />

@@ -7,9 +7,9 @@ import { useReducedMotion } from "./useReducedMotion";
 
 export const settleEase = [0.22, 1, 0.36, 1] as const;
 
-export const instantTransition: Transition = { duration: 0 };
+const instantTransition: Transition = { duration: 0 };
 
-export function motionTransition(transition: Transition, reducedMotion: boolean): Transition {
+function motionTransition(transition: Transition, reducedMotion: boolean): Transition {
   return reducedMotion ? instantTransition : transition;
 }
 

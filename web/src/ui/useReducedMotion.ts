@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 
 const query = "(prefers-reduced-motion: reduce)";
 
-export function prefersReducedMotion(): boolean {
+function prefersReducedMotion(): boolean {
   if (typeof window === "undefined" || typeof window.matchMedia !== "function") return false;
   return window.matchMedia(query).matches;
 }

@@ -20,11 +20,7 @@ function BehaviourSwitches() {
   const set = useSettingsStore((state) => state.set);
   return (
     <>
-      <SettingsSwitch
-        label="Interaction sounds"
-        checked={soundsEnabled}
-        onChange={(on) => set("soundsEnabled", on)}
-      />
+      <SettingsSwitch label="Interaction sounds" checked={soundsEnabled} onChange={(on) => set("soundsEnabled", on)} />
       <SettingsSwitch
         label="Randomise games"
         note="Off pins each setting to a single mechanism."

@@ -14,11 +14,7 @@ export function WelcomeView() {
       <div className="welcome-drag" {...windowDragArea} />
       <MenuBarDiagram />
       <div className="welcome-below">
-        <button
-          type="button"
-          className="welcome-primary"
-          onClick={() => getHost().openPanel()}
-        >
+        <button type="button" className="welcome-primary" onClick={() => getHost().openPanel()}>
           Open Quibblepad
         </button>
         <WelcomeActions />

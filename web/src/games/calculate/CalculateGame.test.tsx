@@ -11,7 +11,7 @@ function openBox() {
   vi.spyOn(Math, "random").mockImplementation(() => draws.shift() ?? 0);
   const recorded = levelContext();
   const view = render(<CalculateGame ctx={recorded.ctx} />);
-  const field = screen.getByRole("textbox", { name: "The volume of a box 3 by 4 by 5" }) as HTMLInputElement;
+  const field = screen.getByRole<HTMLInputElement>("textbox", { name: "The volume of a box 3 by 4 by 5" });
   const button = screen.getByRole("button", { name: "answer" });
   const verdict = view.container.querySelector(".calc-verdict")!;
   return { ...recorded, view, field, button, verdict };
@@ -20,7 +20,11 @@ function openBox() {
 describe("CalculateGame", () => {
   it("draws the box's edges and takes the keyboard focus with an empty, unanswerable field", () => {
     const t = openBox();
-    expect([...t.view.container.querySelectorAll(".calc-edge text")].map((e) => e.textContent)).toEqual(["3", "4", "5"]);
+    expect([...t.view.container.querySelectorAll(".calc-edge text")].map((e) => e.textContent)).toEqual([
+      "3",
+      "4",
+      "5",
+    ]);
     expect(document.activeElement).toBe(t.field);
     expect(t.button).toBeDisabled();
     expect(t.verdict.textContent).toBe(" ");
@@ -46,9 +50,13 @@ describe("CalculateGame", () => {
     expect(t.played).toEqual([[sound, { gain: 0.6 }]]);
     expect(t.field).toBeDisabled();
     expect(t.button).toBeDisabled();
-    act(() => vi.advanceTimersByTime(899));
+    act(() => {
+      vi.advanceTimersByTime(899);
+    });
     expect(t.ctx.commit).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(t.ctx.commit).toHaveBeenCalledTimes(1);
     expect(t.ctx.commit).toHaveBeenCalledWith(level);
     expect(t.ctx.preview).not.toHaveBeenCalled();
@@ -61,7 +69,9 @@ describe("CalculateGame", () => {
     fireEvent.change(t.field, { target: { value: "12" } });
     fireEvent.submit(t.field.form!);
     fireEvent.submit(t.field.form!);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     expect(t.played).toHaveLength(1);
     expect(t.ctx.commit).toHaveBeenCalledTimes(1);
   });

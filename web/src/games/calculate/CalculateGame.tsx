@@ -40,9 +40,15 @@ export function CalculateGame({ ctx }: { ctx: LevelContext }) {
           <path d="M130 40 L130 76 L86 98" />
         </g>
         <g className="calc-edge" fill="currentColor" textAnchor="middle" dominantBaseline="central">
-          <text x={36} y={26}>{a}</text>
-          <text x={112} y={28}>{b}</text>
-          <text x={94} y={84}>{c}</text>
+          <text x={36} y={26}>
+            {a}
+          </text>
+          <text x={112} y={28}>
+            {b}
+          </text>
+          <text x={94} y={84}>
+            {c}
+          </text>
         </g>
       </svg>
       <form className="calc-form" onSubmit={submit}>

@@ -9,8 +9,7 @@ export interface Box {
   volume: number;
 }
 
-const uniformInt = (random: () => number, min: number, max: number) =>
-  min + Math.floor(random() * (max - min + 1));
+const uniformInt = (random: () => number, min: number, max: number) => min + Math.floor(random() * (max - min + 1));
 
 // Edges a and b of 2..5 and c small enough that the volume stays 4..100.
 export function makeBox(random: () => number): Box {
@@ -20,7 +19,7 @@ export function makeBox(random: () => number): Box {
   return { a, b, c, volume: a * b * c };
 }
 
-export const maxAnswerDigits = 3;
+const maxAnswerDigits = 3;
 
 // What the field keeps of typed text: its first three decimal digits.
 export function filterAnswer(text: string): string {

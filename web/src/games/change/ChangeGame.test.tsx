@@ -28,20 +28,30 @@ describe("ChangeGame", () => {
     fireEvent.click(button);
     expect(button).toBeDisabled();
     expect(played[0]).toEqual(["thud", { gain: 0.4, rate: 1.3 }]);
-    act(() => vi.advanceTimersByTime(flicker - 20));
+    act(() => {
+      vi.advanceTimersByTime(flicker - 20);
+    });
     expect(played.some(([name]) => name === "lock")).toBe(false);
     expect(played.filter(([name]) => name === "tick").length).toBeGreaterThan(0);
-    act(() => vi.advanceTimersByTime(40));
+    act(() => {
+      vi.advanceTimersByTime(40);
+    });
     expect(played.filter(([name]) => name === "lock")).toHaveLength(1);
     // randomOtherValue(100, 0.999) is 99.
     expect(screen.getByText("99")).toHaveClass("readout-big");
-    act(() => vi.advanceTimersByTime(300));
+    act(() => {
+      vi.advanceTimersByTime(300);
+    });
     expect(ctx.commit).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(40));
+    act(() => {
+      vi.advanceTimersByTime(40);
+    });
     expect(ctx.commit).toHaveBeenCalledTimes(1);
     expect(ctx.commit).toHaveBeenCalledWith(99);
     fireEvent.click(button);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     expect(ctx.commit).toHaveBeenCalledTimes(1);
   });
 
@@ -53,11 +63,13 @@ describe("ChangeGame", () => {
     const number = view.container.querySelector(".readout-big")!;
     const ticks: { at: number; shown: string }[] = [];
     ctx.sounds.play = (name) => {
-      if (name === "tick") ticks.push({ at: performance.now(), shown: number.textContent! });
+      if (name === "tick") ticks.push({ at: performance.now(), shown: number.textContent });
     };
     const start = performance.now();
     fireEvent.click(screen.getByRole("button"));
-    act(() => vi.advanceTimersByTime(700));
+    act(() => {
+      vi.advanceTimersByTime(700);
+    });
     expect(ticks.length).toBeGreaterThan(5);
     // A flicker due exactly at the end would show the final value; none before it may.
     const flickers = ticks.filter((t) => t.at - start < 620);
@@ -80,9 +92,13 @@ describe("ChangeGame", () => {
     const { ctx } = levelContext({ initial: 10 });
     const view = render(<ChangeGame ctx={ctx} />);
     fireEvent.click(view.getByRole("button"));
-    act(() => vi.advanceTimersByTime(700));
+    act(() => {
+      vi.advanceTimersByTime(700);
+    });
     view.unmount();
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     expect(ctx.commit).not.toHaveBeenCalled();
   });
 });

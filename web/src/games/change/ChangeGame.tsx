@@ -3,13 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { LevelContext } from "../contexts";
 import { startFrameLoop } from "../kit/frameLoop";
-import {
-  changeCommitDelayMs,
-  flickerDelay,
-  flickerMs,
-  randomOtherValue,
-  reducedFlickerMs,
-} from "./changeMath";
+import { changeCommitDelayMs, flickerDelay, flickerMs, randomOtherValue, reducedFlickerMs } from "./changeMath";
 import "./change.css";
 
 export function ChangeGame({ ctx }: { ctx: LevelContext }) {

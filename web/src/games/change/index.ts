@@ -1,8 +1,6 @@
 import { defineLevelPair } from "../define";
 import { lazyGame } from "../lazyGame";
 
-export { randomOtherValue, flickerDelay } from "./changeMath";
-
 export const changeGames = defineLevelPair({
   slug: "change",
   title: "Change it",

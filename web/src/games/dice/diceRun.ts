@@ -19,12 +19,12 @@ export function shakeEnergy(energy: number, distance: number): number {
   return Math.min(1, energy * 0.7 + distance * 0.06);
 }
 
-export const shuffleEveryMs = 55;
-export const tensLockAt = 0.68;
+const shuffleEveryMs = 55;
+const tensLockAt = 0.68;
 // Largest tile offset in px at full energy.
-export const maxShakeOffset = 5;
+const maxShakeOffset = 5;
 
-export type DicePhase = "idle" | "shaking" | "rolling" | "ready";
+type DicePhase = "idle" | "shaking" | "rolling" | "ready";
 
 export interface Tile {
   digit: number;
@@ -88,7 +88,13 @@ export class DiceRun {
     this.energy = 0;
     this.lastShuffle = -Infinity;
     const [tens, units] = this.state.tiles;
-    this.update({ phase: "shaking", tiles: [{ ...tens, locked: false }, { ...units, locked: false }] });
+    this.update({
+      phase: "shaking",
+      tiles: [
+        { ...tens, locked: false },
+        { ...units, locked: false },
+      ],
+    });
     return true;
   }
 

@@ -13,11 +13,7 @@ function Die({ face, rolling }: { face: Face; rolling: boolean }) {
   return (
     <div className="dicepair-die field" role="img" aria-label={String(face)} data-rolling={rolling}>
       {pipLayouts[face].map(([column, row]) => (
-        <span
-          key={`${column}${row}`}
-          className="dicepair-pip"
-          style={{ gridColumn: column + 1, gridRow: row + 1 }}
-        />
+        <span key={`${column}${row}`} className="dicepair-pip" style={{ gridColumn: column + 1, gridRow: row + 1 }} />
       ))}
     </div>
   );

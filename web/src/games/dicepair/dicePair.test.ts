@@ -52,7 +52,14 @@ describe("pipLayouts", () => {
       expect(new Set(cells.map((c) => c.join())).size).toBe(face);
       expect(cells.flat().every((v) => v >= 0 && v <= 2)).toBe(true);
     }
-    expect(pipLayouts[6]).toEqual([[0, 0], [2, 0], [0, 1], [2, 1], [0, 2], [2, 2]]);
+    expect(pipLayouts[6]).toEqual([
+      [0, 0],
+      [2, 0],
+      [0, 1],
+      [2, 1],
+      [0, 2],
+      [2, 2],
+    ]);
   });
 });
 
@@ -63,7 +70,11 @@ function makeRoll(options: { reducedMotion?: boolean; randoms?: number[] } = {})
   const states: DicePairState[] = [];
   let i = 0;
   const randoms = options.randoms ?? [0.05, 0.25, 0.45, 0.65, 0.85, 0.95];
-  const roll = new DicePairRoll(ctx, (s) => void states.push(s), () => randoms[i++ % randoms.length]!);
+  const roll = new DicePairRoll(
+    ctx,
+    (s) => void states.push(s),
+    () => randoms[i++ % randoms.length],
+  );
   const frames = manualFrames((now) => roll.frame(now), 1000);
   return { ctx, played, states, roll, framesUntil: frames.until, at: frames.now };
 }
@@ -105,7 +116,7 @@ describe("DicePairRoll", () => {
     const after = seen.filter((s) => s.progress >= 0.66);
     expect(after.length).toBeGreaterThan(1);
     expect(new Set(after.map((s) => s.faces[0])).size).toBe(1);
-    expect(after[0]!.faces[0]).toBe(before.at(-1)!.faces[0]);
+    expect(after[0].faces[0]).toBe(before.at(-1)!.faces[0]);
     expect(new Set(after.map((s) => s.faces[1])).size).toBeGreaterThan(1);
   });
 
@@ -122,7 +133,7 @@ describe("DicePairRoll", () => {
     expect(t.roll.current.phase).toBe("ready");
     expect(t.roll.keep()).toBe(true);
     expect(t.ctx.commit).toHaveBeenCalledWith(diceValue(...t.roll.current.faces));
-    expect(possible.has(vi.mocked(t.ctx.commit).mock.calls[0]![0])).toBe(true);
+    expect(possible.has(vi.mocked(t.ctx.commit).mock.calls[0][0])).toBe(true);
     // Kept once: no second commit and no new roll.
     expect(t.roll.keep()).toBe(false);
     t.roll.roll(1300);

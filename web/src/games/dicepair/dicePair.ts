@@ -21,18 +21,43 @@ export function tumbleDelay(progress: number): number {
 // The pips of each face as (column, row) cells of a 3 x 3 grid.
 export const pipLayouts: Record<Face, [number, number][]> = {
   1: [[1, 1]],
-  2: [[0, 0], [2, 2]],
-  3: [[0, 0], [1, 1], [2, 2]],
-  4: [[0, 0], [2, 0], [0, 2], [2, 2]],
-  5: [[0, 0], [2, 0], [1, 1], [0, 2], [2, 2]],
-  6: [[0, 0], [2, 0], [0, 1], [2, 1], [0, 2], [2, 2]],
+  2: [
+    [0, 0],
+    [2, 2],
+  ],
+  3: [
+    [0, 0],
+    [1, 1],
+    [2, 2],
+  ],
+  4: [
+    [0, 0],
+    [2, 0],
+    [0, 2],
+    [2, 2],
+  ],
+  5: [
+    [0, 0],
+    [2, 0],
+    [1, 1],
+    [0, 2],
+    [2, 2],
+  ],
+  6: [
+    [0, 0],
+    [2, 0],
+    [0, 1],
+    [2, 1],
+    [0, 2],
+    [2, 2],
+  ],
 };
 
-export const reducedTumbleMs = 200;
+const reducedTumbleMs = 200;
 // The first die stops changing at this share of the tumble.
-export const firstDieStops = 0.66;
+const firstDieStops = 0.66;
 
-export type DicePhase = "idle" | "rolling" | "ready";
+type DicePhase = "idle" | "rolling" | "ready";
 
 export interface DicePairState {
   phase: DicePhase;

@@ -36,7 +36,9 @@ describe("EclipseGame", () => {
     expect(sun.style.getPropertyValue("--sun-light")).toBe("");
     expect(moon).toHaveAttribute("aria-valuemin", "0");
     expect(moon).toHaveAttribute("aria-valuemax", "100");
-    act(() => vi.advanceTimersByTime(17));
+    act(() => {
+      vi.advanceTimersByTime(17);
+    });
     const start = moonCentre(moon);
     expect(start.x).toBeCloseTo(69, 0);
     expect(start.y).toBeCloseTo(132, 0);
@@ -45,13 +47,17 @@ describe("EclipseGame", () => {
 
   it("drags the moon with a captured pointer, shows and previews the light, and commits it", () => {
     const { root, capture, moon, sun, ctx, view } = openGame();
-    act(() => vi.advanceTimersByTime(17));
+    act(() => {
+      vi.advanceTimersByTime(17);
+    });
     const grab = moonCentre(moon);
     firePointer(root, "pointerDown", grab.x, grab.y, 7);
     expect(capture.taken).toEqual([7]);
     // The moon's centre 30 px left of the sun's, at (144, 142).
     firePointer(root, "pointerMove", 144, 142, 7);
-    act(() => vi.advanceTimersByTime(17));
+    act(() => {
+      vi.advanceTimersByTime(17);
+    });
     const value = Math.round(lightLeft(Math.hypot(moonCentre(moon).x - 174, moonCentre(moon).y - 142)));
     expect(value).toBeGreaterThan(30);
     expect(value).toBeLessThan(45);
@@ -62,7 +68,9 @@ describe("EclipseGame", () => {
     expect(ctx.preview).toHaveBeenLastCalledWith(value);
     firePointer(root, "pointerUp", 144, 142, 7);
     expect(capture.released).toEqual([7]);
-    act(() => vi.advanceTimersByTime(1100));
+    act(() => {
+      vi.advanceTimersByTime(1100);
+    });
     expect(ctx.commit).toHaveBeenCalledTimes(1);
     expect(ctx.commit).toHaveBeenCalledWith(value);
   });
@@ -71,13 +79,17 @@ describe("EclipseGame", () => {
     const { root, capture, ctx, view } = openGame();
     firePointer(root, "pointerDown", 300, 40);
     expect(capture.taken).toEqual([]);
-    act(() => vi.advanceTimersByTime(17));
+    act(() => {
+      vi.advanceTimersByTime(17);
+    });
     const moon = screen.getByRole("slider");
     const grab = moonCentre(moon);
     firePointer(root, "pointerDown", grab.x, grab.y);
     firePointer(root, "pointerUp", grab.x, grab.y);
     view.unmount();
-    act(() => vi.advanceTimersByTime(3000));
+    act(() => {
+      vi.advanceTimersByTime(3000);
+    });
     expect(ctx.commit).not.toHaveBeenCalled();
     expect(vi.getTimerCount()).toBe(0);
   });

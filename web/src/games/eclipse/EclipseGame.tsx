@@ -19,7 +19,8 @@ export function EclipseGame({ ctx }: { ctx: LevelContext }) {
     const run = new EclipseRun(ctx, {
       placeMoon: ({ x, y }) => {
         const moon = moonRef.current;
-        if (moon) moon.style.transform = `translate(${(x - moonRadius).toFixed(2)}px, ${(y - moonRadius).toFixed(2)}px)`;
+        if (moon)
+          moon.style.transform = `translate(${(x - moonRadius).toFixed(2)}px, ${(y - moonRadius).toFixed(2)}px)`;
       },
       showValue: (value, light) => {
         if (valueRef.current) valueRef.current.textContent = String(value);

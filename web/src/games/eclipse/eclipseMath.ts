@@ -3,7 +3,7 @@
 import { clamp } from "../kit/math";
 import type { Point } from "../kit/rope";
 
-export const sunRadius = 44;
+const sunRadius = 44;
 export const moonRadius = 47;
 // The moon can be grabbed this far from its centre.
 export const grabRadius = 57;
@@ -19,9 +19,7 @@ export function circleOverlapArea(r1: number, r2: number, d: number): number {
   const beta = Math.acos(clamp((d2 + r2 * r2 - r1 * r1) / (2 * distance * r2), -1, 1));
   const kite =
     0.5 *
-    Math.sqrt(
-      Math.max(0, (-distance + r1 + r2) * (distance + r1 - r2) * (distance - r1 + r2) * (distance + r1 + r2)),
-    );
+    Math.sqrt(Math.max(0, (-distance + r1 + r2) * (distance + r1 - r2) * (distance - r1 + r2) * (distance + r1 + r2)));
   return r1 * r1 * alpha + r2 * r2 * beta - kite;
 }
 

@@ -13,9 +13,7 @@ let canvases: ReturnType<typeof installCanvasDouble>;
 withFakeGameClock();
 beforeEach(() => {
   painted = 0;
-  canvases = installCanvasDouble((context: RecordingContext2D) =>
-    context.named("drawImage").length ? painted : 1000,
-  );
+  canvases = installCanvasDouble((context: RecordingContext2D) => (context.named("drawImage").length ? painted : 1000));
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -26,7 +24,7 @@ describe("FillGame", () => {
   ] as const)("draws the %s outline on a canvas as wide as the stage allows", (setting, name) => {
     const { ctx } = levelContext({ setting, bounds: { width: 380, height: 268 } });
     const view = render(<FillGame ctx={ctx} />);
-    const canvas = screen.getByLabelText(name) as HTMLCanvasElement;
+    const canvas = screen.getByLabelText<HTMLCanvasElement>(name);
     expect(canvas.style.width).toBe("348px");
     expect(canvas.style.height).toBe("156px");
     expect(canvas.width).toBe(348);
@@ -40,7 +38,7 @@ describe("FillGame", () => {
   it("paints where the pointer goes and commits the sampled coverage once the user rests", () => {
     const { ctx, played } = levelContext({ bounds: { width: 380, height: 268 } });
     const view = render(<FillGame ctx={ctx} />);
-    const canvas = screen.getByLabelText("Color in the speaker") as HTMLCanvasElement;
+    const canvas = screen.getByLabelText<HTMLCanvasElement>("Color in the speaker");
     // Drawn at half its size: pointer points are doubled into canvas px.
     const capture = capturingElement(canvas, { left: 10, top: 20, width: 174, height: 78 });
     const paint = canvases.of(canvas);
@@ -50,19 +48,27 @@ describe("FillGame", () => {
     expect(paint.named("lineTo")[0].args).toEqual([120, 80]);
     expect(paint.named("stroke")[0].brush.lineWidth).toBe(20);
     painted = 470;
-    act(() => vi.advanceTimersByTime(100));
+    act(() => {
+      vi.advanceTimersByTime(100);
+    });
     firePointer(canvas, "pointerUp", 70, 60, 4);
     expect(capture.released).toEqual([4]);
     const value = coverageToValue(0.47);
     expect(ctx.preview).toHaveBeenLastCalledWith(value);
     expect(view.container.querySelector(".readout-big")).toHaveTextContent("49");
     const bar = view.container.querySelector(".settle-fill") as HTMLElement;
-    act(() => vi.advanceTimersByTime(780));
+    act(() => {
+      vi.advanceTimersByTime(780);
+    });
     expect(played.some(([name]) => name === "lock")).toBe(false);
-    act(() => vi.advanceTimersByTime(40));
+    act(() => {
+      vi.advanceTimersByTime(40);
+    });
     expect(played.filter(([name]) => name === "lock")).toHaveLength(1);
     expect(bar.style.transform).toBe("scaleX(1)");
-    act(() => vi.advanceTimersByTime(200));
+    act(() => {
+      vi.advanceTimersByTime(200);
+    });
     expect(ctx.commit).toHaveBeenCalledTimes(1);
     expect(ctx.commit).toHaveBeenCalledWith(value);
   });
@@ -70,11 +76,13 @@ describe("FillGame", () => {
   it("starts over from an empty canvas and previews 0", () => {
     const { ctx, played } = levelContext();
     render(<FillGame ctx={ctx} />);
-    const canvas = screen.getByLabelText("Color in the speaker") as HTMLCanvasElement;
+    const canvas = screen.getByLabelText<HTMLCanvasElement>("Color in the speaker");
     capturingElement(canvas, { left: 0, top: 0, width: 348, height: 156 });
     firePointer(canvas, "pointerDown", 100, 60);
     painted = 800;
-    act(() => vi.advanceTimersByTime(100));
+    act(() => {
+      vi.advanceTimersByTime(100);
+    });
     firePointer(canvas, "pointerUp", 100, 60);
     const readout = document.querySelector(".readout-big")!;
     expect(readout).toHaveTextContent("86");
@@ -83,7 +91,9 @@ describe("FillGame", () => {
     expect(canvas.width).toBe(348);
     expect(ctx.preview).toHaveBeenLastCalledWith(0);
     expect(played.at(-1)).toEqual(["detach", { gain: 0.5 }]);
-    act(() => vi.advanceTimersByTime(20));
+    act(() => {
+      vi.advanceTimersByTime(20);
+    });
     expect(readout).toHaveTextContent("0");
   });
 

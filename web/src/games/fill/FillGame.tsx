@@ -53,12 +53,7 @@ export function FillGame({ ctx }: { ctx: LevelContext }) {
     <div className="fill">
       <Readout valueRef={valueRef} settleRef={fillRef} initial="0" />
       <div className="fill-card">
-        <svg
-          className="fill-outline"
-          viewBox="0 0 100 100"
-          preserveAspectRatio="xMidYMid meet"
-          aria-hidden="true"
-        >
+        <svg className="fill-outline" viewBox="0 0 100 100" preserveAspectRatio="xMidYMid meet" aria-hidden="true">
           <path d={path} fill="none" stroke="currentColor" strokeWidth={1.5} />
         </svg>
         <canvas

@@ -25,7 +25,14 @@ describe("canvasSurface", () => {
   it("sizes the backing store by the pixel ratio and clips the brush to the placed outline", () => {
     const { canvas, paint } = surfaceOn();
     expect([canvas.width, canvas.height]).toEqual([696, 312]);
-    expect(paint.calls.map((c) => c.name)).toEqual(["setTransform", "clearRect", "translate", "scale", "clip", "setTransform"]);
+    expect(paint.calls.map((c) => c.name)).toEqual([
+      "setTransform",
+      "clearRect",
+      "translate",
+      "scale",
+      "clip",
+      "setTransform",
+    ]);
     const [scaled, cleared, moved, zoomed, clip] = paint.calls.map((c) => c.args);
     expect(scaled).toEqual([2, 0, 0, 2, 0, 0]);
     expect(cleared).toEqual([0, 0, 348, 156]);

@@ -1,8 +1,6 @@
 import { defineLevelPair } from "../define";
 import { lazyGame } from "../lazyGame";
 
-export { coverageToValue, outlinePaths, outlineNouns } from "./fillMath";
-
 export const fillGames = defineLevelPair({
   slug: "fill",
   title: "Color it in",

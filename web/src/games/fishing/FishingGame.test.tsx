@@ -8,7 +8,6 @@ import { FishingGame } from "./FishingGame";
 
 withFakeGameClock();
 
-
 const root = (container: HTMLElement) => container.querySelector(".fishing") as HTMLElement;
 const phase = (container: HTMLElement) => root(container).dataset.phase;
 const advance = async (ms: number) => {
@@ -104,7 +103,11 @@ describe("holding the line", () => {
     const view = render(<FishingGame ctx={ctx} />);
     await advance(20);
     const hookY = () =>
-      Number(/translate\([\d.]+ ([\d.]+)\)/.exec(view.container.querySelector(".fishing-hook")!.getAttribute("transform")!)![1]);
+      Number(
+        /translate\([\d.]+ ([\d.]+)\)/.exec(
+          view.container.querySelector(".fishing-hook")!.getAttribute("transform")!,
+        )![1],
+      );
     fireEvent.pointerDown(root(view.container), { pointerId: 3 });
     await advance(500);
     expect(hookY()).toBeGreaterThan(42 + 130 * 0.4);
@@ -211,7 +214,10 @@ describe("the card", () => {
 
   it("lets a join still running after leaving finish without a result", async () => {
     let finish: () => void = () => {};
-    const { ctx, played, view } = await catchOne(net("Hotel_Lobby", false), () => new Promise<void>((r) => (finish = r)));
+    const { ctx, played, view } = await catchOne(
+      net("Hotel_Lobby", false),
+      () => new Promise<void>((r) => (finish = r)),
+    );
     fireEvent.click(screen.getByRole("button", { name: "Yes" }));
     view.unmount();
     const before = played.length;

@@ -30,7 +30,7 @@ describe("kelp", () => {
       [358 + 7, 82, true],
     ]);
     expect(strands.every((s) => s.base.y === 247)).toBe(true);
-    expect(strands[1]!.phase).toBeCloseTo(20 * 0.13 + 1.9, 10);
+    expect(strands[1].phase).toBeCloseTo(20 * 0.13 + 1.9, 10);
   });
 
   it("outlines a strand with 33 points: quadratic halves, a straight last step, closed; rib of nine", () => {

@@ -5,7 +5,7 @@ import { PathTemplate } from "./pathText";
 
 export const round2 = (v: number) => Math.round(v * 100) / 100;
 
-export const waveAmplitude = 2.2;
+const waveAmplitude = 2.2;
 
 // The water line: a polyline every 12 px, swaying with time s (seconds).
 export function wavePath(width: number, waterLine: number, s: number): string {
@@ -22,7 +22,7 @@ export function wavingWater(width: number, waterLine: number): (s: number) => st
   return (s) => {
     const t = 1.3 * s;
     for (let i = 0; i < xs.length; i++) {
-      ys[i] = Math.round((waterLine + waveAmplitude * Math.sin(xs[i]! / 26 + t)) * 100);
+      ys[i] = Math.round((waterLine + waveAmplitude * Math.sin(xs[i] / 26 + t)) * 100);
     }
     return text.text(ys);
   };
@@ -96,13 +96,13 @@ export function kelpPath(base: Point, height: number, phase: number, s: number):
   }
   const points = [...left, ...right.slice(0, -1).reverse()];
   const at = (p: Point) => `${round2(p.x)} ${round2(p.y)}`;
-  let outline = `M${at(points[0]!)}`;
+  let outline = `M${at(points[0])}`;
   for (let i = 1; i < points.length - 1; i++) {
-    const p = points[i]!;
-    const next = points[i + 1]!;
+    const p = points[i];
+    const next = points[i + 1];
     outline += `Q${at(p)} ${at({ x: (p.x + next.x) / 2, y: (p.y + next.y) / 2 })}`;
   }
-  outline += `L${at(points[points.length - 1]!)}Z`;
+  outline += `L${at(points[points.length - 1])}Z`;
   const rib = `M${centres.slice(0, kelpRibPoints).map(at).join("L")}`;
   return { outline, rib };
 }

@@ -21,7 +21,7 @@ import {
 // Cycles through the given numbers, for deterministic draws.
 const sequence = (...values: number[]) => {
   let i = 0;
-  return () => values[i++ % values.length]!;
+  return () => values[i++ % values.length];
 };
 
 describe("pickFishNetworks", () => {
@@ -30,7 +30,11 @@ describe("pickFishNetworks", () => {
   it.each([
     ["four secured, no open: the first three", [S("a"), S("b"), S("c"), S("d")], ["a", "b", "c"]],
     ["one secured, four open: it and the first two open", [O("p"), S("a"), O("q"), O("r"), O("s")], ["a", "p", "q"]],
-    ["secured first, each kind in scan order", [O("p"), S("a"), O("q"), S("b"), S("c"), S("d")], ["a", "b", "c", "p", "q"]],
+    [
+      "secured first, each kind in scan order",
+      [O("p"), S("a"), O("q"), S("b"), S("c"), S("d")],
+      ["a", "b", "c", "p", "q"],
+    ],
     ["only open", [O("p"), O("q"), O("r")], ["p", "q"]],
     ["nothing", [], []],
   ])("%s", (_, scan, want) => {
@@ -58,32 +62,34 @@ describe("spawnFish", () => {
 
   it("puts a single secured fish in the middle of the secured band", () => {
     const [fish] = spawnFish([net("a", true)], waterLine, sandLine, 380, sequence(0.5));
-    expect(fish!.laneY).toBeCloseTo(waterLine + 0.29 * depth, 10);
-    expect(fish!.y).toBe(fish!.laneY);
+    expect(fish.laneY).toBeCloseTo(waterLine + 0.29 * depth, 10);
+    expect(fish.y).toBe(fish.laneY);
   });
 
   it("spreads each kind over its own band and draws place, way, speed and size", () => {
     // Draws just under 1 keep the shuffle in order, so lanes follow choice order.
     const choice = [net("a", true), net("b", true), net("c", true), net("p", false), net("q", false)];
     const fish = spawnFish(choice, waterLine, sandLine, 380, sequence(0.999));
-    expect(fish.map((f) => f.laneY)).toEqual([
-      waterLine + 0.12 * depth,
-      waterLine + 0.29 * depth,
-      waterLine + 0.46 * depth,
-      waterLine + 0.66 * depth,
-      waterLine + 0.86 * depth,
-    ].map((y) => expect.closeTo(y, 10)));
+    expect(fish.map((f) => f.laneY)).toEqual(
+      [
+        waterLine + 0.12 * depth,
+        waterLine + 0.29 * depth,
+        waterLine + 0.46 * depth,
+        waterLine + 0.66 * depth,
+        waterLine + 0.86 * depth,
+      ].map((y) => expect.closeTo(y, 10)),
+    );
     const low = spawnFish([net("a", true), net("p", false)], waterLine, sandLine, 380, sequence(0));
     expect(low.map((f) => [f.x, f.dir, f.speed, f.size])).toEqual([
       [46, -1, 22, 0.8],
       [46, -1, 12, 0.8],
     ]);
     const high = spawnFish([net("a", true), net("p", false)], waterLine, sandLine, 380, sequence(0.999));
-    expect(high[0]!.x).toBeCloseTo(46 + 0.999 * 288, 10);
-    expect(high[0]!.dir).toBe(1);
-    expect(high[0]!.speed).toBeCloseTo(22 + 0.999 * 16, 10);
-    expect(high[1]!.speed).toBeCloseTo(12 + 0.999 * 10, 10);
-    expect(high[1]!.size).toBeCloseTo(0.8 + 0.999 * 0.26, 10);
+    expect(high[0].x).toBeCloseTo(46 + 0.999 * 288, 10);
+    expect(high[0].dir).toBe(1);
+    expect(high[0].speed).toBeCloseTo(22 + 0.999 * 16, 10);
+    expect(high[1].speed).toBeCloseTo(12 + 0.999 * 10, 10);
+    expect(high[1].size).toBeCloseTo(0.8 + 0.999 * 0.26, 10);
   });
 
   it("shuffles the lanes within a band", () => {
@@ -230,7 +236,15 @@ describe("castPose", () => {
     [170, { angle: 9, pull: 64, flex: 0, flight: null }],
     [285, { angle: 9 - 14 * 0.875, pull: 64 - 76 * 0.875, flex: Math.sin(Math.PI * 0.7), flight: 75 / 350 }],
     [400, { angle: -5, pull: -12, flex: 0, flight: 190 / 350 }],
-    [560, { angle: -5 * Math.exp(-2) * Math.cos(1.5 * Math.PI), pull: -12 * Math.exp(-2) * Math.cos(1.5 * Math.PI), flex: 0, flight: 1 }],
+    [
+      560,
+      {
+        angle: -5 * Math.exp(-2) * Math.cos(1.5 * Math.PI),
+        pull: -12 * Math.exp(-2) * Math.cos(1.5 * Math.PI),
+        flex: 0,
+        flight: 1,
+      },
+    ],
     [720, { angle: 0, pull: 0, flex: 0, flight: 1 }],
   ])("at %s ms", (t, want) => {
     const pose = castPose(t);

@@ -19,18 +19,18 @@ export interface Fish {
   size: number;
 }
 
-export const maxFish = 5;
+const maxFish = 5;
 const maxSecuredFish = 3;
 const maxOpenFish = 2;
 
 // Half a fish's length at size 1: the mouth sits this far ahead of its centre.
 export const fishHalfLength = 23;
-export const hookRadius = 12;
-export const curiousSpeed = 120;
-export const lungeSpeed = 130;
+const hookRadius = 12;
+const curiousSpeed = 120;
+const lungeSpeed = 130;
 export const lungeReach = 2.6;
-export const shyReach = 90;
-export const laneReturnPerSec = 1.5;
+const shyReach = 90;
+const laneReturnPerSec = 1.5;
 
 // The scene's fixed places, from the stage size (origin top left).
 export function sceneGeometry(width: number, height: number) {
@@ -70,14 +70,12 @@ export function pickFishNetworks(
     kept.push(network);
   }
   const secured = kept.filter((n) => n.secure).slice(0, Math.min(maxSecuredFish, limit));
-  const open = kept
-    .filter((n) => !n.secure)
-    .slice(0, Math.max(0, Math.min(maxOpenFish, limit - secured.length)));
+  const open = kept.filter((n) => !n.secure).slice(0, Math.max(0, Math.min(maxOpenFish, limit - secured.length)));
   return [...secured, ...open];
 }
 
 // n lanes spread evenly over a band; a single lane sits in its middle.
-export function bandLanes(top: number, bottom: number, n: number): number[] {
+function bandLanes(top: number, bottom: number, n: number): number[] {
   if (n === 1) return [(top + bottom) / 2];
   return Array.from({ length: n }, (_, i) => top + ((bottom - top) * i) / (n - 1));
 }
@@ -99,10 +97,7 @@ export function spawnFish(
 ): Fish[] {
   const depth = sandLine - waterLine;
   const securedCount = choice.filter((n) => n.secure).length;
-  const securedLanes = shuffle(
-    bandLanes(waterLine + 0.12 * depth, waterLine + 0.46 * depth, securedCount),
-    random,
-  );
+  const securedLanes = shuffle(bandLanes(waterLine + 0.12 * depth, waterLine + 0.46 * depth, securedCount), random);
   const openLanes = shuffle(
     bandLanes(waterLine + 0.66 * depth, waterLine + 0.86 * depth, choice.length - securedCount),
     random,
@@ -117,7 +112,7 @@ export function spawnFish(
   });
 }
 
-export function edgeMargin(fish: Fish): number {
+function edgeMargin(fish: Fish): number {
   return fishHalfLength * fish.size + 4;
 }
 
@@ -243,9 +238,9 @@ export interface CastPose {
   flight: number | null;
 }
 
-export const castFlightStartMs = 210;
-export const castFlightMs = 350;
-export const castLandMs = castFlightStartMs + castFlightMs;
+const castFlightStartMs = 210;
+const castFlightMs = 350;
+const castLandMs = castFlightStartMs + castFlightMs;
 export const castEndMs = 720;
 
 // The rod's swing back, the throw and the wobble after it.
@@ -286,8 +281,8 @@ export function rodTip(pose: CastPose, scene: SceneGeometry): Point {
 }
 
 // Where the hook hangs below the rod tip before it is thrown.
-export const hookBelowTip: Point = { x: 8, y: 18 };
-export const castArc = 176;
+const hookBelowTip: Point = { x: 8, y: 18 };
+const castArc = 176;
 
 // The hook during a cast that has not landed yet.
 export function castHook(pose: CastPose, scene: SceneGeometry): Point {

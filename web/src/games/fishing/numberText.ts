@@ -17,7 +17,7 @@ export function hundredthsText(n: number): string {
   const m = n < 0 ? -n : n;
   if (!(m < 1e15)) return String(n / 100);
   const whole = Math.floor(m / 100);
-  const text = wholeText(whole) + shortCents[m - whole * 100]!;
+  const text = wholeText(whole) + shortCents[m - whole * 100];
   return n < 0 ? "-" + text : text;
 }
 
@@ -45,6 +45,6 @@ export function fixed2(v: number): string {
   const n = fixedHundredths(v);
   const m = n < 0 ? -n : n;
   const whole = Math.floor(m / 100);
-  const text = wholeText(whole) + twoCents[m - whole * 100]!;
+  const text = wholeText(whole) + twoCents[m - whole * 100];
   return v < 0 ? "-" + text : text;
 }

@@ -5,7 +5,10 @@ let seed = 11;
 const random = () => (seed = (seed * 16807) % 2147483647) - 1073741823;
 // Around the table's end (4096 whole) and beyond it, with zeros, signs and
 // every kind of cents.
-const counts = [0, -0, 1, -1, 5, -5, 10, 50, 99, 100, 101, 105, 1000, 1005, 1050, -1050, 24700, 409599, 409600, -409600, 409650, 12345678];
+const counts = [
+  0, -0, 1, -1, 5, -5, 10, 50, 99, 100, 101, 105, 1000, 1005, 1050, -1050, 24700, 409599, 409600, -409600, 409650,
+  12345678,
+];
 
 describe.each<PathForm>(["bytes", "joined"])("path template written as %s", (form) => {
   it("prints whole counts of hundredths as the shortest text of the value", () => {

@@ -12,7 +12,7 @@ import { cachedWholes, shortCents, wholeText } from "./numberText";
 
 export type PathForm = "bytes" | "joined";
 // Chromium has the `chrome` global; WebKit and Gecko do not.
-export const enginePathForm: PathForm = "chrome" in globalThis ? "joined" : "bytes";
+const enginePathForm: PathForm = "chrome" in globalThis ? "joined" : "bytes";
 
 const minus = 0x2d;
 // A sign, four digits and three of the cents.
@@ -69,8 +69,8 @@ export class PathTemplate {
     let at = 0;
     let from = 0;
     for (let i = 0; i < count; i++) {
-      for (const to = ends[i]!; from < to; from++) bytes[at++] = partBytes[from]!;
-      const n = numbers[i]!;
+      for (const to = ends[i]; from < to; from++) bytes[at++] = partBytes[from]!;
+      const n = numbers[i];
       const size = n < 0 ? -n : n;
       const whole = Math.floor(size / 100);
       if (!(whole < cachedWholes) || !Number.isInteger(n)) return this.joined(numbers);
@@ -78,9 +78,9 @@ export class PathTemplate {
       const digits = wholeLength[whole] || wholeBytes(whole);
       for (let d = 4 * whole, end = d + digits; d < end; d++) bytes[at++] = wholeDigits[d]!;
       const cents = size - whole * 100;
-      for (let d = 3 * cents, end = d + centLength[cents]!; d < end; d++) bytes[at++] = centDigits[d]!;
+      for (let d = 3 * cents, end = d + centLength[cents]; d < end; d++) bytes[at++] = centDigits[d]!;
     }
-    for (const to = ends[count]!; from < to; from++) bytes[at++] = partBytes[from]!;
+    for (const to = ends[count]; from < to; from++) bytes[at++] = partBytes[from]!;
     return decoder.decode(bytes.subarray(0, at));
   }
 
@@ -91,7 +91,7 @@ export class PathTemplate {
   private joined(numbers: ArrayLike<number>): string {
     const pieces = (this.pieces ??= this.parts.flatMap((part, i) => (i === 0 ? [part] : ["", "", "", part])));
     for (let i = 1, k = 0; i < pieces.length; i += 4, k++) {
-      const n = numbers[k]!;
+      const n = numbers[k];
       const size = n < 0 ? -n : n;
       if (Number.isInteger(n) && size < 1e15) {
         const whole = Math.floor(size / 100);

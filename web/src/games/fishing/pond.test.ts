@@ -177,8 +177,8 @@ describe("the bite", () => {
       hold();
     }
     expect(p.curiosity.fish).toBeNull();
-    expect(p.fish[0]!.dir).toBe(-1);
-    expect(p.fish[0]!.x).toBeLessThan(150);
+    expect(p.fish[0].dir).toBe(-1);
+    expect(p.fish[0].x).toBeLessThan(150);
     let frames = 0;
     while (p.phase === "fishing" && frames < 300) {
       p.frame(now, 0.016);
@@ -219,7 +219,7 @@ describe("stocking", () => {
     }
     const still = new Pond(scene, difficultyTable, true);
     still.stock([net("a", true)], () => 0.9);
-    expect(still.fish[0]!.x).toBeCloseTo(46 + 0.9 * 288, 9);
+    expect(still.fish[0].x).toBeCloseTo(46 + 0.9 * 288, 9);
     expect(still.phase).toBe("fishing");
   });
 });

@@ -22,18 +22,10 @@ import {
 } from "./fishingMath";
 
 export type FishingPhase =
-  | "scanning"
-  | "frozen"
-  | "empty"
-  | "fishing"
-  | "landing"
-  | "asking"
-  | "password"
-  | "joining"
-  | "escaped";
+  "scanning" | "frozen" | "empty" | "fishing" | "landing" | "asking" | "password" | "joining" | "escaped";
 
-export const landingLiftPerSec = 190;
-export const rearmAtOrAbove = 42.5;
+const landingLiftPerSec = 190;
+const rearmAtOrAbove = 42.5;
 
 export type PondEvent =
   | { kind: "sound"; name: SoundName; options: { gain: number; rate?: number } }
@@ -173,9 +165,7 @@ export class Pond {
     if (this.reducedMotion) {
       const radius = this.difficulty.fishLungeRadius;
       for (const fish of this.fish) {
-        const biting =
-          fish === curious ||
-          (fish.network.secure && inWater && Math.abs(this.hook.y - fish.y) < radius);
+        const biting = fish === curious || (fish.network.secure && inWater && Math.abs(this.hook.y - fish.y) < radius);
         if (biting) placeOnHook(fish, this.scene.hookColumn, this.hook.y);
       }
       return;

@@ -83,21 +83,21 @@ export function drawPond(els: PondElements, pond: Pond, kelp: readonly KelpAt[],
     const stroke = els.splash[k];
     els.write(stroke, "visibility", strokes ? "visible" : "hidden");
     if (strokes) {
-      els.write(stroke, "transform", strokes[k]!.transform);
-      els.write(stroke, "opacity", String(strokes[k]!.opacity));
+      els.write(stroke, "transform", strokes[k].transform);
+      els.write(stroke, "opacity", String(strokes[k].opacity));
     }
   }
   if (!still) {
     els.write(els.water, "d", els.waterOf(scene)(s));
     for (let i = 0; i < kelp.length; i++) {
-      const path = kelp[i]!(s);
+      const path = kelp[i](s);
       els.write(els.kelp[i], "d", path.outline);
       els.write(els.ribs[i], "d", path.rib);
     }
   }
   const swimming = pond.phase === "fishing" || pond.phase === "landing";
   for (let i = 0; i < pond.fish.length; i++) {
-    const one = pond.fish[i]!;
+    const one = pond.fish[i];
     const group = els.fish[i];
     const shape = els.shapes[i];
     const name = els.names[i];

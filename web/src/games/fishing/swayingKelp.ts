@@ -37,8 +37,8 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   // segment ends halfway to the next point.
   const count = 2 * n - 1;
   const sample = (j: number) => (j < n ? j : 2 * n - 2 - j);
-  const y = (j: number) => hundredthsText(hundredths(ys[sample(j)]!));
-  const midY = (j: number) => hundredthsText(hundredths((ys[sample(j)]! + ys[sample(j + 1)]!) / 2));
+  const y = (j: number) => hundredthsText(hundredths(ys[sample(j)]));
+  const midY = (j: number) => hundredthsText(hundredths((ys[sample(j)] + ys[sample(j + 1)]) / 2));
   const outlineParts = ["M", ` ${y(0)}Q`];
   for (let i = 1; i < count - 1; i++) outlineParts.push(` ${y(i)} `, ` ${midY(i)}${i < count - 2 ? "Q" : "L"}`);
   outlineParts.push(` ${y(count - 1)}Z`);
@@ -53,18 +53,18 @@ export function swayingKelp({ base, height, phase }: KelpStrand): KelpAt {
   return (s) => {
     const sway = kelpSway(phase, s);
     for (let k = 0; k < n; k++) {
-      const c = still[k]! + reach[k]! * sway;
+      const c = still[k] + reach[k] * sway;
       if (k < kelpRibPoints) ribXs[k] = hundredths(c);
-      xs[k] = c - half[k]!;
-      if (k < n - 1) xs[count - 1 - k] = c + half[k]!;
+      xs[k] = c - half[k];
+      if (k < n - 1) xs[count - 1 - k] = c + half[k];
     }
     let m = 0;
-    outlineXs[m++] = hundredths(xs[0]!);
+    outlineXs[m++] = hundredths(xs[0]);
     for (let i = 1; i < count - 1; i++) {
-      outlineXs[m++] = hundredths(xs[i]!);
-      outlineXs[m++] = hundredths((xs[i]! + xs[i + 1]!) / 2);
+      outlineXs[m++] = hundredths(xs[i]);
+      outlineXs[m++] = hundredths((xs[i] + xs[i + 1]) / 2);
     }
-    outlineXs[m] = hundredths(xs[count - 1]!);
+    outlineXs[m] = hundredths(xs[count - 1]);
     return { outline: outline.text(outlineXs), rib: rib.text(ribXs) };
   };
 }

@@ -14,12 +14,7 @@ export function scheduleSignalTicks(bars: number, reducedMotion: boolean, play: 
   return () => ticks.forEach(clearTimeout);
 }
 
-export function useSignalTicks(
-  phase: FishingPhase,
-  rssi: number,
-  reducedMotion: boolean,
-  play: Sounds["play"],
-): void {
+export function useSignalTicks(phase: FishingPhase, rssi: number, reducedMotion: boolean, play: Sounds["play"]): void {
   const asking = phase === "asking";
   useEffect(() => {
     if (!asking) return;

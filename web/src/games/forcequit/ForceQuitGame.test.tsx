@@ -28,7 +28,10 @@ const machine = () => [
 ];
 
 const settle = () => act(async () => {});
-const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const wait = (ms: number) =>
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

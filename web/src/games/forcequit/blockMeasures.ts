@@ -89,7 +89,10 @@ export function stackBlocks(
   minW: number,
   maxW: number,
 ): TowerBlock[] {
-  const q = squeezeFactor(apps.map((a) => blockThickness(a.bytes)), room);
+  const q = squeezeFactor(
+    apps.map((a) => blockThickness(a.bytes)),
+    room,
+  );
   const blocks: TowerBlock[] = [];
   let top = bottom;
   let below = Infinity;

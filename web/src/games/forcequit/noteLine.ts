@@ -1,7 +1,7 @@
 // The timeouts a game owns, all cleared when it is left, and the note line
 // over the field, written directly rather than rendered.
 
-export const noteMs = 1400;
+const noteMs = 1400;
 
 export class PendingTimers {
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();

@@ -10,7 +10,7 @@ import { memoryHeadLine } from "./texts";
 import { towerArea, type TowerBlock } from "./blockMeasures";
 import { buildTower, type LayoutChoice } from "./tower";
 
-export type Phase = "loading" | "aiming" | "asking" | "quitting";
+type Phase = "loading" | "aiming" | "asking" | "quitting";
 
 export interface GameState {
   // None while loading; empty when the list could not be read.
@@ -24,7 +24,7 @@ export interface GameState {
   marked: readonly number[];
 }
 
-export const commitDelayMs = 160;
+const commitDelayMs = 160;
 const towerLeft = 180;
 const towerCeiling = 40;
 
@@ -141,7 +141,14 @@ export class ForceQuitPlay {
   // Back to aiming at a fresh tower under another layout.
   private rebuild(apps: readonly RunningApp[] | null): void {
     const { layout, rebuild } = this.current;
-    this.set({ apps, layout: this.layouts.next(layout), rebuild: rebuild + 1, phase: "aiming", chosen: null, marked: [] });
+    this.set({
+      apps,
+      layout: this.layouts.next(layout),
+      rebuild: rebuild + 1,
+      phase: "aiming",
+      chosen: null,
+      marked: [],
+    });
   }
 
   private set(fields: Partial<GameState>): void {

@@ -38,11 +38,7 @@ export function gate(apps: readonly RunningApp[], area: TowerArea): TowerBlock[]
   const l = clamp(spanBySize(b3, 110, Math.max(150, 0.4 * area.span)), 110, area.span);
   const u = blockThickness(b3);
   const d = area.right - l / 2;
-  const m = Math.min(
-    Math.min(64 + 70 * sizeFactor(b1), 64 + 70 * sizeFactor(b2)),
-    90,
-    area.room - u - 22 * (n - 3),
-  );
+  const m = Math.min(Math.min(64 + 70 * sizeFactor(b1), 64 + 70 * sizeFactor(b2)), 90, area.room - u - 22 * (n - 3));
   if (m < 44) return null;
   const p1 = postWidth(b1);
   const p2 = postWidth(b2);

@@ -24,10 +24,15 @@ const column = buildTower(apps, towerArea({ width: 760, groundY: 514, ceiling: 4
 function round(blocks: TowerBlock[] = column, tuning: Partial<RoundTuning> = {}) {
   const played: { name: string; gain: number; rate?: number; at: number }[] = [];
   let now = 0;
-  const made = new TowerRound(blocks, stage, { ...difficultyTable, ...tuning }, {
-    play: (name, { gain, rate }) => played.push({ name, gain, rate, at: now }),
-    random: () => 0.5,
-  });
+  const made = new TowerRound(
+    blocks,
+    stage,
+    { ...difficultyTable, ...tuning },
+    {
+      play: (name, { gain, rate }) => played.push({ name, gain, rate, at: now }),
+      random: () => 0.5,
+    },
+  );
   made.frame(now, true);
   // Frames of `ms` until the launch is judged or `limit` ms have passed.
   const run = (limit: number, ms = stepMs) => {

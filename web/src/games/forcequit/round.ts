@@ -19,7 +19,7 @@ import { createBall, createWorld, disposeWorld, type TowerWorld } from "./world"
 
 const { Body, Composite, Engine, Events } = Matter;
 
-export const maxFrameMs = 100;
+const maxFrameMs = 100;
 export const judgeAfterMs = 3200;
 const movingSpeed = 0.12;
 const movingAngularSpeed = 0.01;
@@ -154,12 +154,14 @@ export class TowerRound {
 
   // Bounding boxes of the blocks where they are now.
   blockBoxes() {
-    return this.world.pieces.map(({ body }) => body.bounds).map(({ min, max }) => ({
-      minX: min.x,
-      minY: min.y,
-      maxX: max.x,
-      maxY: max.y,
-    }));
+    return this.world.pieces
+      .map(({ body }) => body.bounds)
+      .map(({ min, max }) => ({
+        minX: min.x,
+        minY: min.y,
+        maxX: max.x,
+        maxY: max.y,
+      }));
   }
 
   dispose(): void {
@@ -189,9 +191,7 @@ export class TowerRound {
   private moving(): boolean {
     const bodies = this.world.pieces.map((p) => p.body);
     if (this.ball) bodies.push(this.ball);
-    return bodies.some(
-      (b) => !b.isStatic && (b.speed > movingSpeed || b.angularSpeed > movingAngularSpeed),
-    );
+    return bodies.some((b) => !b.isStatic && (b.speed > movingSpeed || b.angularSpeed > movingAngularSpeed));
   }
 
   private ballGone(): boolean {

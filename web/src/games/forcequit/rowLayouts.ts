@@ -21,7 +21,7 @@ export function column(apps: readonly RunningApp[], area: TowerArea): TowerBlock
 // Rows in tower order: `sizes` apps per row, cycling (the last row may be short).
 function rowsOf<T>(items: readonly T[], sizes: (row: number) => number): T[][] {
   const rows: T[][] = [];
-  for (let i = 0; i < items.length; ) {
+  for (let i = 0; i < items.length;) {
     const take = Math.max(1, sizes(rows.length));
     rows.push(items.slice(i, i + take));
     i += take;

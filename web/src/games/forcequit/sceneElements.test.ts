@@ -64,7 +64,9 @@ describe("SceneElements", () => {
     for (let now = stepMs; now <= 10 * stepMs; now += stepMs) round.frame(now, true);
     elements.draw(round);
     const ball = round.ball!.position;
-    expect(elements.ball!.style.transform).toBe(`translate(${(ball.x - 8).toFixed(2)}px, ${(ball.y - 8).toFixed(2)}px)`);
+    expect(elements.ball!.style.transform).toBe(
+      `translate(${(ball.x - 8).toFixed(2)}px, ${(ball.y - 8).toFixed(2)}px)`,
+    );
     expect(ball.x).toBeGreaterThan(rest.x + 50);
     const pouch = round.pouchAt();
     expect(band(elements.backBand)).toEqual([pouch.x.toFixed(2), pouch.y.toFixed(2)]);

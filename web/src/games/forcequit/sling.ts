@@ -17,13 +17,13 @@ export interface Box {
   maxY: number;
 }
 
-export const slingPostX = 130;
+const slingPostX = 130;
 export const ballRadius = 8;
 export const minPull = 10;
 export const maxPreviewDots = 90;
 export const stepMs = 1000 / 60;
 // Per physics step: the engine's default gravity and the ball's air friction.
-export const gravityPerStep = 0.001 * stepMs * stepMs;
+const gravityPerStep = 0.001 * stepMs * stepMs;
 export const ballAirFriction = 0.002;
 
 export interface SlingScene {
@@ -62,9 +62,7 @@ export function slingVelocity(pull: Vec, max: number, speed: number): Vec {
 }
 
 function nearBox(p: Vec, box: Box, margin: number): boolean {
-  return (
-    p.x >= box.minX - margin && p.x <= box.maxX + margin && p.y >= box.minY - margin && p.y <= box.maxY + margin
-  );
+  return p.x >= box.minX - margin && p.x <= box.maxX + margin && p.y >= box.minY - margin && p.y <= box.maxY + margin;
 }
 
 // The ball's path from start at the launch velocity (px/s), one dot every
@@ -105,16 +103,12 @@ export interface BodyPose {
 }
 
 // The tilt from level, so that a block on its head counts as level.
-export function tiltOf(angle: number): number {
+function tiltOf(angle: number): number {
   const folded = ((angle % Math.PI) + Math.PI) % Math.PI;
   return Math.min(folded, Math.PI - folded);
 }
 
-export function hasFallen(
-  block: TowerBlock,
-  pose: BodyPose,
-  stage: { width: number; height: number },
-): boolean {
+export function hasFallen(block: TowerBlock, pose: BodyPose, stage: { width: number; height: number }): boolean {
   return (
     pose.x < 0 ||
     pose.x > stage.width ||
@@ -133,10 +127,6 @@ export function biggestApp(apps: readonly RunningApp[]): RunningApp | undefined 
 }
 
 // "Try again": the app grows by the leak factor and goes to the end of the list.
-export function cameBackBigger(
-  apps: readonly RunningApp[],
-  chosen: RunningApp,
-  leak: number,
-): RunningApp[] {
+export function cameBackBigger(apps: readonly RunningApp[], chosen: RunningApp, leak: number): RunningApp[] {
   return [...apps.filter((app) => app !== chosen), { ...chosen, bytes: chosen.bytes * leak }];
 }

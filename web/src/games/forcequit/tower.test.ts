@@ -38,7 +38,8 @@ const supported = (block: TowerBlock, blocks: TowerBlock[], groundY: number) =>
     (below) =>
       below !== block &&
       Math.abs(below.y - below.h / 2 - (block.y + block.h / 2)) < eps &&
-      Math.min(block.x + block.w / 2, below.x + below.w / 2) - Math.max(block.x - block.w / 2, below.x - below.w / 2) > 0,
+      Math.min(block.x + block.w / 2, below.x + below.w / 2) - Math.max(block.x - block.w / 2, below.x - below.w / 2) >
+        0,
   );
 const rounded = (blocks: TowerBlock[]) =>
   blocks.map((b) => [b.app.pid, ...[b.x, b.y, b.w, b.h].map((v) => Math.round(v * 10) / 10), b.upright]);
@@ -91,26 +92,72 @@ describe("block measures", () => {
 describe("the layouts", () => {
   // Every layout with its placement of hand-checked apps on the double stage.
   it.each<[LayoutName, RunningApp[], unknown[]]>([
-    ["column", [app(1, 2 * GiB), app(2, 256 * MiB)], [[1, 666, 490, 140, 48, false], [2, 666, 453, 80, 26, false]]],
-    ["bars", [app(1, 2 * GiB), app(2, 256 * MiB)], [[1, 732, 419, 32, 190, true], [2, 675, 472, 26, 84, true]]],
+    [
+      "column",
+      [app(1, 2 * GiB), app(2, 256 * MiB)],
+      [
+        [1, 666, 490, 140, 48, false],
+        [2, 666, 453, 80, 26, false],
+      ],
+    ],
+    [
+      "bars",
+      [app(1, 2 * GiB), app(2, 256 * MiB)],
+      [
+        [1, 732, 419, 32, 190, true],
+        [2, 675, 472, 26, 84, true],
+      ],
+    ],
     [
       "gate",
       same(4),
-      [[1, 735, 482, 26, 64, true], [2, 651, 482, 26, 64, true], [3, 693, 437, 110, 26, false], [4, 693, 411, 64, 26, false]],
+      [
+        [1, 735, 482, 26, 64, true],
+        [2, 651, 482, 26, 64, true],
+        [3, 693, 437, 110, 26, false],
+        [4, 693, 411, 64, 26, false],
+      ],
     ],
     // The fourth app is a pair's row left alone: one centred block.
     [
       "wall",
       same(4),
-      [[1, 670, 501, 64, 26, false], [2, 606, 501, 64, 26, false], [3, 638, 475, 96, 26, false], [4, 638, 449, 96, 26, false]],
+      [
+        [1, 670, 501, 64, 26, false],
+        [2, 606, 501, 64, 26, false],
+        [3, 638, 475, 96, 26, false],
+        [4, 638, 449, 96, 26, false],
+      ],
     ],
-    ["pyramid", same(3), [[1, 684, 501, 104, 26, false], [2, 574, 501, 104, 26, false], [3, 629, 475, 104, 26, false]]],
+    [
+      "pyramid",
+      same(3),
+      [
+        [1, 684, 501, 104, 26, false],
+        [2, 574, 501, 104, 26, false],
+        [3, 629, 475, 104, 26, false],
+      ],
+    ],
     [
       "bridge",
       same(5),
-      [[1, 694, 501, 84, 26, false], [2, 458, 501, 84, 26, false], [3, 694, 475, 56, 26, false], [4, 458, 475, 56, 26, false], [5, 576, 449, 320, 26, false]],
+      [
+        [1, 694, 501, 84, 26, false],
+        [2, 458, 501, 84, 26, false],
+        [3, 694, 475, 56, 26, false],
+        [4, 458, 475, 56, 26, false],
+        [5, 576, 449, 320, 26, false],
+      ],
     ],
-    ["pagoda", same(3), [[1, 723, 472, 26, 84, true], [2, 509, 472, 26, 84, true], [3, 616, 417, 240, 26, false]]],
+    [
+      "pagoda",
+      same(3),
+      [
+        [1, 723, 472, 26, 84, true],
+        [2, 509, 472, 26, 84, true],
+        [3, 616, 417, 240, 26, false],
+      ],
+    ],
   ])("%s places its apps", (name, apps, want) => {
     expect(rounded(tryLayout(apps, stage, name)!)).toEqual(want);
   });
@@ -177,10 +224,16 @@ describe("buildTower", () => {
     ["pagoda with two apps is a column", same(2), ["pagoda"], ["column"]],
     ["bridge with two apps is a column", same(2), ["bridge"], ["column"]],
     ["a combination whose bridge strip is too narrow is its bridge alone", mixed(6), ["bridge", "gate"], ["bridge"]],
-    ["a combination that fails, with a first layout that fails, is a column", same(4), ["bridge", "pyramid"], ["column"]],
+    [
+      "a combination that fails, with a first layout that fails, is a column",
+      same(4),
+      ["bridge", "pyramid"],
+      ["column"],
+    ],
   ])("%s", (_, apps, choice, fallback) => {
     const built = buildTower(apps, stage, choice);
-    const expected = fallback[0] === "column" ? buildTower(apps, stage, ["column"]) : tryLayout(apps, stage, fallback[0]);
+    const expected =
+      fallback[0] === "column" ? buildTower(apps, stage, ["column"]) : tryLayout(apps, stage, fallback[0]);
     expect(built).toEqual(expected);
     expect(built).toHaveLength(apps.length);
   });

@@ -43,11 +43,7 @@ export function fitsArea(blocks: readonly TowerBlock[], area: TowerArea): boolea
 }
 
 // The layout's blocks, or null when it cannot hold these apps in the area.
-export function tryLayout(
-  apps: readonly RunningApp[],
-  area: TowerArea,
-  name: LayoutName,
-): TowerBlock[] | null {
+export function tryLayout(apps: readonly RunningApp[], area: TowerArea, name: LayoutName): TowerBlock[] | null {
   if (apps.length < layoutMinimum[name]) return null;
   const blocks = builders[name](apps, area);
   if (!blocks || blocks.length !== apps.length || !fitsArea(blocks, area)) return null;
@@ -55,11 +51,7 @@ export function tryLayout(
 }
 
 // Side-by-side strips from the right edge leftwards, one layout each.
-export function combineLayouts(
-  apps: readonly RunningApp[],
-  area: TowerArea,
-  names: LayoutChoice,
-): TowerBlock[] | null {
+export function combineLayouts(apps: readonly RunningApp[], area: TowerArea, names: LayoutChoice): TowerBlock[] | null {
   const n = apps.length;
   const k = names.length;
   const usable = area.span - 28 * (k - 1);
@@ -85,11 +77,7 @@ export function combineLayouts(
   return blocks;
 }
 
-export function buildTower(
-  apps: readonly RunningApp[],
-  area: TowerArea,
-  choice: LayoutChoice,
-): TowerBlock[] {
+export function buildTower(apps: readonly RunningApp[], area: TowerArea, choice: LayoutChoice): TowerBlock[] {
   if (apps.length === 0) return [];
   if (choice.length > 1) {
     const combined = combineLayouts(apps, area, choice);

@@ -7,7 +7,7 @@ import type { TowerBlock } from "./blockMeasures";
 
 const { Bodies, Body, Composite, Engine } = Matter;
 
-export interface TowerPiece {
+interface TowerPiece {
   block: TowerBlock;
   body: Matter.Body;
 }
@@ -18,24 +18,21 @@ export interface TowerWorld {
   pieces: TowerPiece[];
 }
 
-export const blockOptions = {
+const blockOptions = {
   friction: 0.4,
   frictionStatic: 0.5,
   restitution: 0.04,
   density: 0.0007,
 } as const;
 
-export const ballOptions = {
+const ballOptions = {
   density: 0.05,
   restitution: 0.3,
   friction: 0.3,
   frictionAir: ballAirFriction,
 } as const;
 
-export function createWorld(
-  blocks: readonly TowerBlock[],
-  stage: { width: number; groundY: number },
-): TowerWorld {
+export function createWorld(blocks: readonly TowerBlock[], stage: { width: number; groundY: number }): TowerWorld {
   const engine = Engine.create({ positionIterations: 10, velocityIterations: 8 });
   const ground = Bodies.rectangle(stage.width / 2, stage.groundY + 30, stage.width, 60, {
     isStatic: true,

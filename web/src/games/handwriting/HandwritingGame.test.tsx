@@ -26,9 +26,9 @@ function openGame(overrides: Parameters<typeof levelContext>[0] = {}) {
 
 function write(canvas: HTMLCanvasElement, strokes: Stroke[]) {
   for (const [first, ...rest] of strokes) {
-    firePointer(canvas, "pointerDown", first!.x, first!.y);
+    firePointer(canvas, "pointerDown", first.x, first.y);
     for (const p of rest) firePointer(canvas, "pointerMove", p.x, p.y);
-    firePointer(canvas, "pointerUp", rest.at(-1)?.x ?? first!.x, rest.at(-1)?.y ?? first!.y);
+    firePointer(canvas, "pointerUp", rest.at(-1)?.x ?? first.x, rest.at(-1)?.y ?? first.y);
   }
 }
 
@@ -61,9 +61,13 @@ describe("HandwritingGame", () => {
     ]);
     expect(screen.queryByText("write a number")).toBeNull();
     expect(button("clear")).not.toBeNull();
-    act(() => vi.advanceTimersByTime(699));
+    act(() => {
+      vi.advanceTimersByTime(699);
+    });
     expect(guess()).toBeNull();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(guess()).toMatch(/^That (looks like|is probably) 42\.$/);
     expect(document.querySelector(".handwriting-guess b")).toHaveTextContent("42");
     expect(button("clear")).toBeNull();
@@ -78,7 +82,12 @@ describe("HandwritingGame", () => {
     const { canvas } = openGame();
     const paint = canvases.of(canvas);
     write(canvas, [[{ x: 30, y: 40 }], [{ x: 60, y: 40 }]]);
-    write(canvas, [[{ x: 10, y: 10 }, { x: 20, y: 30 }]]);
+    write(canvas, [
+      [
+        { x: 10, y: 10 },
+        { x: 20, y: 30 },
+      ],
+    ]);
     const last = paint.calls.slice(paint.calls.map((c) => c.name).lastIndexOf("clearRect"));
     expect(last.filter((c) => c.name === "arc").map((c) => c.args.slice(0, 3))).toEqual([
       [30, 40, 1.7],
@@ -92,7 +101,9 @@ describe("HandwritingGame", () => {
   it("shows nothing for taps alone and keeps them with the clear button", () => {
     const { canvas } = openGame();
     write(canvas, [[{ x: 30, y: 40 }]]);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     expect(guess()).toBeNull();
     expect(button("clear")).not.toBeNull();
   });
@@ -100,23 +111,33 @@ describe("HandwritingGame", () => {
   it("withdraws the guess at the next pen-down and reads all strokes again after the next pen-up", () => {
     const { canvas, ctx } = openGame();
     const [four1, four2, two] = handNumber("42");
-    write(canvas, [four1!]);
-    act(() => vi.advanceTimersByTime(600));
+    write(canvas, [four1]);
+    act(() => {
+      vi.advanceTimersByTime(600);
+    });
     // A pen-down cancels the reading due; the stroke is held past it.
-    firePointer(canvas, "pointerDown", four2![0]!.x, four2![0]!.y);
-    act(() => vi.advanceTimersByTime(300));
+    firePointer(canvas, "pointerDown", four2[0].x, four2[0].y);
+    act(() => {
+      vi.advanceTimersByTime(300);
+    });
     expect(guess()).toBeNull();
-    for (const p of four2!.slice(1)) firePointer(canvas, "pointerMove", p.x, p.y);
-    firePointer(canvas, "pointerUp", four2!.at(-1)!.x, four2!.at(-1)!.y);
-    act(() => vi.advanceTimersByTime(700));
+    for (const p of four2.slice(1)) firePointer(canvas, "pointerMove", p.x, p.y);
+    firePointer(canvas, "pointerUp", four2.at(-1)!.x, four2.at(-1)!.y);
+    act(() => {
+      vi.advanceTimersByTime(700);
+    });
     expect(guess()).toMatch(/ 4\.$/);
-    firePointer(canvas, "pointerDown", two![0]!.x, two![0]!.y);
+    firePointer(canvas, "pointerDown", two[0].x, two[0].y);
     expect(guess()).toBeNull();
-    for (const p of two!.slice(1)) firePointer(canvas, "pointerMove", p.x, p.y);
-    firePointer(canvas, "pointerUp", two!.at(-1)!.x, two!.at(-1)!.y);
-    act(() => vi.advanceTimersByTime(699));
+    for (const p of two.slice(1)) firePointer(canvas, "pointerMove", p.x, p.y);
+    firePointer(canvas, "pointerUp", two.at(-1)!.x, two.at(-1)!.y);
+    act(() => {
+      vi.advanceTimersByTime(699);
+    });
     expect(guess()).toBeNull();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(guess()).toMatch(/ 42\.$/);
     expect(ctx.commit).not.toHaveBeenCalled();
   });
@@ -125,16 +146,23 @@ describe("HandwritingGame", () => {
     const { canvas, ctx } = openGame();
     const paint = canvases.of(canvas);
     write(canvas, handNumber("7"));
-    if (name === "absolutely not") act(() => vi.advanceTimersByTime(700));
+    if (name === "absolutely not")
+      act(() => {
+        vi.advanceTimersByTime(700);
+      });
     fireEvent.click(button(name)!);
     expect(guess()).toBeNull();
     expect(screen.getByText("write a number")).toBeInTheDocument();
     expect(paint.calls.at(-1)!.name).toBe("clearRect");
     // Nothing is read from the wiped strokes, and the next number starts afresh.
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     expect(guess()).toBeNull();
     write(canvas, handNumber("42"));
-    act(() => vi.advanceTimersByTime(700));
+    act(() => {
+      vi.advanceTimersByTime(700);
+    });
     expect(guess()).toMatch(/ 42\.$/);
     expect(ctx.commit).not.toHaveBeenCalled();
   });

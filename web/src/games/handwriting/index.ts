@@ -8,4 +8,4 @@ export const handwritingGame = defineLevelGames(["volume"], {
   hint: "write your desired volume level (or write us a message)",
   weight: 0.7,
   Component: lazyGame(() => import("./HandwritingGame"), "HandwritingGame"),
-})[0]!;
+})[0];

@@ -4,9 +4,9 @@ import type { Stroke } from "./recognizer";
 
 // The reading is taken this long after the pen is lifted.
 export const readingDelayMs = 700;
-export const penWidth = 3.4;
+const penWidth = 3.4;
 // Above this confidence a reading is offered as certain.
-export const confidentAbove = 0.55;
+const confidentAbove = 0.55;
 // Room the prompt above and the verdict below the pad take from the stage.
 const promptHeight = 44;
 const verdictHeight = 56;

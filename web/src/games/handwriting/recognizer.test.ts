@@ -30,7 +30,7 @@ function glyphStrokes(glyph: Glyph, left = 0, top = 0, size = 1): Stroke[] {
 
 // Digits written from glyphs, 60 px tall and 40 px apart.
 function glyphNumber(digits: string): Stroke[] {
-  return [...digits].flatMap((d, i) => glyphStrokes(digitGlyphs[Number(d)]!, 10 + i * 100, 20, 60));
+  return [...digits].flatMap((d, i) => glyphStrokes(digitGlyphs[Number(d)], 10 + i * 100, 20, 60));
 }
 
 const bar = (x0: number, x1: number): Stroke => [
@@ -38,10 +38,7 @@ const bar = (x0: number, x1: number): Stroke => [
   { x: x1, y: 40 },
 ];
 
-const allGlyphs = [
-  ...digitGlyphs.map((glyph, digit) => ({ name: String(digit), glyph })),
-  ...glyphVariants,
-];
+const allGlyphs = [...digitGlyphs.map((glyph, digit) => ({ name: String(digit), glyph })), ...glyphVariants];
 
 describe("the templates", () => {
   it("are the ten digits in order, then the variants 1, 7, 4 and 9, 32 points each", () => {
@@ -67,7 +64,18 @@ describe("the templates", () => {
 
 describe("the building blocks", () => {
   it.each([
-    ["a line of three points", 54, { kind: "line", points: [[0, 0], [1, 0], [1, 1]] }],
+    [
+      "a line of three points",
+      54,
+      {
+        kind: "line",
+        points: [
+          [0, 0],
+          [1, 0],
+          [1, 1],
+        ],
+      },
+    ],
     ["a full turn", 65, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 270, to: 630 }],
     ["a short arc", 27, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 0, to: 90 }],
     ["an arc drawn backwards", 45, { kind: "arc", cx: 0, cy: 0, rx: 1, ry: 1, from: 180, to: -70 }],
@@ -81,10 +89,10 @@ describe("the building blocks", () => {
     const [start, , end] = [
       ...primitivePoints({ kind: "arc", cx: 0.5, cy: 0.5, rx: 0.2, ry: 0.4, from: 0, to: 90 }, 0),
     ].filter((_, i, all) => i === 0 || i === 13 || i === all.length - 1);
-    expect(start!.x).toBeCloseTo(0.7);
-    expect(start!.y).toBeCloseTo(0.5);
-    expect(end!.x).toBeCloseTo(0.5);
-    expect(end!.y).toBeCloseTo(0.9);
+    expect(start.x).toBeCloseTo(0.7);
+    expect(start.y).toBeCloseTo(0.5);
+    expect(end.x).toBeCloseTo(0.5);
+    expect(end.y).toBeCloseTo(0.9);
   });
 
   it("resamples along the pen path and resumes on the next stroke without the jump", () => {
@@ -169,14 +177,14 @@ describe("classifyDigit", () => {
     const distances = fullDistances(input);
     const nearest = distances.indexOf(Math.min(...distances));
     expect(classifyDigit(input, digitTemplates)).toEqual({
-      name: digitTemplates[nearest]!.name,
+      name: digitTemplates[nearest].name,
       distance: distances[nearest],
-      confidence: Math.max(0, 1 - distances[nearest]! / 3),
+      confidence: Math.max(0, 1 - distances[nearest] / 3),
     });
   });
 
   it("takes the earlier of two equal templates and answers nothing without templates or points", () => {
-    const seven = digitTemplates[7]!;
+    const seven = digitTemplates[7];
     const twin = { ...seven, name: "twin" };
     expect(classifyDigit(seven, [seven, twin])!.name).toBe("7");
     expect(classifyDigit(seven, [twin, seven])!.name).toBe("twin");
@@ -231,7 +239,10 @@ describe("recognizeNumber", () => {
     const seven = recognizeNumber(handNumber("7"))!;
     const ones = recognizeNumber(glyphNumber("11"))!;
     expect(seven.confidence).toBeLessThan(1);
-    const both = recognizeNumber([...handNumber("7"), ...glyphNumber("11").map((s) => s.map((p) => ({ ...p, x: p.x + 200 })))]);
+    const both = recognizeNumber([
+      ...handNumber("7"),
+      ...glyphNumber("11").map((s) => s.map((p) => ({ ...p, x: p.x + 200 }))),
+    ]);
     expect(ones.confidence).toBeCloseTo(1, 9);
     expect(both).toEqual({ digits: ["7", "1", "1"], value: 100, confidence: seven.confidence });
   });

@@ -41,18 +41,18 @@ export interface Recognition {
   digits: string[];
 }
 
-export const cloudPoints = 32;
-export const gridPoints = 96;
-export const gridCells = 4;
-export const cloudWeight = 0.65;
-export const gridWeight = 2.4;
-export const aspectWeight = 1.5;
-export const aspectPenaltyMax = 2.2;
-export const maxDigits = 3;
+const cloudPoints = 32;
+const gridPoints = 96;
+const gridCells = 4;
+const cloudWeight = 0.65;
+const gridWeight = 2.4;
+const aspectWeight = 1.5;
+const aspectPenaltyMax = 2.2;
+const maxDigits = 3;
 // Two groups of strokes at least this far apart (and at least this share of
 // the mean stroke width) are two digits.
-export const minDigitGapPx = 12;
-export const digitGapShare = 0.45;
+const minDigitGapPx = 12;
+const digitGapShare = 0.45;
 // Keeps widths, heights, scales and distances away from zero.
 const floor = 1e-4;
 const lineSteps = 26;
@@ -64,8 +64,8 @@ export function primitivePoints(primitive: GlyphPrimitive, stroke: number): Poin
   if (primitive.kind === "line") {
     const { points } = primitive;
     for (let k = 1; k < points.length; k++) {
-      const [x0, y0] = points[k - 1]!;
-      const [x1, y1] = points[k]!;
+      const [x0, y0] = points[k - 1];
+      const [x1, y1] = points[k];
       for (let i = 0; i <= lineSteps; i++) {
         const t = i / lineSteps;
         out.push({ x: x0 + (x1 - x0) * t, y: y0 + (y1 - y0) * t, stroke });
@@ -83,11 +83,11 @@ export function primitivePoints(primitive: GlyphPrimitive, stroke: number): Poin
 }
 
 // The pen path only: the jump from one stroke to the next is not counted.
-export function pathLength(points: Point[]): number {
+function pathLength(points: Point[]): number {
   let length = 0;
   for (let i = 1; i < points.length; i++) {
-    const p = points[i - 1]!;
-    const q = points[i]!;
+    const p = points[i - 1];
+    const q = points[i];
     if (p.stroke === q.stroke) length += Math.hypot(q.x - p.x, q.y - p.y);
   }
   return length;
@@ -97,7 +97,7 @@ export function pathLength(points: Point[]): number {
 // stroke where it left off on the last.
 export function resample(points: Point[], n: number): Point[] {
   if (points.length === 0) return [];
-  const first = points[0]!;
+  const first = points[0];
   const interval = pathLength(points) / (n - 1);
   if (!Number.isFinite(interval) || interval <= 0) return Array.from({ length: n }, () => ({ ...first }));
   const out: Point[] = [{ ...first }];
@@ -105,7 +105,7 @@ export function resample(points: Point[], n: number): Point[] {
   let previous = first;
   let i = 1;
   while (i < points.length && out.length < n) {
-    const q = points[i]!;
+    const q = points[i];
     if (previous.stroke !== q.stroke) {
       previous = q;
       i++;
@@ -129,7 +129,7 @@ export function resample(points: Point[], n: number): Point[] {
       i++;
     }
   }
-  const last = points[points.length - 1]!;
+  const last = points[points.length - 1];
   while (out.length < n) out.push({ ...last });
   return out;
 }
@@ -155,7 +155,7 @@ function boundingBox(points: { x: number; y: number }[]): Box {
   return { left, top, width: Math.max(right - left, floor), height: Math.max(bottom - top, floor) };
 }
 
-export function aspectRatio(points: Point[]): number {
+function aspectRatio(points: Point[]): number {
   if (points.length === 0) return 1;
   const { width, height } = boundingBox(points);
   return width / height;
@@ -163,7 +163,7 @@ export function aspectRatio(points: Point[]): number {
 
 // Centred on the centroid and scaled so that the longer side is 1; the shape
 // keeps its proportions.
-export function normalizeCloud(points: Point[]): Point[] {
+function normalizeCloud(points: Point[]): Point[] {
   if (points.length === 0) return [];
   let sx = 0;
   let sy = 0;
@@ -187,14 +187,14 @@ export function occupancyGrid(points: Point[]): number[] {
   for (const { x, y } of points) {
     const column = Math.min(gridCells - 1, Math.floor(((x - left) / width) * gridCells));
     const row = Math.min(gridCells - 1, Math.floor(((y - top) / height) * gridCells));
-    cells[row * gridCells + column]! += 1;
+    cells[row * gridCells + column] += 1;
   }
   return cells.map((count) => count / points.length);
 }
 
 export function gridDistance(a: number[], b: number[]): number {
   let sum = 0;
-  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i]! - b[i]!);
+  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
   return sum;
 }
 
@@ -224,14 +224,14 @@ function packedCloudDistance(a: Float64Array, b: Float64Array, n: number, start:
   let sum = 0;
   let i = start;
   do {
-    const px = a[2 * i]!;
-    const py = a[2 * i + 1]!;
+    const px = a[2 * i];
+    const py = a[2 * i + 1];
     let best = -1;
     let bestSq = Infinity;
     for (let j = 0; j < n; j++) {
       if (taken[j]) continue;
-      const dx = b[2 * j]! - px;
-      const dy = b[2 * j + 1]! - py;
+      const dx = b[2 * j] - px;
+      const dy = b[2 * j + 1] - py;
       const sq = dx * dx + dy * dy;
       if (sq < bestSq) {
         bestSq = sq;
@@ -292,7 +292,7 @@ export function aspectPenalty(input: number, template: number): number {
   return Math.min(aspectWeight * Math.abs(Math.log(input / template)), aspectPenaltyMax);
 }
 
-export function matchConfidence(distance: number): number {
+function matchConfidence(distance: number): number {
   return Math.max(0, 1 - distance / 3);
 }
 

@@ -1,5 +1,5 @@
 // One animation-frame loop per game view, with the capped time step.
-export const maxFrameDt = 0.05;
+const maxFrameDt = 0.05;
 
 export interface FrameInfo {
   now: number;

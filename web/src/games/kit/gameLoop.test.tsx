@@ -127,7 +127,7 @@ describe("useGameLoop", () => {
     const view = render(<Game ctx={{ name: "a" }} log={log} follower={follower} />);
     const element = view.getByTestId("game");
     const capture = capturingElement(element);
-    const release = element.releasePointerCapture;
+    const release = element.releasePointerCapture.bind(element);
     element.releasePointerCapture = (id) => (log.push("pointer released"), release(id));
     firePointer(element, "pointerDown", 5, 5, 3);
     log.length = 0;

@@ -63,6 +63,7 @@ export function useGameLoop<E extends HTMLElement = HTMLDivElement, R = undefine
       run.current = undefined;
     };
     // `begin` is made anew each render; the game restarts only for these.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller names the restart keys
   }, [ctx, ...deps]);
   return { element, run };
 }
@@ -76,6 +77,6 @@ function follow<R>(target: HTMLElement, { pointer, space }: GameLoop<R>): () => 
 // Runs are plain classes; only some hold something to let go of.
 function disposeOf(run: unknown): void {
   if (typeof run === "object" && run !== null && "dispose" in run && typeof run.dispose === "function") {
-    run.dispose();
+    (run as { dispose: () => void }).dispose();
   }
 }

@@ -121,7 +121,10 @@ describe("Rope", () => {
   // one step of 1/60 s at a time.
   function dropRope() {
     const rope = new Rope(0, 0, 100, 0, 14);
-    const pins = [{ x: 0, y: 0 }, { x: 100, y: 0 }] as const;
+    const pins = [
+      { x: 0, y: 0 },
+      { x: 100, y: 0 },
+    ] as const;
     const middle: number[] = [];
     let restStep = -1;
     for (let i = 0; i < 240; i++) {

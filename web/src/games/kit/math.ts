@@ -8,13 +8,7 @@ export function clamp(v: number, min: number, max: number): number {
 
 // Maps v from [inMin, inMax] onto [outMin, outMax]; a reversed input range maps
 // in reverse, and the result never leaves the output range.
-export function mapRange(
-  v: number,
-  inMin: number,
-  inMax: number,
-  outMin: number,
-  outMax: number,
-): number {
+export function mapRange(v: number, inMin: number, inMax: number, outMin: number, outMax: number): number {
   if (inMin === inMax) return outMin;
   const t = clamp((v - inMin) / (inMax - inMin), 0, 1);
   return outMin + (outMax - outMin) * t;

@@ -41,9 +41,7 @@ export class Spring {
 
   get settled(): boolean {
     const { precision } = this.preset;
-    return (
-      Math.abs(this.value - this.target) < precision && Math.abs(this.velocity) < 10 * precision
-    );
+    return Math.abs(this.value - this.target) < precision && Math.abs(this.velocity) < 10 * precision;
   }
 
   step(dt: number): number {

@@ -1,16 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { levelContext } from "../../../test/gameContexts";
 import { LaunchRun } from "./launch";
-import {
-  armTip,
-  floorTicks,
-  floorValue,
-  flightStep,
-  isTooKeen,
-  launchVelocity,
-  pullAt,
-  rollStep,
-} from "./launchMath";
+import { armTip, floorTicks, floorValue, flightStep, isTooKeen, launchVelocity, pullAt, rollStep } from "./launchMath";
 
 describe("the catapult's numbers", () => {
   it.each([

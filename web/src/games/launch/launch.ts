@@ -20,8 +20,8 @@ import {
   type Ball,
 } from "./launchMath";
 
-export const launchSettleMs = 800;
-export const tooKeenNoteMs = 900;
+const launchSettleMs = 800;
+const tooKeenNoteMs = 900;
 const fallBackSpeed = -70;
 const flightWallKeep = 0.4;
 const rollingLoopTopSpeed = 700;

@@ -2,10 +2,9 @@
 // ball's position is its top left corner; it is 14 px across.
 import { clamp } from "../kit/math";
 
-export const fieldHeight = 176;
-export const hinge = { x: 56, y: 158 };
-export const armLength = 46;
-export const ballSize = 14;
+const hinge = { x: 56, y: 158 };
+const armLength = 46;
+const ballSize = 14;
 export const ballRadius = ballSize / 2;
 export const restingTop = 144;
 export const leftWall = 10;

@@ -6,8 +6,8 @@ import { clamp } from "../kit/math";
 import { SettlingRun } from "../kit/settlingRun";
 import { Spring, springPresets } from "../kit/spring";
 
-export const mashHoldMs = 240;
-export const mashSettleMs = 700;
+const mashHoldMs = 240;
+const mashSettleMs = 700;
 // Taps this far apart or more earn no bonus; the bonus is full at 90 ms.
 const slowTapMs = 260;
 const bonusRampMs = 170;
@@ -18,12 +18,9 @@ export function tapGain(gain: number, intervalMs: number): number {
   return gain + clamp((slowTapMs - intervalMs) / bonusRampMs, 0, 1) * maxTapBonus;
 }
 
-export const tickBucket = (value: number) => Math.floor(value / 4);
+const tickBucket = (value: number) => Math.floor(value / 4);
 
-export type MashContext = Pick<
-  LevelContext,
-  "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion"
->;
+export type MashContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion">;
 
 // What the run writes onto the page.
 export interface MashView {

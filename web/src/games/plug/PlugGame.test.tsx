@@ -5,7 +5,10 @@ import { PlugGame } from "./PlugGame";
 
 withFakeGameClock();
 
-const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const wait = (ms: number) =>
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
 
 // jsdom lays nothing out, so client positions are the game's own (380 x 268:
 // the seated plug's centre is at (326, 150.08)).

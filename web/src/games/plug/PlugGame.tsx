@@ -43,10 +43,7 @@ export function PlugGame({ ctx }: { ctx: ToggleContext }) {
       let live = "";
       const draw = (dt: number) => {
         const { x, y, rotation } = plug.drawn();
-        plugRef.current?.setAttribute(
-          "transform",
-          `translate(${x.toFixed(2)} ${y.toFixed(2)}) rotate(${rotation})`,
-        );
+        plugRef.current?.setAttribute("transform", `translate(${x.toFixed(2)} ${y.toFixed(2)}) rotate(${rotation})`);
         socketRef.current?.setAttribute("transform", `translate(0 ${plug.socket.toFixed(2)})`);
         plug.stepCable(dt, x, y);
         cableRef.current?.setAttribute("points", plug.rope.points());

@@ -52,44 +52,47 @@ describe("plugging in", () => {
     [1, ["wrong way up"]],
     [0, []],
     [8, ["wrong way up", "other way", "not like that", "try again", "nope", "closer", "still no", "wrong way up"]],
-  ])("with %s failed inserts the socket throws back %o, flipping the plug, and the next insert seats", (failed, taunts) => {
-    const { plug, played, finish, frames, framesWhile, dragTo } = make({
-      tuning: { ...still, plugFailedInserts: failed },
-    });
-    const seen: string[] = [];
-    const flips: boolean[] = [];
-    for (let i = 0; i < failed; i++) {
+  ])(
+    "with %s failed inserts the socket throws back %o, flipping the plug, and the next insert seats",
+    (failed, taunts) => {
+      const { plug, played, finish, frames, framesWhile, dragTo } = make({
+        tuning: { ...still, plugFailedInserts: failed },
+      });
+      const seen: string[] = [];
+      const flips: boolean[] = [];
+      for (let i = 0; i < failed; i++) {
+        dragTo(330, 150);
+        framesWhile("dragging");
+        expect(plug.state).toBe("ejecting");
+        seen.push(plug.taunt!);
+        flips.push(plug.flipped);
+        expect(played.at(-1)).toEqual(["thud", 0.7]);
+        plug.release();
+        framesWhile("ejecting");
+        expect(plug.state).toBe("loose");
+        // Thrown back to 110 px before the face, at the socket's height.
+        expect(plug.position.x).toBeCloseTo(236, 1);
+        expect(plug.position.y).toBeCloseTo(150.08, 1);
+      }
+      expect(seen).toEqual(taunts);
+      expect(flips).toEqual(taunts.map((_, i) => i % 2 === 0));
       dragTo(330, 150);
       framesWhile("dragging");
-      expect(plug.state).toBe("ejecting");
-      seen.push(plug.taunt!);
-      flips.push(plug.flipped);
-      expect(played.at(-1)).toEqual(["thud", 0.7]);
-      plug.release();
-      framesWhile("ejecting");
-      expect(plug.state).toBe("loose");
-      // Thrown back to 110 px before the face, at the socket's height.
-      expect(plug.position.x).toBeCloseTo(236, 1);
-      expect(plug.position.y).toBeCloseTo(150.08, 1);
-    }
-    expect(seen).toEqual(taunts);
-    expect(flips).toEqual(taunts.map((_, i) => i % 2 === 0));
-    dragTo(330, 150);
-    framesWhile("dragging");
-    expect(plug.state).toBe("seating");
-    expect(finish).not.toHaveBeenCalled();
-    framesWhile("seating");
-    expect(plug.state).toBe("seated");
-    expect(plug.position).toEqual({ x: 326, y: 150.08 });
-    expect(finish.mock.calls).toEqual([[true]]);
-    expect(played.at(-1)).toEqual(["snap", 1]);
-    expect(plug.status).toBe("connected");
-    expect(plug.done).toBe(true);
-    // Nothing more is taken once it is done.
-    expect(plug.press(326, 150)).toBe(false);
-    frames(60);
-    expect(finish).toHaveBeenCalledTimes(1);
-  });
+      expect(plug.state).toBe("seating");
+      expect(finish).not.toHaveBeenCalled();
+      framesWhile("seating");
+      expect(plug.state).toBe("seated");
+      expect(plug.position).toEqual({ x: 326, y: 150.08 });
+      expect(finish.mock.calls).toEqual([[true]]);
+      expect(played.at(-1)).toEqual(["snap", 1]);
+      expect(plug.status).toBe("connected");
+      expect(plug.done).toBe(true);
+      // Nothing more is taken once it is done.
+      expect(plug.press(326, 150)).toBe(false);
+      frames(60);
+      expect(finish).toHaveBeenCalledTimes(1);
+    },
+  );
 
   it("takes the plug dropped inside the insert zone as an insert", () => {
     const { plug, frames } = make();

@@ -24,7 +24,7 @@ export interface PlugTuning {
   plugSocketDrift: number;
 }
 
-export interface PlugEffects {
+interface PlugEffects {
   play: (name: SoundName, gain: number) => void;
   // The game is over: plugged in (true) or unplugged (false).
   finish: (pluggedIn: boolean) => void;
@@ -115,10 +115,7 @@ export class Plug {
     const distance = pullDistance(this.pullStart.x, x);
     this.pull = pullFraction(distance, plugBreakDistance);
     const { seatedX, socketY, restX } = this.scene;
-    this.spring.setTarget(
-      seatedX - 22 * this.pull,
-      socketY + this.socket + 0.12 * (y - this.pullStart.y),
-    );
+    this.spring.setTarget(seatedX - 22 * this.pull, socketY + this.socket + 0.12 * (y - this.pullStart.y));
     if (distance < plugBreakDistance) return false;
     this.state = "out";
     this.pull = 0;
@@ -173,8 +170,7 @@ export class Plug {
 
   // Where the plug is drawn: its spring, shaken while it is pulled hard.
   drawn(): { x: number; y: number; rotation: number } {
-    const shake =
-      this.pull > 0.15 && !this.options.reducedMotion ? (this.random() - 0.5) * this.pull * 3 : 0;
+    const shake = this.pull > 0.15 && !this.options.reducedMotion ? (this.random() - 0.5) * this.pull * 3 : 0;
     return {
       x: this.spring.x.value + shake,
       y: this.spring.y.value,

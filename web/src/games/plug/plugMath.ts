@@ -3,26 +3,16 @@
 import { clamp } from "../kit/math";
 
 export const plugBodyWidth = 44;
-export const plugBodyHeight = 26;
-export const prongLength = 10;
-export const prongHeight = 14;
+const prongLength = 10;
 // An insert registers when the prong tip is this close to the socket's face...
-export const insertReach = 6;
+const insertReach = 6;
 // ...and the plug's centre is less than this far above or below the socket's.
-export const insertTolerance = 22;
-export const socketBobHz = 0.31;
+const insertTolerance = 22;
+const socketBobHz = 0.31;
 export const plugTauntMs = 900;
 export const plugCommitDelayMs = 620;
 
-export const plugTaunts = [
-  "wrong way up",
-  "other way",
-  "not like that",
-  "try again",
-  "nope",
-  "closer",
-  "still no",
-] as const;
+const plugTaunts = ["wrong way up", "other way", "not like that", "try again", "nope", "closer", "still no"] as const;
 
 export interface PlugScene {
   width: number;
@@ -62,7 +52,7 @@ export function insertRegisters(scene: PlugScene, x: number, y: number, socketY:
 
 // The taunt of the n-th thrown-back insert (n from 1).
 export function plugTaunt(n: number): string {
-  return plugTaunts[(((n - 1) % plugTaunts.length) + plugTaunts.length) % plugTaunts.length]!;
+  return plugTaunts[(((n - 1) % plugTaunts.length) + plugTaunts.length) % plugTaunts.length];
 }
 
 // Only leftward movement pulls; the result is in px.

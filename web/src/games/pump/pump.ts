@@ -6,10 +6,10 @@ import { clamp, mapRange } from "../kit/math";
 import { SettlingRun } from "../kit/settlingRun";
 import { Spring, springPresets } from "../kit/spring";
 
-export const pumpSettleMs = 900;
-export const bleedPerSec = 34;
-export const handleTravelPx = 68;
-export const handleHeightPx = 12;
+const pumpSettleMs = 900;
+const bleedPerSec = 34;
+const handleTravelPx = 68;
+const handleHeightPx = 12;
 const rodBottomPx = 162;
 // Positions run from 0 (handle up) to 1 (pushed right down): a stroke counts
 // when the handle gets this far down, and the pump arms again once it is back
@@ -30,12 +30,9 @@ export function detectStroke(position: number, armed: boolean): { stroke: boolea
   return { stroke: false, armed };
 }
 
-export const balloonDiameter = (value: number) => mapRange(value, 0, 100, 26, 92);
+const balloonDiameter = (value: number) => mapRange(value, 0, 100, 26, 92);
 
-export type PumpContext = Pick<
-  LevelContext,
-  "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion"
->;
+export type PumpContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial" | "reducedMotion">;
 
 export interface PumpDrawing {
   // How far the handle is pushed down, in px.

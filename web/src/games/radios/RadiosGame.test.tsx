@@ -47,9 +47,13 @@ describe("RadiosGame", () => {
     expect(radios[42]).toHaveAttribute("aria-checked", "true");
     expect(radios[80]).toHaveAttribute("aria-checked", "false");
     expect(played).toEqual([["detent", { gain: 0.7 }]]);
-    act(() => vi.advanceTimersByTime(199));
+    act(() => {
+      vi.advanceTimersByTime(199);
+    });
     expect(ctx.commit).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(ctx.commit).toHaveBeenCalledTimes(1);
     expect(ctx.commit).toHaveBeenCalledWith(42);
     expect(ctx.preview).not.toHaveBeenCalled();
@@ -59,14 +63,18 @@ describe("RadiosGame", () => {
     const first = levelContext({ initial: 50 });
     render(<RadiosGame ctx={first.ctx} />);
     fireEvent.click(radioRows()[50]);
-    act(() => vi.advanceTimersByTime(200));
+    act(() => {
+      vi.advanceTimersByTime(200);
+    });
     expect(first.ctx.commit).toHaveBeenCalledWith(50);
 
     const second = levelContext({ initial: 50 });
     const view = render(<RadiosGame ctx={second.ctx} />);
     fireEvent.click(view.container.querySelectorAll<HTMLElement>('[role="radio"]')[10]);
     view.unmount();
-    act(() => vi.advanceTimersByTime(500));
+    act(() => {
+      vi.advanceTimersByTime(500);
+    });
     expect(second.ctx.commit).not.toHaveBeenCalled();
   });
 });

@@ -37,12 +37,7 @@ export function RadiosGame({ ctx }: { ctx: LevelContext }) {
   return (
     <div className="radios">
       <div className="radios-head legend">choose one</div>
-      <div
-        ref={listRef}
-        className="radios-list field"
-        role="radiogroup"
-        aria-label={`${setting}, 0 to 100`}
-      >
+      <div ref={listRef} className="radios-list field" role="radiogroup" aria-label={`${setting}, 0 to 100`}>
         {values.map((value) => (
           <button
             key={value}

@@ -1,7 +1,6 @@
 import { defineLevelPair } from "../define";
 import { lazyGame } from "../lazyGame";
 
-
 export const radiosGames = defineLevelPair({
   slug: "radios",
   title: "Radio buttons",

@@ -8,7 +8,10 @@ withFakeGameClock();
 // jsdom lays nothing out: the game's element sits at the window's origin.
 const pointerAt = (x: number, y: number) =>
   act(() => void window.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y })));
-const frames = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const frames = (ms: number) =>
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
 
 describe("RunawayGame", () => {
   it.each([

@@ -68,16 +68,8 @@ describe("pickEscapeSpot", () => {
       { pointer: { x: 300, y: 230, vx: -1000, vy: 0, seen: true }, lead: 0 },
       { x: 10, y: 10 },
     ],
-    [
-      "keeps the first of equal scores, walking columns first",
-      { pointer: still(190, 134) },
-      { x: 10, y: 10 },
-    ],
-    [
-      "a one-cell grid gives the minimum corner",
-      { gridX: 1, gridY: 1, pointer: still(0, 0) },
-      { x: 10, y: 10 },
-    ],
+    ["keeps the first of equal scores, walking columns first", { pointer: still(190, 134) }, { x: 10, y: 10 }],
+    ["a one-cell grid gives the minimum corner", { gridX: 1, gridY: 1, pointer: still(0, 0) }, { x: 10, y: 10 }],
   ])("%s", (_, over, want) => {
     const spot = pickEscapeSpot(query(over));
     expect(spot.x).toBeCloseTo(want.x, 10);
@@ -132,7 +124,12 @@ describe("trackPointer", () => {
   it.each([
     ["the first event only places it", unseen, [40, 50, 0.01], { x: 40, y: 50, vx: 0, vy: 0 }],
     ["10 px right in 10 ms", still(0, 0), [10, 0, 0.01], { x: 10, y: 0, vx: 300, vy: 0 }],
-    ["smooths onto an earlier speed", { ...still(0, 0), vx: 100, vy: -50 }, [0, 5, 0.01], { x: 0, y: 5, vx: 70, vy: 115 }],
+    [
+      "smooths onto an earlier speed",
+      { ...still(0, 0), vx: 100, vy: -50 },
+      [0, 5, 0.01],
+      { x: 0, y: 5, vx: 70, vy: 115 },
+    ],
     ["events at the same time count 1/240 s apart", still(0, 0), [0, 1, 0], { x: 0, y: 1, vx: 0, vy: 72 }],
   ] as const)("%s", (_, pointer, [x, y, dt], want) => {
     const next = trackPointer(pointer, x, y, dt);

@@ -6,7 +6,7 @@ import type { Point } from "../kit/rope";
 export const buttonWidth = 128;
 export const buttonHeight = 52;
 // The button keeps this far from every stage edge.
-export const edgeMargin = 10;
+const edgeMargin = 10;
 // How far ahead (s) the pointer's position is predicted when choosing a spot.
 export const pointerLead = 0.22;
 export const spotColumns = 9;
@@ -92,9 +92,7 @@ export function pickEscapeSpot(query: EscapeQuery): Point {
       const y = gridLine(bounds.minY, bounds.maxY, j, gridY);
       const move = Math.hypot(x - current.x, y - current.y);
       let score =
-        distanceToRect(predicted, { x, y, w: size.w, h: size.h }) +
-        0.42 * Math.min(move, 130) +
-        random() * 34;
+        distanceToRect(predicted, { x, y, w: size.w, h: size.h }) + 0.42 * Math.min(move, 130) + random() * 34;
       if (move < 60) score -= 90;
       if (score > bestScore) {
         bestScore = score;
@@ -105,23 +103,18 @@ export function pickEscapeSpot(query: EscapeQuery): Point {
   return best;
 }
 
-export function tauntTier(dodges: number): number {
+function tauntTier(dodges: number): number {
   return Math.min(Math.floor(dodges / 5), taunts.length - 1);
 }
 
 export function pickTaunt(dodges: number, random: () => number = Math.random): string {
-  const lines = taunts[tauntTier(dodges)]!;
-  return lines[Math.min(Math.floor(random() * lines.length), lines.length - 1)]!;
+  const lines = taunts[tauntTier(dodges)];
+  return lines[Math.min(Math.floor(random() * lines.length), lines.length - 1)];
 }
 
 // The pointer after one more move event: the first event only places it; later
 // ones smooth its velocity (px/s) over the time since the previous event.
-export function trackPointer(
-  pointer: TrackedPointer,
-  x: number,
-  y: number,
-  dtSeconds: number,
-): TrackedPointer {
+export function trackPointer(pointer: TrackedPointer, x: number, y: number, dtSeconds: number): TrackedPointer {
   if (!pointer.seen) return { x, y, vx: 0, vy: 0, seen: true };
   const dt = Math.max(dtSeconds, 1 / 240);
   return {

@@ -51,12 +51,7 @@ export function ScantronGame({ ctx }: { ctx: LevelContext }) {
     <div className="scantron" ref={rootRef} tabIndex={-1}>
       <div className="scantron-head">
         <Readout valueRef={valueRef} settleRef={fillRef} initial="0" />
-        <button
-          type="button"
-          className="pill-button"
-          data-variant="quiet"
-          onClick={() => game.run.current?.erase()}
-        >
+        <button type="button" className="pill-button" data-variant="quiet" onClick={() => game.run.current?.erase()}>
           erase completely
         </button>
       </div>

@@ -12,7 +12,7 @@ import {
   type SheetLayout,
 } from "./sheet";
 
-export const sheetColours = {
+const sheetColours = {
   paper: "#fbfaf1",
   ink: "#0d6b4d",
   emptyBubble: "#93bfad",
@@ -50,14 +50,14 @@ function drawOneSheet(g: CanvasRenderingContext2D, sheet: number, layout: SheetL
   g.textAlign = "left";
   g.fillStyle = sheetColours.paper;
   g.font = `600 7px ${fontFamily}`;
-  g.fillText(headers[sheet]!, 5, 9.5);
+  g.fillText(headers[sheet], 5, 9.5);
 
   g.textAlign = "center";
   g.textBaseline = "alphabetic";
   g.fillStyle = sheetColours.ink;
   g.font = `5px ${fontFamily}`;
   for (let b = 0; b < bubblesPerRow; b++) {
-    g.fillText(letters[b]!, bubbleLeft + b * pitch + bubbleWidth / 2, 20);
+    g.fillText(letters[b], bubbleLeft + b * pitch + bubbleWidth / 2, 20);
   }
 
   g.textBaseline = "middle";
@@ -95,7 +95,7 @@ export function drawSheets(g: CanvasRenderingContext2D, layout: SheetLayout, mar
   g.clearRect(0, 0, layout.width, layout.height);
   for (const sheet of [0, 1]) {
     g.save();
-    g.translate(layout.sheetX[sheet]!, 0);
+    g.translate(layout.sheetX[sheet], 0);
     drawOneSheet(g, sheet, layout, marks);
     g.restore();
   }

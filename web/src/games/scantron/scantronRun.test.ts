@@ -21,7 +21,12 @@ function makeRun(randoms: number[] = []) {
   const shown: string[] = [];
   let drawsSoFar = 0;
   const random = () => randoms.shift() ?? 0.5;
-  const game = new ScantronRun(ctx, layout, { draw: () => void draws.push(++drawsSoFar), show: (t) => void shown.push(t) }, random);
+  const game = new ScantronRun(
+    ctx,
+    layout,
+    { draw: () => void draws.push(++drawsSoFar), show: (t) => void shown.push(t) },
+    random,
+  );
   const bar = document.createElement("div");
   const frames = manualFrames((now) => game.frame(now, bar));
   const ticks = () => played.filter(([name]) => name === "tick");

@@ -83,9 +83,32 @@ describe("countMarkedRows", () => {
   it.each([
     ["nothing", [], 0],
     ["one dark bubble", [[3, 2, Mark.Dark]], 1],
-    ["only light marks", [[3, 2, Mark.Light], [4, 0, Mark.Light]], 0],
-    ["two dark bubbles of one row once", [[3, 0, Mark.Dark], [3, 4, Mark.Dark]], 1],
-    ["rows on both pages", [[0, 0, Mark.Dark], [49, 1, Mark.Dark], [50, 2, Mark.Dark], [99, 4, Mark.Dark]], 4],
+    [
+      "only light marks",
+      [
+        [3, 2, Mark.Light],
+        [4, 0, Mark.Light],
+      ],
+      0,
+    ],
+    [
+      "two dark bubbles of one row once",
+      [
+        [3, 0, Mark.Dark],
+        [3, 4, Mark.Dark],
+      ],
+      1,
+    ],
+    [
+      "rows on both pages",
+      [
+        [0, 0, Mark.Dark],
+        [49, 1, Mark.Dark],
+        [50, 2, Mark.Dark],
+        [99, 4, Mark.Dark],
+      ],
+      4,
+    ],
   ] as [string, [number, number, number][], number][])("counts %s", (_, cells, want) => {
     expect(marked(cells)).toBe(want);
   });

@@ -2,7 +2,7 @@
 // two pages side by side, each bubble empty, lightly or darkly marked.
 import type { Point } from "../kit/rope";
 
-export const rowCount = 100;
+const rowCount = 100;
 export const bubblesPerRow = 5;
 export const rowsPerSheet = 50;
 
@@ -23,11 +23,11 @@ export function cellIndex(row: number, bubble: number): number {
 export const canvasWidth = (stageWidth: number) => Math.max(stageWidth - 16, 0);
 export const canvasHeight = (stageHeight: number) => Math.max(stageHeight - 96, 0);
 
-export const sheetGap = 8;
+const sheetGap = 8;
 export const headerHeight = 17;
 export const firstRowTop = 21;
 export const bubbleLeft = 17;
-export const bubbleGap = 3;
+const bubbleGap = 3;
 export const bubbleHeight = 3.6;
 // How much of the gap after a bubble still hits it.
 const gapHitShare = 0.6;
@@ -60,7 +60,7 @@ export function sheetLayout(width: number, height: number): SheetLayout {
 // row counts; the last part of the gap after a bubble does not.
 export function hitBubble(x: number, y: number, layout: SheetLayout): { row: number; bubble: number } | null {
   for (const sheet of [0, 1]) {
-    const dx = x - layout.sheetX[sheet]! - bubbleLeft;
+    const dx = x - layout.sheetX[sheet] - bubbleLeft;
     const dy = y - firstRowTop;
     if (dx < 0 || dy < 0) continue;
     const row = Math.floor(dy / layout.rowHeight);

@@ -27,9 +27,7 @@ describe("ShoutGame", () => {
     await act(async () => fireEvent.click(useButton()));
     expect(getUserMedia).toHaveBeenCalledOnce();
     expect(
-      screen.getByText(
-        "No microphone access, so this one cannot work. Press esc and you will get a different game.",
-      ),
+      screen.getByText("No microphone access, so this one cannot work. Press esc and you will get a different game."),
     ).toBeInTheDocument();
     expect(screen.queryByRole("button")).toBeNull();
     expect(ctx.commit).not.toHaveBeenCalled();

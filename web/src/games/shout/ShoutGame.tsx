@@ -81,26 +81,22 @@ function ShoutListening({ ctx, listening }: { ctx: LevelContext; listening: List
   const barRef = useRef<HTMLDivElement>(null);
   const meterRef = useRef<HTMLDivElement>(null);
 
-  const game = useGameLoop(
-    ctx,
-    () => {
-      const bars = Array.from(meterRef.current?.children ?? []) as HTMLElement[];
-      const run = new ShoutRun(ctx, listening.read, {
-        value: (text) => {
-          if (valueRef.current) valueRef.current.textContent = text;
-        },
-        meter: (state) =>
-          state.forEach(({ lit, peak }, i) => {
-            const bar = bars[i];
-            if (!bar) return;
-            if (bar.dataset.lit !== String(lit)) bar.dataset.lit = String(lit);
-            if (bar.dataset.peak !== String(peak)) bar.dataset.peak = String(peak);
-          }),
-      });
-      return { run, frame: ({ now, dt }) => run.frame(now, dt, barRef.current) };
-    },
-    [listening],
-  );
+  const game = useGameLoop(ctx, () => {
+    const bars = Array.from(meterRef.current?.children ?? []) as HTMLElement[];
+    const run = new ShoutRun(ctx, listening.read, {
+      value: (text) => {
+        if (valueRef.current) valueRef.current.textContent = text;
+      },
+      meter: (state) =>
+        state.forEach(({ lit, peak }, i) => {
+          const bar = bars[i];
+          if (!bar) return;
+          if (bar.dataset.lit !== String(lit)) bar.dataset.lit = String(lit);
+          if (bar.dataset.peak !== String(peak)) bar.dataset.peak = String(peak);
+        }),
+    });
+    return { run, frame: ({ now, dt }) => run.frame(now, dt, barRef.current) };
+  }, [listening]);
 
   return (
     <div className="game-column shout" ref={game.element} tabIndex={-1}>

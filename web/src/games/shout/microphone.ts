@@ -4,15 +4,13 @@ export const analyserWindow = 1024;
 
 export interface Listening {
   // The latest analyserWindow samples.
-  read(into: Float32Array<ArrayBuffer>): void;
+  read: (into: Float32Array<ArrayBuffer>) => void;
   // Disconnects, stops every track and closes the audio context.
   stop(): void;
 }
 
 export type MicrophoneResult =
-  | { phase: "listening"; listening: Listening }
-  | { phase: "refused" }
-  | { phase: "unavailable" };
+  { phase: "listening"; listening: Listening } | { phase: "refused" } | { phase: "unavailable" };
 
 export interface MicrophonePlatform {
   mediaDevices?: Pick<MediaDevices, "getUserMedia">;
@@ -32,7 +30,7 @@ export function browserMicrophone(): MicrophonePlatform {
 // The room as it sounds: echo cancelling, noise suppression and automatic
 // gain would flatten the very loudness the game measures (a steady shout is
 // suppressed as noise, a quiet room turned up).
-export const rawAudio: MediaTrackConstraints = {
+const rawAudio: MediaTrackConstraints = {
   echoCancellation: false,
   noiseSuppression: false,
   autoGainControl: false,

@@ -6,7 +6,7 @@ import { SettlingRun } from "../kit/settlingRun";
 import { analyserWindow } from "./microphone";
 import { heardThreshold, holdLevel, loudnessToValue, meterState, rms } from "./shoutMath";
 
-export const shoutSettleMs = 900;
+const shoutSettleMs = 900;
 
 export type ShoutContext = Pick<LevelContext, "difficulty" | "sounds" | "commit">;
 

@@ -4,7 +4,7 @@ import type { LevelContext } from "../contexts";
 import { clamp, roundHalfUp } from "../kit/math";
 import { SettlingRun } from "../kit/settlingRun";
 
-export const sidewaysSettleMs = 800;
+const sidewaysSettleMs = 800;
 // Horizontal drag in px that moves the full range.
 const fullRangeDragPx = 220;
 export const handleRisePx = 176;
@@ -20,8 +20,7 @@ export function dragValue(value: number, dx: number, direction: Direction): numb
   return clamp(value + (dx * direction * 100) / fullRangeDragPx, 0, 100);
 }
 
-export const directionLegend = (direction: Direction) =>
-  direction === 1 ? "drag right → up" : "drag right → down";
+export const directionLegend = (direction: Direction) => (direction === 1 ? "drag right → up" : "drag right → down");
 
 export type SidewaysContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "initial">;
 

@@ -84,25 +84,28 @@ describe("GameStage", () => {
   it.each([
     ["with a loading state", { head: (ctx: { setting: string }) => `${ctx.setting} at 40`, text: "warming up" }],
     ["without one", undefined],
-  ])("frames a game whose view is still loading, %s, and puts its view in place once loaded", async (_name, loading) => {
-    let deliver!: (module: { Probe: typeof Probe }) => void;
-    const held = new Promise<{ Probe: typeof Probe }>((resolve) => (deliver = resolve));
-    const game = definition({ loading, Component: lazyGame(() => held, "Probe") });
-    const { ctx } = levelContext();
-    const view = render(
-      <GameStage game={opened(game)} bridge={{ ...noBridge, level: ctx }} cancel={() => {}} stageRef={() => {}} />,
-    );
-    const stage = view.container.querySelector(".game-stage")!;
-    expect(view.container.querySelector(".game-setting")).toHaveTextContent("Volume");
-    expect(screen.getByRole("button", { name: "Back to panel" })).toBeInTheDocument();
-    expect(view.container.querySelector(".game-hint")).toHaveTextContent("Probe the volumeesc");
-    expect(stage.querySelector(".game-loading-head")?.textContent).toBe(loading ? "volume at 40" : undefined);
-    expect(stage.querySelector(".game-loading-text")?.textContent).toBe(loading ? "warming up" : undefined);
-    expect(screen.queryByTestId("view")).toBeNull();
-    await act(async () => deliver({ Probe }));
-    await untilDom(() => screen.queryByTestId("view") !== null);
-    expect(stage.querySelector(".game-loading")).toBeNull();
-  });
+  ])(
+    "frames a game whose view is still loading, %s, and puts its view in place once loaded",
+    async (_name, loading) => {
+      let deliver!: (module: { Probe: typeof Probe }) => void;
+      const held = new Promise<{ Probe: typeof Probe }>((resolve) => (deliver = resolve));
+      const game = definition({ loading, Component: lazyGame(() => held, "Probe") });
+      const { ctx } = levelContext();
+      const view = render(
+        <GameStage game={opened(game)} bridge={{ ...noBridge, level: ctx }} cancel={() => {}} stageRef={() => {}} />,
+      );
+      const stage = view.container.querySelector(".game-stage")!;
+      expect(view.container.querySelector(".game-setting")).toHaveTextContent("Volume");
+      expect(screen.getByRole("button", { name: "Back to panel" })).toBeInTheDocument();
+      expect(view.container.querySelector(".game-hint")).toHaveTextContent("Probe the volumeesc");
+      expect(stage.querySelector(".game-loading-head")?.textContent).toBe(loading ? "volume at 40" : undefined);
+      expect(stage.querySelector(".game-loading-text")?.textContent).toBe(loading ? "warming up" : undefined);
+      expect(screen.queryByTestId("view")).toBeNull();
+      await act(async () => deliver({ Probe }));
+      await untilDom(() => screen.queryByTestId("view") !== null);
+      expect(stage.querySelector(".game-loading")).toBeNull();
+    },
+  );
 
   it.each([
     [false, "Unplug your wifi"],

@@ -22,15 +22,11 @@ export interface GameStageProps {
 // The cancel of the context that is set, else the session's own.
 export function stageCancel(bridge: GameBridge, sessionCancel: () => void): () => void {
   return (
-    bridge.level?.cancel ??
-    bridge.toggle?.cancel ??
-    bridge.network?.cancel ??
-    bridge.memory?.cancel ??
-    sessionCancel
+    bridge.level?.cancel ?? bridge.toggle?.cancel ?? bridge.network?.cancel ?? bridge.memory?.cancel ?? sessionCancel
   );
 }
 
-export function contextFor(game: GameDefinition, bridge: GameBridge) {
+function contextFor(game: GameDefinition, bridge: GameBridge) {
   switch (game.kind) {
     case "level":
       return bridge.level;
@@ -43,7 +39,7 @@ export function contextFor(game: GameDefinition, bridge: GameBridge) {
   }
 }
 
-export function stageHint(game: GameDefinition, bridge: GameBridge): string {
+function stageHint(game: GameDefinition, bridge: GameBridge): string {
   if (game.kind === "toggle" && bridge.toggle && bridge.toggle.target === false && game.hintOff) {
     return game.hintOff;
   }

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { untilDom } from "../../../test/until";
 import { useProgressStore } from "../../stores/progress";
 import { defaultSettings, useSettingsStore } from "../../stores/settings";
 import { PromoCard } from "./PromoCard";
 
-let fetchMock: ReturnType<typeof vi.fn>;
+let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 let openMock: ReturnType<typeof vi.fn>;
 
 // The events posted to the statistics path, by name with their own properties.
@@ -18,7 +18,9 @@ function events(): { event: string; properties: Record<string, unknown> }[] {
 beforeEach(() => {
   useSettingsStore.setState({ ...defaultSettings(), hydrated: true });
   useProgressStore.setState({ completed: 25, promoShown: {} });
-  fetchMock = vi.fn(() => Promise.resolve(new Response(null, { status: 200 })));
+  fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
+    Promise.resolve(new Response(null, { status: 200 })),
+  );
   vi.stubGlobal("fetch", fetchMock);
   openMock = vi.fn(() => null);
   vi.stubGlobal("open", openMock);

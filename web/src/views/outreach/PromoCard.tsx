@@ -9,7 +9,7 @@ import { orderPromoProducts, promoProducts } from "./products";
 import { subscribeEmail } from "./signup";
 import { track } from "./stats";
 
-export const defaultSurface = "app_result_flash";
+const defaultSurface = "app_result_flash";
 
 export interface PromoCardProps {
   tier?: 5 | 25;
@@ -22,7 +22,7 @@ export interface PromoCardProps {
 
 type Phase = "idle" | "sending" | "done" | "error";
 
-export function promoMilestone(surface: string, milestone?: string, tier?: number): string {
+function promoMilestone(surface: string, milestone?: string, tier?: number): string {
   if (milestone !== undefined) return milestone;
   if (tier !== undefined) return `settings_${tier}`;
   return surface;

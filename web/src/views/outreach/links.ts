@@ -1,7 +1,7 @@
 // The maker's pages, and the campaign the promotion cards add to a link.
 import { serviceHost, serviceOrigin } from "../../bridge/serviceHost";
 
-export const campaignSource = "quibblepad";
+const campaignSource = "quibblepad";
 const productPage = `${serviceOrigin}/quibblepad`;
 
 export const siteLinks = {
@@ -12,8 +12,6 @@ export const siteLinks = {
   privacy: `${serviceOrigin}/privacy`,
   tip: `${productPage}#support`,
 } as const;
-
-export type SiteLink = keyof typeof siteLinks;
 
 // The maker's domain as people read it in a message.
 export const makerDomain = serviceHost;

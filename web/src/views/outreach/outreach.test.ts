@@ -33,7 +33,11 @@ const sentBody = (call = 0) => (fetchMock.mock.calls[call][1] as RequestInit).bo
 
 describe("statistics", () => {
   it("writes the body with its keys in order and the event's own properties last", () => {
-    const text = statsBody("promo_click", { surface: "app_settings", position: 2 }, new Date(Date.UTC(2026, 0, 2, 3, 4, 5, 6)));
+    const text = statsBody(
+      "promo_click",
+      { surface: "app_settings", position: 2 },
+      new Date(Date.UTC(2026, 0, 2, 3, 4, 5, 6)),
+    );
     const body = JSON.parse(text);
     expect(Object.keys(body)).toEqual(["api_key", "event", "timestamp", "properties"]);
     expect(body.api_key).toBe(statsProjectKey);
@@ -120,7 +124,11 @@ describe("links", () => {
 describe("product order", () => {
   const chrome = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0 Safari/537.36";
   it.each([
-    ["the shell's web view", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15", ["pebblecast", "fernstep", "linewaiter", "gamboltown"]],
+    [
+      "the shell's web view",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15",
+      ["pebblecast", "fernstep", "linewaiter", "gamboltown"],
+    ],
     ["Chrome", chrome, ["pebblecast", "latchwise", "fernstep", "linewaiter"]],
     ["Edge", "Mozilla/5.0 AppleWebKit/537.36 Edg/140.0", ["pebblecast", "latchwise", "fernstep", "linewaiter"]],
     ["Opera", `${chrome} OPR/120.0`, ["pebblecast", "fernstep", "linewaiter", "gamboltown"]],
@@ -154,7 +162,9 @@ describe("sign-up", () => {
 
   it("sends the card's body with its surface", async () => {
     await subscribeEmail("me@example.com", { kind: "promo", surface: "app_result_flash" });
-    expect(sentBody()).toBe('{"email":"me@example.com","source":"quibblepad","surface":"app_result_flash","via":"email"}');
+    expect(sentBody()).toBe(
+      '{"email":"me@example.com","source":"quibblepad","surface":"app_result_flash","via":"email"}',
+    );
   });
 
   it.each([
@@ -171,7 +181,11 @@ describe("sign-up", () => {
 
   it.each([
     ["an error text", new Response('{"error":"already on the list"}', { status: 409 }), "already on the list"],
-    ["an error that is no text", new Response('{"error":5}', { status: 400 }), "that didn't go through — try again in a minute"],
+    [
+      "an error that is no text",
+      new Response('{"error":5}', { status: 400 }),
+      "that didn't go through — try again in a minute",
+    ],
     ["an unreadable body", new Response("<html>", { status: 502 }), "that didn't go through — try again in a minute"],
     ["no connection", new TypeError("Failed to fetch"), "couldn't reach quibblepad.example — try again in a minute"],
   ])("answers %s with its message", async (_label, response, message) => {

@@ -60,7 +60,7 @@ export const promoProducts: readonly PromoProduct[] = [
   },
 ];
 
-export function isChromeFamily(userAgent: string): boolean {
+function isChromeFamily(userAgent: string): boolean {
   return /Chrome|Chromium|Edg\//.test(userAgent) && !userAgent.includes("OPR/");
 }
 

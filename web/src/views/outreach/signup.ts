@@ -4,13 +4,13 @@ import { getHost } from "../../bridge/host";
 import { serviceOrigin } from "../../bridge/serviceHost";
 import { makerDomain } from "./links";
 
-export const signupEndpoint = `${serviceOrigin}/api/subscribe`;
-export const welcomeSignupSource = "quibblepad-app";
-export const maxEmailLength = 254;
+const signupEndpoint = `${serviceOrigin}/api/subscribe`;
+const welcomeSignupSource = "quibblepad-app";
+const maxEmailLength = 254;
 
-export const invalidEmailMessage = "that doesn't look like an email";
-export const notThroughMessage = "that didn't go through — try again in a minute";
-export const unreachableMessage = `couldn't reach ${makerDomain} — try again in a minute`;
+const invalidEmailMessage = "that doesn't look like an email";
+const notThroughMessage = "that didn't go through — try again in a minute";
+const unreachableMessage = `couldn't reach ${makerDomain} — try again in a minute`;
 
 export type SignupOutcome = { ok: true } | { ok: false; message: string };
 export type SignupOptions = { kind: "welcome" } | { kind: "promo"; surface: string };
@@ -20,7 +20,7 @@ export function isValidEmail(text: string): boolean {
   return trimmed.length >= 1 && trimmed.length <= maxEmailLength && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(trimmed);
 }
 
-export function signupBody(email: string, options: SignupOptions): string {
+function signupBody(email: string, options: SignupOptions): string {
   return JSON.stringify(
     options.kind === "promo"
       ? { email, source: "quibblepad", surface: options.surface, via: "email" }

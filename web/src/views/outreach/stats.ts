@@ -14,11 +14,11 @@ const configuredKey: unknown = import.meta.env.VITE_QP_STATS_KEY;
 export const statsProjectKey: string =
   typeof configuredKey === "string" && configuredKey.trim() !== "" ? configuredKey.trim() : placeholderKey;
 
-export const trackingVersion = "2026-09-15";
-export const appEnvironment = "production";
+const trackingVersion = "2026-09-15";
+const appEnvironment = "production";
 // The project's version, put in by the build.
-export const appVersion: string = import.meta.env.VITE_QP_VERSION;
-export const productId = "quibblepad";
+const appVersion = import.meta.env.VITE_QP_VERSION as string;
+const productId = "quibblepad";
 
 // This page's anonymous id; never stored, new at every page load.
 export function makeDistinctId(random: number = Math.random(), now: number = Date.now()): string {
@@ -49,7 +49,9 @@ export function statsBody(event: string, properties: StatsProperties, at: Date =
 export function track(event: string, properties: StatsProperties = {}): void {
   if (!useSettingsStore.getState().shareStats) return;
   const body = statsBody(event, properties);
-  getHost().postJson(statsEndpoint, body).catch(() => {
-    // No retry, no message.
-  });
+  getHost()
+    .postJson(statsEndpoint, body)
+    .catch(() => {
+      // No retry, no message.
+    });
 }

@@ -115,9 +115,13 @@ describe("PanelView", () => {
     expect(flash.querySelector(".result-value")).not.toHaveAttribute("data-kind");
     expect(flash.querySelector(".result-setting")).toHaveTextContent("Volume");
     expect(flash.querySelector(".badge")).toHaveTextContent("Simulated");
-    act(() => vi.advanceTimersByTime(1099));
+    act(() => {
+      vi.advanceTimersByTime(1099);
+    });
     expect(useSessionStore.getState().result).not.toBeNull();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(useSessionStore.getState().result).toBeNull();
   });
 
@@ -131,7 +135,10 @@ describe("PanelView", () => {
   });
 
   it("shows the promotion card in the rows' place when a tier is due, and the rows after Not now", async () => {
-    vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response(null))));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(() => Promise.resolve(new Response(null))),
+    );
     useProgressStore.setState({ completed: 5 });
     render(<PanelView />);
     await untilDom(() => screen.queryByRole("button", { name: "Not now" }) !== null);
@@ -208,7 +215,7 @@ class LayoutObserver {
       if (height === last) return;
       last = height;
       const entry = { borderBoxSize: [{ blockSize: height, inlineSize: 380 }] } as unknown as ResizeObserverEntry;
-      this.callback([entry], this as unknown as ResizeObserver);
+      this.callback([entry], this);
     });
     this.watcher.observe(target, { subtree: true, childList: true });
   }
@@ -221,10 +228,11 @@ class LayoutObserver {
 // The whole way to the shell: the native host fits the window it measures.
 describe("PanelView opening and closing a game", () => {
   const originalObserver = globalThis.ResizeObserver;
+  // eslint-disable-next-line @typescript-eslint/unbound-method -- put back after each test, called on its element
   const originalRect = HTMLElement.prototype.getBoundingClientRect;
 
   beforeEach(() => {
-    globalThis.ResizeObserver = LayoutObserver as unknown as typeof ResizeObserver;
+    globalThis.ResizeObserver = LayoutObserver;
     HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
       const height = this.classList.contains("panel-root") ? rootHeight(this) : 268;
       return { width: 380, height, top: 0, left: 0, right: 380, bottom: height } as DOMRect;
@@ -258,7 +266,9 @@ describe("PanelView opening and closing a game", () => {
     await openRadios();
     expect(fitted()).toEqual([layoutHeights.rows, layoutHeights.game]);
     const before = fitted().length;
-    act(() => close());
+    act(() => {
+      close();
+    });
     await untilDom(() => useSessionStore.getState().active === null);
     const stage = document.querySelector(".game-stage");
     expect(stage).toHaveAttribute("data-game", "volume.radios");
@@ -271,7 +281,7 @@ describe("PanelView opening and closing a game", () => {
   // Brightness is not the first row, so the focus has to find its way back to it.
   it.each([
     ["cancelled with Escape", () => userEvent.keyboard("{Escape}")],
-    ["finished", () => userEvent.click(document.querySelectorAll<HTMLElement>('[role="radio"]')[42]!)],
+    ["finished", () => userEvent.click(document.querySelectorAll<HTMLElement>('[role="radio"]')[42])],
   ])("moves the focus into the game and back to its row when it is %s", async (_how, close) => {
     window.history.replaceState(null, "", "/?game=brightness.radios");
     render(<PanelView />);

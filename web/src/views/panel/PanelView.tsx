@@ -68,12 +68,7 @@ export function PanelView() {
           <div className="panel" data-size={double ? "double" : undefined}>
             <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
               {drawn ? (
-                <m.div
-                  key={`game-${drawn.key}`}
-                  ref={closingGame.cameIn}
-                  {...fade}
-                  transition={transition}
-                >
+                <m.div key={`game-${drawn.key}`} ref={closingGame.cameIn} {...fade} transition={transition}>
                   <GameStage game={drawn} bridge={bridge} cancel={cancel} stageRef={setStage} />
                 </m.div>
               ) : promoTier !== null ? (
@@ -98,7 +93,12 @@ export function PanelView() {
               )}
             </AnimatePresence>
             <div className="panel-foot">
-              <button type="button" className="icon-button" aria-label="Settings" onClick={() => getHost().openSettings()}>
+              <button
+                type="button"
+                className="icon-button"
+                aria-label="Settings"
+                onClick={() => getHost().openSettings()}
+              >
                 <GearIcon size={14} />
               </button>
             </div>

@@ -6,13 +6,7 @@ import { useMotionTransition } from "../../ui/motion";
 import { settingLabels } from "../../ui/settingLabels";
 import { SimulatedBadge } from "./SimulatedBadge";
 
-export function ResultFlash({
-  result,
-  capabilities,
-}: {
-  result: GameResult | null;
-  capabilities: Capabilities;
-}) {
+export function ResultFlash({ result, capabilities }: { result: GameResult | null; capabilities: Capabilities }) {
   const fade = useMotionTransition({ duration: 0.1 });
   const grow = useMotionTransition({ type: "spring", stiffness: 460, damping: 24 });
   return (

@@ -1,7 +1,7 @@
 // One row of the panel: a setting's name and its live value.
 import type { SettingKey } from "../../bridge/types";
 
-export type Support = "native" | "simulated";
+type Support = "native" | "simulated";
 
 export interface SettingRowProps {
   setting: SettingKey;

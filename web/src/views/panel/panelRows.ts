@@ -7,10 +7,7 @@ export interface PanelRow {
   value: string;
 }
 
-type RowSource = Pick<
-  SystemState,
-  "volume" | "muted" | "brightness" | "wifi" | "network" | "networkHidden" | "memory"
->;
+type RowSource = Pick<SystemState, "volume" | "muted" | "brightness" | "wifi" | "network" | "networkHidden" | "memory">;
 
 function networkText(state: RowSource): string {
   if (!state.wifi) return "off";

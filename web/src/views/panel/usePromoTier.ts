@@ -6,10 +6,7 @@ import { useProgressStore } from "../../stores/progress";
 
 export type PromoTier = 5 | 25;
 
-export function usePromoTier(
-  active: ActiveGame | null,
-  result: GameResult | null,
-): [PromoTier | null, () => void] {
+export function usePromoTier(active: ActiveGame | null, result: GameResult | null): [PromoTier | null, () => void] {
   const [tier, setTier] = useState<PromoTier | null>(null);
   useEffect(() => {
     if (active && tier !== null) {

@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import type { GameResult } from "../../games/types";
 
-export const resultFlashMs = 1100;
+const resultFlashMs = 1100;
 
 export function useResultFlashTimer(result: GameResult | null, clearResult: () => void): void {
   useEffect(() => {

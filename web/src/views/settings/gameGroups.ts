@@ -21,7 +21,7 @@ export interface GameGroup {
 
 export const lastGameReason = "Each setting keeps at least one game.";
 
-export function groupKey(id: string): string {
+function groupKey(id: string): string {
   const dot = id.indexOf(".");
   return dot < 0 ? id : id.slice(dot + 1);
 }
@@ -37,7 +37,7 @@ export function gameGroups(games: readonly GameEntry[]): GameGroup[] {
   return [...groups.values()];
 }
 
-export function gameWeight(game: GameEntry, weights: Record<string, number>): number {
+function gameWeight(game: GameEntry, weights: Record<string, number>): number {
   return weights[game.id] ?? game.weight ?? 1;
 }
 
@@ -56,8 +56,7 @@ export function groupSwitches(games: readonly GameEntry[], weights: Record<strin
   }
   return gameGroups(games).map((group) => {
     const on = group.ids.some(enabled);
-    const locked =
-      on && group.ids.some((id) => enabled(id) && enabledPerSetting.get(byId.get(id)!.setting) === 1);
+    const locked = on && group.ids.some((id) => enabled(id) && enabledPerSetting.get(byId.get(id)!.setting) === 1);
     return { group, on, locked };
   });
 }

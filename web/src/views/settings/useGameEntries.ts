@@ -4,7 +4,7 @@
 import { useEffect, useState } from "react";
 import type { GameEntry } from "./gameGroups";
 
-export function loadGameEntries(): Promise<GameEntry[]> {
+function loadGameEntries(): Promise<GameEntry[]> {
   return import("../../games/registry").then(({ registerAll, allGames }) => {
     registerAll();
     return allGames().map(({ id, setting, title, hint, note, weight }) => ({ id, setting, title, hint, note, weight }));

@@ -2,7 +2,7 @@
 // in the bar with the panel open below it.
 import { AppGlyph, BatteryIcon, settingIcons, WifiIcon } from "../../ui/icons";
 
-export const diagramRows = [
+const diagramRows = [
   { key: "volume", label: "Volume", value: "6" },
   { key: "mute", label: "Mute", value: "off" },
   { key: "brightness", label: "Brightness", value: "89" },

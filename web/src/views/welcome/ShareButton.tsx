@@ -7,7 +7,7 @@ import { getHost } from "../../bridge/host";
 import { ShareIcon } from "../../ui/icons";
 import { siteLinks } from "../outreach/links";
 
-export const copiedMs = 1500;
+const copiedMs = 1500;
 
 export function ShareButton() {
   // How many copies the mark has shown for; 0 while it is off.

@@ -83,8 +83,8 @@ export function SignupForm({ onFinish }: { onFinish: () => void }) {
         </p>
       ) : (
         <p className="welcome-consent">
-          By entering your email you agree to receive occasional marketing emails from Cobbleway about its
-          projects, current and future, and you agree to the{" "}
+          By entering your email you agree to receive occasional marketing emails from Cobbleway about its projects,
+          current and future, and you agree to the{" "}
           <button type="button" className="welcome-link" onClick={() => void getHost().openLink(siteLinks.terms)}>
             Terms of Service
           </button>{" "}

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { demoHost } from "../../bridge/demoHost";
 import type { Host } from "../../bridge/types";
 import { nativeHost } from "../../bridge/nativeHost";
@@ -17,13 +17,15 @@ vi.mock("../../bridge/host", async (original) => ({
 }));
 
 let shell: InstalledShell | undefined;
-let fetchMock: ReturnType<typeof vi.fn>;
+let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 
 beforeEach(() => {
   host = demoHost;
   localStorage.clear();
   useSettingsStore.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
-  fetchMock = vi.fn(() => Promise.resolve(new Response(null, { status: 200 })));
+  fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
+    Promise.resolve(new Response(null, { status: 200 })),
+  );
   vi.stubGlobal("fetch", fetchMock);
 });
 
@@ -97,7 +99,7 @@ describe("WelcomeView", () => {
   it("refuses an address without an at sign, selects it, and goes back with never mind", async () => {
     render(<WelcomeView />);
     fireEvent.click(screen.getByRole("button", { name: "sign up for new releases" }));
-    const field = screen.getByLabelText("Email address") as HTMLInputElement;
+    const field = screen.getByLabelText<HTMLInputElement>("Email address");
     expect(field).toHaveFocus();
     fireEvent.change(field, { target: { value: "nobody.example.com" } });
     // An e-mail field has no selection offsets to read; its select() is the sign.
@@ -127,7 +129,9 @@ describe("WelcomeView", () => {
     expect(field).toBeDisabled();
     expect(screen.getByRole("button", { name: "sending" })).toBeDisabled();
     expect(fetchMock).toHaveBeenCalledTimes(1);
-    expect((fetchMock.mock.calls[0][1] as RequestInit).body).toBe('{"email":"me@example.com","source":"quibblepad-app"}');
+    expect((fetchMock.mock.calls[0][1] as RequestInit).body).toBe(
+      '{"email":"me@example.com","source":"quibblepad-app"}',
+    );
     await act(async () => answer(new Response(null, { status: 200 })));
     await untilDom(() => screen.queryByText(/you're on the list\./) !== null);
     fireEvent.click(screen.getByRole("button", { name: "back" }));
@@ -155,9 +159,13 @@ describe("ShareButton", () => {
     fireEvent.click(button);
     await untilDom(() => button.getAttribute("data-copied") === "true");
     expect(button).toHaveTextContent("copied");
-    act(() => vi.advanceTimersByTime(1499));
+    act(() => {
+      vi.advanceTimersByTime(1499);
+    });
     expect(button).toHaveAttribute("data-copied", "true");
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(button).not.toHaveAttribute("data-copied");
   });
 
@@ -168,13 +176,19 @@ describe("ShareButton", () => {
     const button = screen.getByRole("button", { name: "Share Quibblepad" });
     fireEvent.click(button);
     await untilDom(() => button.getAttribute("data-copied") === "true");
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     fireEvent.click(button);
     await double.until(() => double.names().filter((name) => name === "share").length === 2);
     await act(async () => {});
-    act(() => vi.advanceTimersByTime(1499));
+    act(() => {
+      vi.advanceTimersByTime(1499);
+    });
     expect(button).toHaveAttribute("data-copied", "true");
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(button).not.toHaveAttribute("data-copied");
   });
 
