@@ -1,5 +1,7 @@
-// An in-memory shell::App for tests: windows by label, emitted events, the
-// tray, exit requests and an ordered log of operations, with no display.
+// The in-memory shell: a shell::App with no display, holding windows by
+// label, emitted events, the tray, exit requests and an ordered log of
+// operations. It is the tests' double of the shell and qp-invoke's headless
+// shell (the library qp_shell_memory).
 //
 //   auto app = qp::shell::fake::FakeApp::create();
 //   auto panel = app->add_window("panel");        // a FakeWindow, hidden, at 0,0, size 0x0

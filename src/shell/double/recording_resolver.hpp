@@ -1,5 +1,5 @@
-// Command calls for tests: a resolver whose answer is recorded, and a helper
-// that makes a CommandCall as the shell would hand it over.
+// Command calls for tests and qp-invoke: a resolver whose answer is recorded,
+// and a helper that makes a CommandCall as the shell would hand it over.
 //
 //   qp::shell::fake::RecordingResolver answer;
 //   auto call = qp::shell::fake::make_call(app, "settings", "open_settings",

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "config/window_icon.hpp"
-#include "shell/asset_server.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/bridge_protocol.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/log_line.hpp"
@@ -26,52 +26,6 @@ namespace {
 
 using glib::GObjectPtr;
 using glib::GPtr;
-
-// The reply to one page call. Answered on the main thread; released there too.
-// A reply unanswered when it is let go settles the page's promise with no value.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* jsc, std::shared_ptr<MainQueue> queue)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        jsc_(GObjectPtr<JSCContext>::ref(jsc)),
-        queue_(std::move(queue)) {}
-
-  ~PendingReply() {
-    if (queue_->on_main_thread()) return;  // the members let go here
-    // The references go along to the main thread (and are dropped unrun,
-    // leaked, only once the loop has ended).
-    queue_->post([reply = reply_.release(), jsc = jsc_.release()] {
-      const GPtr<WebKitScriptMessageReply> held_reply(reply);
-      const auto held_jsc = GObjectPtr<JSCContext>::adopt(jsc);
-    });
-  }
-
-  void send(const InvokeAnswer& answer) {
-    if (!reply_) return;
-    const std::string text = encode_reply(answer);
-    const GPtr<GBytes> bytes(g_bytes_new(text.data(), text.size()));
-    const auto value =
-        GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(jsc_.get(), bytes.get()));
-    webkit_script_message_reply_return_value(reply_.get(), value.get());
-    reply_.reset();
-  }
-
- private:
-  GPtr<WebKitScriptMessageReply> reply_;
-  GObjectPtr<JSCContext> jsc_;
-  std::shared_ptr<MainQueue> queue_;
-};
-
-void reply_now(WebKitScriptMessageReply* reply, JSCContext* jsc, const std::string& rejection) {
-  const std::string text = encode_reply(InvokeAnswer{false, nlohmann::json(rejection).dump()});
-  const auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsc, text.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
-}
-
-void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
-  const GPtr<GError> error(g_error_new_literal(G_IO_ERROR, code, message));
-  webkit_uri_scheme_request_finish_error(request, error.get());
-}
 
 std::string user_dir(const char* base, const std::string& identifier) {
   const GPtr<gchar> path(g_build_filename(base, identifier.c_str(), "webkit", nullptr));
@@ -127,11 +81,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-struct ShellApp::MessageBinding {
-  ShellApp* app;
-  ShellWindow* window;
-};
-
 ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
                    std::vector<std::unique_ptr<Facility>> facilities,
                    facilities::InstanceLock* claim)
@@ -157,12 +106,7 @@ ShellApp::ShellApp(config::AppContext context, ShellHandlers handlers,
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
   }
   web_context_ = new_web_context(data.get());
-  webkit_web_context_register_uri_scheme(web_context_.get(), std::string(kSchemeName).c_str(),
-                                         &on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kSchemeName).c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
-                                                              std::string(kSchemeName).c_str());
+  register_asset_scheme(web_context_.get(), context_);
 
   settings_ = new_view_settings();
 
@@ -347,27 +291,6 @@ GtkWindow* ShellApp::new_toplevel(const config::WindowConfig& config) const {
   return window;
 }
 
-void ShellApp::receive_page_calls(WebKitUserContentManager* content, WebKitWebView* view,
-                                  MessageBinding& binding) {
-  connect(content,
-          ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
-          &on_script_message, &binding);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content, std::string(kMessageHandlerName).c_str(), nullptr);
-  connect(
-      view, "load-failed",
-      +[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
-        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-          return FALSE;
-        }
-        auto* b = static_cast<MessageBinding*>(data);
-        log_line("page of " + b->window->label() + " failed to load (" +
-                 (uri != nullptr ? uri : "") + "): " + error->message);
-        return FALSE;
-      },
-      &binding);
-}
-
 void ShellApp::create_window(const config::WindowConfig& config) {
   const auto content = new_content_manager();
   WebKitWebView* view = new_web_view(content.get());
@@ -382,14 +305,15 @@ void ShellApp::create_window(const config::WindowConfig& config) {
   auto shell_window = std::make_shared<ShellWindow>(
       config, window, view, queue_,
       [this](ShellWindow& w, const WindowEvent& event) { on_window_event(w, event); });
-  auto binding = std::make_unique<MessageBinding>(MessageBinding{this, shell_window.get()});
-  receive_page_calls(content.get(), view, *binding);
+  auto channel = std::make_unique<PageChannel>(
+      *shell_window, content.get(), key_, queue_,
+      [this](ShellWindow& caller, PageCall call) { route_page_call(caller, std::move(call)); });
   const std::string page = page_uri(config.url);
   page_watches_.push_back(std::make_unique<PageProcessWatch>(view, config.label, page));
   webkit_web_view_load_uri(view, page.c_str());
   std::lock_guard lock(windows_mutex_);
   windows_.push_back(std::move(shell_window));
-  bindings_.push_back(std::move(binding));
+  channels_.push_back(std::move(channel));
 }
 
 void ShellApp::on_window_event(ShellWindow& window, const WindowEvent& event) {
@@ -456,100 +380,12 @@ ShellResult<void> ShellApp::emit(std::string_view event, const nlohmann::json& p
 
 // ---- calls from pages --------------------------------------------------------------
 
-gboolean ShellApp::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                     WebKitScriptMessageReply* reply, gpointer data) {
-  auto* binding = static_cast<MessageBinding*>(data);
-  try {
-    binding->app->on_message(*binding, value, reply);
-  } catch (const std::exception& error) {
-    log_line(std::string("command call failed: ") + error.what());
-  } catch (...) {
-    log_line("command call failed");
-  }
-  return TRUE;
-}
-
-void ShellApp::on_message(MessageBinding& binding, JSCValue* value,
-                          WebKitScriptMessageReply* reply) {
-  ShellWindow& window = *binding.window;
-  WebKitWebView* view = window.web_view();
-  if (value == nullptr) {
-    webkit_script_message_reply_return_error_message(reply, "call refused: no message");
-    return;
-  }
-  // Replies are made in the context WebKit delivered the message in: values
-  // made in a context of the shell's own corrupted WebKit's strings after a
-  // few thousand large answers.
-  JSCContext* jsc = jsc_value_get_context(value);
-  const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  if (uri == nullptr || !is_own_page_uri(uri)) {
-    reply_now(reply, jsc, std::string(kForeignOriginText));
-    return;
-  }
-  if (!jsc_value_is_string(value)) {
-    reply_now(reply, jsc, "call refused: message is not a text");
-    return;
-  }
-  const GPtr<gchar> text(jsc_value_to_string(value));
-  auto parsed = parse_bridge_message(text != nullptr ? text.get() : "", key_);
-  if (!parsed) {
-    reply_now(reply, jsc, "call refused: " + parsed.error());
-    return;
-  }
-
-  auto pending = std::make_shared<PendingReply>(reply, jsc, queue_);
-  auto queue = queue_;
-  Resolver resolver([pending, queue](InvokeAnswer answer) {
-    if (queue->on_main_thread()) {
-      pending->send(answer);
-    } else {
-      queue->post([pending, answer = std::move(answer)] { pending->send(answer); });
-    }
-  });
+void ShellApp::route_page_call(ShellWindow& window, PageCall call) {
   auto webview =
       std::make_shared<Webview>(Webview{window.label(), window.label(), shared_from_this()});
-  router_.route(CommandCall{std::move(webview), std::move(parsed->cmd),
-                            Payload{std::move(parsed->args)}, std::move(resolver)},
+  router_.route(CommandCall{std::move(webview), std::move(call.cmd), Payload{std::move(call.args)},
+                            std::move(call.resolver)},
                 /*from_own_page=*/true);
-}
-
-// ---- the program's URI scheme ------------------------------------------------------
-
-void ShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
-  try {
-    static_cast<ShellApp*>(self)->serve(request);
-  } catch (...) {
-    finish_with_error(request, G_IO_ERROR_FAILED, "serving failed");
-  }
-}
-
-void ShellApp::serve(WebKitURISchemeRequest* request) {
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<ServedAsset> served;
-  if (uri != nullptr && is_own_page_uri(uri)) served = serve_asset(context_, path ? path : "");
-  if (!served) return finish_with_error(request, G_IO_ERROR_NOT_FOUND, "not found");
-  using Bytes = std::vector<std::uint8_t>;
-  auto bytes = std::make_unique<Bytes>(std::move(served->bytes));
-  const GPtr<GBytes> body(g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<Bytes*>(owned); },
-      bytes.get()));
-  static_cast<void>(bytes.release());  // the block's free function has it now
-  const auto length = static_cast<gint64>(g_bytes_get_size(body.get()));
-  const auto stream =
-      GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
-
-  const auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), length));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), served->media_type.c_str());
-  GPtr<SoupMessageHeaders> headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
-  soup_message_headers_append(headers.get(), "Content-Type", served->media_type.c_str());
-  for (const auto& [name, value] : served->headers) {
-    soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());  // takes them
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // ---- the rest of the handle ---------------------------------------------------------

@@ -1,9 +1,9 @@
 // The running GTK shell: the application handle the program sees, its three
-// windows with their web views, the page bridge, the URI scheme and the tray.
+// windows with their web views, their page channels, the program's URI
+// scheme and the tray.
 #pragma once
 
 #include <gtk/gtk.h>
-#include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "shell/builder.hpp"
 #include "shell/facilities/instance_lock.hpp"
 #include "shell/gtk/main_queue.hpp"
+#include "shell/gtk/page_channel.hpp"
 #include "shell/gtk/page_process_watch.hpp"
 #include "shell/gtk/shell_notice.hpp"
 #include "shell/gtk/shell_tray.hpp"
@@ -74,8 +75,6 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   ShellNotice* notice(std::string_view id) const;
 
  private:
-  struct MessageBinding;
-
   void on_ready();
   // Calls the reopen handler when later starts asked through the claim's pipe.
   void listen_for_reopen();
@@ -89,17 +88,11 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   glib::GObjectPtr<WebKitUserContentManager> new_content_manager() const;
   WebKitWebView* new_web_view(WebKitUserContentManager* content);
   GtkWindow* new_toplevel(const config::WindowConfig& config) const;
-  void receive_page_calls(WebKitUserContentManager* content, WebKitWebView* view,
-                          MessageBinding& binding);
   void on_window_event(ShellWindow& window, const WindowEvent& event);
-  void on_message(MessageBinding& binding, JSCValue* value, WebKitScriptMessageReply* reply);
-  void serve(WebKitURISchemeRequest* request);
+  // A call from a window's page, checked by its channel, to the router.
+  void route_page_call(ShellWindow& window, PageCall call);
   void dispatch_event(const std::string& target, const std::string& script, bool to_all);
   std::vector<std::shared_ptr<ShellWindow>> window_list();
-
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                    WebKitScriptMessageReply* reply, gpointer binding);
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
 
   config::AppContext context_;
   ShellHandlers handlers_;
@@ -118,7 +111,7 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
 
   std::mutex windows_mutex_;
   std::vector<std::shared_ptr<ShellWindow>> windows_;
-  std::vector<std::unique_ptr<MessageBinding>> bindings_;
+  std::vector<std::unique_ptr<PageChannel>> channels_;
   std::vector<std::unique_ptr<PageProcessWatch>> page_watches_;
   WebKitWebView* first_view_ = nullptr;
   std::vector<std::unique_ptr<ShellTray>> trays_;
