@@ -166,14 +166,16 @@ def test_switches_in_the_settings_window_reach_the_store_and_the_login_item():
 
 
 
-def open_volume_game(app: Quibblepad, path: Path) -> Path:
-    """Shows the panel, opens the Volume row's game from the keyboard and
-    takes its picture; leaves with Escape and hides the panel."""
+def open_volume_game(app: Quibblepad, path: Path, keys: tuple[str, ...] = ("Tab", "Return")) -> Path:
+    """Shows the panel, opens the Volume row's game from the keyboard with
+    `keys` and takes its picture; leaves with Escape and hides the panel. The
+    first time Tab reaches the Volume row; after a game it opened has closed,
+    that row has the focus again and Return alone opens it."""
     app.click_tray()
     app.wait_visible("panel")
     wait_until(lambda: active_window() == app.window("panel"), 20, "the panel focused")
     rows = settled_shot(app, "panel", path.with_name("rows.png"))
-    key("Tab", "Return")  # the first row is Volume
+    key(*keys)
     # Between the rows fading out and the game fading in the card is blank.
     wait_until(lambda: pixels_apart(rows, settled_shot(app, "panel", path)) > 0
                and darkest(path) < 100, 30, "the game in the panel")
@@ -204,7 +206,7 @@ def test_a_games_switch_in_the_settings_window_changes_what_the_panel_deals():
             wait_for_store(home.data, lambda s: settings_state(s)["randomizeGames"] is False,
                            "random dealing off in the file")
             first = open_volume_game(app, home.root / "first.png")
-            again = open_volume_game(app, home.root / "again.png")
+            again = open_volume_game(app, home.root / "again.png", keys=("Return",))
             SHOTS.mkdir(parents=True, exist_ok=True)
             shutil.copy(first, SHOTS / "panel-pinned-game.png")
             shutil.copy(again, SHOTS / "panel-pinned-game-again.png")
@@ -224,7 +226,7 @@ def test_a_games_switch_in_the_settings_window_changes_what_the_panel_deals():
                 "Radio buttons off in the file")
             SHOTS.mkdir(parents=True, exist_ok=True)
             screenshot(SHOTS / "settings-games.png")
-            other = open_volume_game(app, home.root / "other.png")
+            other = open_volume_game(app, home.root / "other.png", keys=("Return",))
             shutil.copy(other, SHOTS / "panel-after-settings.png")
             assert pixels_apart(first, other) > 500, "the panel still deals the same game"
 
