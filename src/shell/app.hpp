@@ -23,7 +23,7 @@ class Runtime;
 using TrayEventHandler = std::function<void(const TrayEvent&)>;
 using MenuEventHandler = std::function<void(const MenuEvent&)>;
 // True once a system tray shows the icon; false when none has taken it
-// within the spec's embed_wait (true may still follow, should one appear).
+// within TraySpec::embed_wait (true may still follow, should one appear).
 using TrayEmbeddingHandler = std::function<void(bool embedded)>;
 
 struct TraySpec {
