@@ -16,6 +16,9 @@ import {
 
 afterAll(closeHarness);
 
+// How many frames of the page at rest are measured before the game opens.
+const restFrames = 120;
+
 it(`measures Go fishing's frames while the line moves (${engine})`, async () => {
   const opened = await openPage("?game=network.fishing");
   const { page } = opened;
@@ -23,10 +26,12 @@ it(`measures Go fishing's frames while the line moves (${engine})`, async () => 
   await page.reload();
   const network = page.getByRole("button", { name: /^Network,/ });
   await network.waitFor({ timeout: 5000 });
-  // Two seconds of the panel standing still, for the whole frame of a page
-  // running nothing but the empty loop.
+  // The panel standing still for restFrames whole frames (about two seconds),
+  // for the whole frame of a page running nothing but the empty loop.
   const restStart = await page.evaluate(() => performance.now());
-  await page.waitForTimeout(2000);
+  await expect
+    .poll(async () => (await wholeFramesSince(opened, restStart)).length, { timeout: 30_000 })
+    .toBeGreaterThanOrEqual(restFrames);
   const restEnd = await page.evaluate(() => performance.now());
   await network.click();
   await page.locator('.fishing[data-phase="fishing"]').waitFor({ timeout: 5000 });
