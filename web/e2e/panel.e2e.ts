@@ -46,6 +46,22 @@ describe("in a plain browser", () => {
     await opened.close();
   });
 
+  it("keeps the panel's own width in a wide window, doubled for the double-size game", async () => {
+    const opened = await openPage("?game=memory.forcequit", { viewport: { width: 1200, height: 800 } });
+    const page = opened.page;
+    const width = () => page.locator(".panel-root").evaluate((root) => root.getBoundingClientRect().width);
+    await page.locator(".setting-row").first().waitFor();
+    expect(await width()).toBe(380);
+    await page.locator(".setting-row", { hasText: "Memory" }).click();
+    await page.locator('.panel[data-size="double"]').waitFor();
+    expect(await width()).toBe(760);
+    await page.keyboard.press("Escape");
+    await page.locator(".panel:not([data-size])").waitFor();
+    expect(await width()).toBe(380);
+    expect(opened.pageErrors).toEqual([]);
+    await opened.close();
+  });
+
   it("stores the progress envelope and the new level after a finished game", async () => {
     const opened = await openPage("?game=volume.radios");
     const page = opened.page;

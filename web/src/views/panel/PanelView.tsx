@@ -52,7 +52,8 @@ export function PanelView() {
   const drawn = motionFeatures === undefined ? null : active;
   const closingGame = useClosingGame(drawn);
   const double = closingGame.sizedFor?.game.size === "double";
-  usePanelFit(root, double ? doublePanelWidth : panelWidth);
+  const width = double ? doublePanelWidth : panelWidth;
+  usePanelFit(root, width);
   useRefreshOnOpen(system.refresh);
   useResultFlashTimer(result, clearResult);
   const [promoTier, closePromo] = usePromoTier(active, result);
@@ -64,7 +65,8 @@ export function PanelView() {
   return (
     <LazyMotion features={motionFeatures ?? noMotionFeatures}>
       <MotionConfig reducedMotion="user">
-        <div className="panel-root" ref={setRoot}>
+        {/* The shell's window is as wide as the panel; a browser's window may be wider. */}
+        <div className="panel-root" ref={setRoot} style={{ maxWidth: width }}>
           <div className="panel" data-size={double ? "double" : undefined}>
             <AnimatePresence mode="wait" initial={false} onExitComplete={closingGame.exitComplete}>
               {drawn ? (
