@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { difficultyTable } from "../src/games/difficulty";
-import { fishHalfLength, lungeReach } from "../src/games/fishing/fishingMath";
+import { fishHalfLength, lungeReach, sceneGeometry } from "../src/games/fishing/fishingMath";
 import { closeHarness, openPage, pageTimePasses } from "./harness";
 import { frameMs, holdFrames } from "./pageClock";
 import { flashShown } from "./panelPage";
@@ -67,17 +67,27 @@ async function holdUntilAsked(page: Page) {
 // bites. The hook is steered on a clock the test drives, a frame a step: on
 // the wall clock a loaded machine's late presses would let it overshoot. The
 // fish start where chance puts them, and a secured fish lunges at a hook that
-// passes its depth within reach across: the line goes down only while no
-// secured fish it has still to pass is near the hook's column.
+// comes within its lunge radius of depth while near across: the line is cast,
+// or goes down into that band, only while the fish is away from the hook's
+// column. A fish beyond lunging reach that swims away from the column is away
+// too: it turns only at the pond's edge. A hook already in the water in the
+// band or below it goes on down, since letting go would raise it back through.
 async function fishOpen(page: Page) {
   await pressAt(page);
   const clock = await holdFrames(page);
   const radius = difficultyTable.fishLungeRadius;
   const reach = lungeReach * radius + fishHalfLength;
+  const { inWaterBelow } = sceneGeometry(0, 0);
   let down = false;
   let shown = false;
+  let before: number[] = [];
   for (let ran = 0; ; ran += frameMs) {
     const state = await pondState(page);
+    const leaving = state.fish.map((f, i) => {
+      const across = f.x - state.hook.x;
+      return Math.abs(across) > lungeReach * radius && Math.sign(f.x - (before[i] ?? f.x)) === Math.sign(across);
+    });
+    before = state.fish.map((f) => f.x);
     if (state.phase !== "fishing") break;
     expect(ran, "no fish bit in 60 s of the pond's time").toBeLessThan(60_000);
     if (!shown && state.hook.y > 120) {
@@ -86,8 +96,12 @@ async function fishOpen(page: Page) {
     }
     const target = state.fish.find((f) => !f.secure)!.y;
     const inTheWay = state.fish.some(
-      (f) =>
-        f.secure && Math.abs(f.x - state.hook.x) < reach && f.y + 2 * radius > state.hook.y && f.y - radius < target,
+      (f, i) =>
+        f.secure &&
+        Math.abs(f.x - state.hook.x) < reach &&
+        !leaving[i] &&
+        (state.hook.y <= inWaterBelow || state.hook.y <= f.y - radius) &&
+        f.y - radius < target,
     );
     const press = state.hook.y < target && !inTheWay;
     if (press !== down) await (press ? page.mouse.down() : page.mouse.up());

@@ -219,8 +219,11 @@ describe("the first games on the demonstration backend", () => {
     expect(expected).toBeLessThan(90);
     const { value } = await flashShown(page);
     const committed = Number(value.slice(0, -1));
-    // The game counts on a 64 x 64 sample, whose coarse edges read a few points high or low.
-    expect(Math.abs(committed - expected)).toBeLessThanOrEqual(5);
+    // The game counts on a 64 x 64 sample, whose cells are 5.4 px across on
+    // the panel's 348 px canvas. Whether a cell the outline's edge crosses
+    // reads as painted depends on the engine's scaling filter: Chromium's
+    // reading comes out 2 to 3 points high here, WebKitGTK's 7 to 8.
+    expect(Math.abs(committed - expected)).toBeLessThanOrEqual(9);
     expect(await rowValue(page, "Volume")).toBe(String(committed));
     expect(opened.pageErrors).toEqual([]);
     await opened.close();
