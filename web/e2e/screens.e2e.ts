@@ -88,6 +88,22 @@ async function openGame(game: GameDefinition, seed: number) {
     .toBe(true);
 }
 
+// Presses the mouse button and waits until the page has the press: the
+// engine may hand the event on after the press has returned, and the held
+// clock must run after it in every run.
+async function pressMouse() {
+  await inPage(() => {
+    const w = window as unknown as { __quibblepadPressed: boolean };
+    w.__quibblepadPressed = false;
+    addEventListener("pointerdown", () => (w.__quibblepadPressed = true), { capture: true, once: true });
+    return true;
+  });
+  await page.mouse.down();
+  await expect
+    .poll(() => inPage(() => (window as unknown as { __quibblepadPressed: boolean }).__quibblepadPressed))
+    .toBe(true);
+}
+
 async function closeGame() {
   await page.keyboard.press("Escape");
   await runUntil(
@@ -279,10 +295,13 @@ describe(`every game as drawn in ${engine}`, () => {
         // Reduced motion: the line goes down until the first secured fish bites.
         const pond = (await page.locator(".fishing").boundingBox())!;
         await page.mouse.move(pond.x + 40, pond.y + 30);
-        await page.mouse.down();
-        await runToPhase("landing");
-        await expectPicture("network.fishing-landing");
-        await page.mouse.up();
+        await pressMouse();
+        try {
+          await runToPhase("landing");
+          await expectPicture("network.fishing-landing");
+        } finally {
+          await page.mouse.up();
+        }
         await page.mouse.move(2, 2);
         await runToPhase("asking");
         await clock.run(drawnAfterMs);
