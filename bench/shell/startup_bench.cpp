@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -83,14 +84,43 @@ void print_memory_lines(double committed, double first_command, double panel_loa
   std::fflush(stdout);
 }
 
-// The program's own start-up, observed: the same registrations, context and
-// setup hook as the executable, with a probe in each page.
-int program_child(double exec_ms) {
+// A command as the program handles it; an observer calls it once.
+using HandleCommand = std::function<bool()>;
+using CommandObserver =
+    std::function<bool(qp::shell::CommandCall& call, const HandleCommand& handle)>;
+
+// The executable's start-up and run, with the same registrations, context and
+// setup hook: `observe_setup` sees the application first, `observe_command`
+// each command. 0 once the run has ended; 2 or 3 when the context or the
+// application could not be built.
+int run_observed_program(const qp::shell::SetupHandler& observe_setup,
+                         const CommandObserver& observe_command) {
   auto builder = qp::shell::gtk::make_builder();
   const auto state = std::make_shared<qp::AppState>();
   qp::register_app(*builder, qp::platform::system_ports(), state);
-  Figures figures;
   builder->on_setup([&](qp::shell::AppHandle app) {
+    observe_setup(app);
+    qp::setup_app(app, state->panel);
+  });
+  builder->on_invoke([&](qp::shell::CommandCall& call) {
+    return observe_command(
+        call, [&] { return qp::handle_invoke(qp::platform::system_ports(), *state, call); });
+  });
+  auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
+    return qp::config::generate_context(qp::config::embedded_assets());
+  });
+  if (!context) return 2;
+  auto application = builder->build(std::move(*context));
+  if (!application) return 3;
+  (*application)->run();
+  return 0;
+}
+
+// The program's own start-up, observed: the same registrations, context and
+// setup hook as the executable, with a probe in each page.
+int program_child(double exec_ms) {
+  Figures figures;
+  const auto observe_setup = [&](qp::shell::AppHandle app) {
     figures.app = app;
     for (const auto& window : app->windows()) {
       qp::bench::add_page_probe(*window, [&](const std::string& label, const std::string& stage) {
@@ -109,21 +139,16 @@ int program_child(double exec_ms) {
             &figures);
       });
     }
-    qp::setup_app(app, state->panel);
-  });
-  builder->on_invoke([&](qp::shell::CommandCall& call) {
+  };
+  const auto observe_command = [&](qp::shell::CommandCall& call, const HandleCommand& handle) {
     if (std::isnan(figures.first_command) && call.webview && call.webview->label == "panel") {
       figures.first_command = qp::bench::monotonic_ms() - exec_ms;
     }
-    return qp::handle_invoke(qp::platform::system_ports(), *state, call);
-  });
-  auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
-    return qp::config::generate_context(qp::config::embedded_assets());
-  });
-  if (!context) return 2;
-  auto application = builder->build(std::move(*context));
-  if (!application) return 3;
-  (*application)->run();
+    return handle();
+  };
+  if (const int status = run_observed_program(observe_setup, observe_command); status != 0) {
+    return status;
+  }
   print_memory_lines(figures.committed["panel"], figures.first_command, figures.loaded["panel"],
                      figures.loaded["welcome"], figures.loaded["settings"], figures.reading);
   std::_Exit(0);
@@ -155,11 +180,8 @@ struct ServiceFigures {
 // The program's start with its panel opened, ended once the rows are drawn
 // and the first refresh's commands have had time to come.
 int service_child(double exec_ms) {
-  auto builder = qp::shell::gtk::make_builder();
-  const auto state = std::make_shared<qp::AppState>();
-  qp::register_app(*builder, qp::platform::system_ports(), state);
   ServiceFigures figures;
-  builder->on_setup([&](qp::shell::AppHandle app) {
+  const auto observe_setup = [&](qp::shell::AppHandle app) {
     figures.app = app;
     const auto panel = app->find_window("panel");
     if (panel) {
@@ -185,12 +207,11 @@ int service_child(double exec_ms) {
           return G_SOURCE_REMOVE;
         },
         &figures);
-    qp::setup_app(app, state->panel);
-  });
-  builder->on_invoke([&](qp::shell::CommandCall& call) {
+  };
+  const auto observe_command = [&](qp::shell::CommandCall& call, const HandleCommand& handle) {
     const std::string name = call.name;
     const double start = qp::bench::monotonic_ms();
-    const bool handled = qp::handle_invoke(qp::platform::system_ports(), *state, call);
+    const bool handled = handle();
     const double held = qp::bench::monotonic_ms() - start;
     if (name == "capabilities" && std::isnan(figures.capabilities)) figures.capabilities = held;
     if (held > figures.longest) {
@@ -198,14 +219,10 @@ int service_child(double exec_ms) {
       figures.longest_name = name;
     }
     return handled;
-  });
-  auto context = qp::build_context_on_thread(qp::kConfigThreadStackBytes, [] {
-    return qp::config::generate_context(qp::config::embedded_assets());
-  });
-  if (!context) return 2;
-  auto application = builder->build(std::move(*context));
-  if (!application) return 3;
-  (*application)->run();
+  };
+  if (const int status = run_observed_program(observe_setup, observe_command); status != 0) {
+    return status;
+  }
   std::printf("%.1f %.1f %.1f %.1f %s\n", figures.loaded, figures.rows, figures.capabilities,
               figures.longest, figures.longest_name.c_str());
   std::fflush(stdout);

@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { aimAtTower, openForceQuit } from "./forceQuitPlay";
+import { aimAtTower, editorApp, notesApp, openForceQuit, serverProcess } from "./forceQuitPlay";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { flashCount, flashShown, row, rowValue } from "./panelPage";
 
@@ -128,40 +128,10 @@ describe("Force Quit on the demonstration backend", () => {
 });
 
 describe("Force Quit inside the simulated shell", () => {
-  const apps = [
-    {
-      pid: 7001,
-      name: "Editor",
-      kind: "app",
-      bundleId: "org.example.editor",
-      path: "/Applications/Editor.app",
-      startedAt: 11,
-      bytes: 2 * 2 ** 30,
-    },
-    {
-      pid: 7002,
-      name: "server",
-      kind: "process",
-      bundleId: "",
-      path: "/usr/local/bin/server",
-      startedAt: 1700000000123456,
-      bytes: 2 ** 30,
-    },
-    {
-      pid: 7003,
-      name: "Notes",
-      kind: "app",
-      bundleId: "org.example.notes",
-      path: "/Applications/Notes.app",
-      startedAt: 12,
-      bytes: 300 * 2 ** 20,
-    },
-  ];
-
   it("asks for a 760 px panel, sends the force quit of the pressed entry, and says it would not go", async () => {
     const answers = {
       ...nativeAnswers(),
-      list_apps: { result: apps },
+      list_apps: { result: [editorApp, serverProcess, notesApp] },
       force_quit: { error: { kind: "platform", message: "server refused to quit" } },
     };
     const opened = await openPage("?game=memory.forcequit", {

@@ -3,6 +3,36 @@
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
 
+// Running programs as the shell lists them: two applications and a process
+// with no bundle.
+export const editorApp = {
+  pid: 7001,
+  name: "Editor",
+  kind: "app",
+  bundleId: "org.example.editor",
+  path: "/Applications/Editor.app",
+  startedAt: 11,
+  bytes: 2 * 2 ** 30,
+};
+export const serverProcess = {
+  pid: 7002,
+  name: "server",
+  kind: "process",
+  bundleId: "",
+  path: "/usr/local/bin/server",
+  startedAt: 1700000000123456,
+  bytes: 2 ** 30,
+};
+export const notesApp = {
+  pid: 7003,
+  name: "Notes",
+  kind: "app",
+  bundleId: "org.example.notes",
+  path: "/Applications/Notes.app",
+  startedAt: 12,
+  bytes: 300 * 2 ** 20,
+};
+
 export const memoryRow = (page: Page) => page.getByRole("button", { name: /^Memory,/ });
 
 export async function openForceQuit(page: Page): Promise<void> {

@@ -4,32 +4,11 @@
 // until the chunk arrives and the game takes over.
 import { afterAll, expect, it } from "vitest";
 import { nativeAnswers } from "../test/shellDouble";
-import { memoryRow } from "./forceQuitPlay";
+import { editorApp, memoryRow, notesApp } from "./forceQuitPlay";
 import { closeHarness, colourAt, holdRequests, openPage, type Screenshot } from "./harness";
 import { lightness } from "./png";
 
 afterAll(closeHarness);
-
-const apps = [
-  {
-    pid: 7001,
-    name: "Editor",
-    kind: "app",
-    bundleId: "org.example.editor",
-    path: "/Applications/Editor.app",
-    startedAt: 11,
-    bytes: 2 * 2 ** 30,
-  },
-  {
-    pid: 7003,
-    name: "Notes",
-    kind: "app",
-    bundleId: "org.example.notes",
-    path: "/Applications/Notes.app",
-    startedAt: 12,
-    bytes: 300 * 2 ** 20,
-  },
-];
 
 // The lightness of the darkest pixel inside a box of the viewport.
 function darkestIn(shot: Screenshot, box: { x: number; y: number; width: number; height: number }): number {
@@ -45,7 +24,7 @@ it("shows Force Quit's stage and loading state while its chunk is held back", as
   try {
     const answers = {
       ...nativeAnswers({ memory: { used: 9 * 2 ** 30, total: 16 * 2 ** 30 } }),
-      list_apps: { result: apps },
+      list_apps: { result: [editorApp, notesApp] },
     };
     const opened = await openPage("?game=memory.forcequit", {
       viewport: { width: 800, height: 760 },
