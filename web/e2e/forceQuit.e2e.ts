@@ -89,16 +89,19 @@ describe("Force Quit on the demonstration backend", () => {
   });
 
   it("with motion reaches the sheet by a slingshot launch dragged with the mouse", async () => {
-    const opened = await openPage("?game=memory.forcequit", { viewport });
+    // Chance seeded: the same tower in every run, one on which the first shot
+    // aimed as below only nudges it, so that shooting again is played too.
+    const opened = await openPage("?game=memory.forcequit", { viewport, randomSeed: 11 });
     const { page } = opened;
     await openForceQuit(page);
     await snapshot(page, "forcequit-tower");
     const sheet = page.getByRole("alertdialog");
     const note = page.locator(".forcequit-note");
-    // The tower's layout is drawn at random, and a hit that only nudges its
-    // blocks reads "missed": then the user shoots again, and so does this.
+    // A hit that only nudges the tower's blocks reads "missed": then the user
+    // shoots again, and so does this, at another angle.
+    const tried = new Set<number>();
     for (let shot = 1; ; shot++) {
-      expect(await aimAtTower(page)).toBe(true);
+      expect(await aimAtTower(page, tried)).toBe(true);
       if (shot === 1) await snapshot(page, "forcequit-aiming");
       await page.mouse.up();
       // The launch is judged on the world's time: a loaded machine's slow
@@ -107,7 +110,7 @@ describe("Force Quit on the demonstration backend", () => {
         (await sheet.count()) > 0 ? "sheet" : (await note.textContent()) === "missed" ? "missed" : null;
       await expect.poll(outcome, { timeout: 20000 }).not.toBeNull();
       if ((await outcome()) === "sheet") break;
-      expect(shot, "five launches in a row knocked nothing off").toBeLessThan(5);
+      expect(shot, "eight launches at eight angles knocked nothing off").toBeLessThan(8);
       await expect.poll(() => note.textContent()).not.toBe("missed");
     }
     await sheet.waitFor();

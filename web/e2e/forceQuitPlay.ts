@@ -44,8 +44,11 @@ export async function openForceQuit(page: Page): Promise<void> {
 // Presses the pouch and turns a full pull through every angle, then aims
 // where the preview's path ends highest on the tower (a hit low on a heavy
 // wall may knock nothing off, and the tower's layout is drawn at random);
-// the mouse stays down. Returns false when no angle reaches a block.
-export async function aimAtTower(page: Page): Promise<boolean> {
+// the mouse stays down. Angles in `tried` are passed over and the chosen one
+// is added: the world's steps are fixed, so the same shot at a tower that
+// stood it would only nudge it again. Returns false when no angle left
+// reaches a block.
+export async function aimAtTower(page: Page, tried = new Set<number>()): Promise<boolean> {
   const field = (await page.locator(".forcequit-field").boundingBox())!;
   // The pouch rests 54 px above the ground line, 22 px above the field's bottom.
   const rest = { x: field.x + 130, y: field.y + field.height - 22 - 54 };
@@ -75,9 +78,10 @@ export async function aimAtTower(page: Page): Promise<boolean> {
       });
       return near ? y : null;
     });
-    if (endY !== null && (best === null || endY < best.y)) best = { deg, y: endY };
+    if (endY !== null && !tried.has(deg) && (best === null || endY < best.y)) best = { deg, y: endY };
   }
   if (best === null) return false;
+  tried.add(best.deg);
   const aim = pullAt(best.deg);
   await page.mouse.move(aim.x, aim.y, { steps: 2 });
   return true;
