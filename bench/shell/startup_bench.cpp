@@ -163,7 +163,7 @@ constexpr const char* kRowsDrawn = R"(
       : setTimeout(look, 10);
     look();
   });)";
-constexpr guint kServiceRunLimitSeconds = 120;
+constexpr guint kServiceRunLimitMs = 120'000;
 
 // What a start beside a system service shows: when the panel page loaded and
 // its rows were drawn (from exec), how long the capabilities command held the
@@ -176,6 +176,17 @@ struct ServiceFigures {
   std::string longest_name = "none";
   qp::shell::AppHandle app;
 };
+
+// Ends the run `ms` from now.
+void end_run_after(guint ms, ServiceFigures& figures) {
+  g_timeout_add(
+      ms,
+      +[](gpointer data) -> gboolean {
+        static_cast<ServiceFigures*>(data)->app->request_exit(0);
+        return G_SOURCE_REMOVE;
+      },
+      &figures);
+}
 
 // The program's start with its panel opened, ended once the rows are drawn
 // and the first refresh's commands have had time to come.
@@ -190,23 +201,11 @@ int service_child(double exec_ms) {
         figures.loaded = qp::bench::monotonic_ms() - exec_ms;
         qp::bench::run_in_page(*panel, kRowsDrawn, [&](bool drawn) {
           if (drawn) figures.rows = qp::bench::monotonic_ms() - exec_ms;
-          g_timeout_add(
-              kSettleMs,
-              +[](gpointer data) -> gboolean {
-                static_cast<ServiceFigures*>(data)->app->request_exit(0);
-                return G_SOURCE_REMOVE;
-              },
-              &figures);
+          end_run_after(kSettleMs, figures);
         });
       });
     }
-    g_timeout_add_seconds(
-        kServiceRunLimitSeconds,
-        +[](gpointer data) -> gboolean {
-          static_cast<ServiceFigures*>(data)->app->request_exit(0);
-          return G_SOURCE_REMOVE;
-        },
-        &figures);
+    end_run_after(kServiceRunLimitMs, figures);
   };
   const auto observe_command = [&](qp::shell::CommandCall& call, const HandleCommand& handle) {
     const std::string name = call.name;

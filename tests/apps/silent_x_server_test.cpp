@@ -38,29 +38,39 @@ std::string text_of(const std::expected<void, qp::CommandError>& outcome) {
   return outcome ? "null" : qp::command_error_to_json(outcome.error()).dump();
 }
 
+// The machine's own stand-ins around `workspace`, with doubles for the
+// facilities these calls never reach.
+struct StandInPorts {
+  qp::doubles::FakeWifi wifi;
+  qp::doubles::FakeLocation location;
+  qp::doubles::FakeSharing sharing;
+
+  qp::platform::Ports around(qp::platform::WorkspaceFramework& workspace) {
+    return {
+        .programs = {},
+        .sound = qp::platform::linux_stand_in::sound_output(),
+        .brightness = qp::platform::linux_stand_in::display_brightness(),
+        .memory = qp::platform::linux_stand_in::host_memory(),
+        .processes = qp::platform::linux_stand_in::process_info(),
+        .wifi = wifi,
+        .location = location,
+        .workspace = workspace,
+        .sharing = sharing,
+    };
+  }
+};
+
 TEST(SilentXServer, ListAppsAndForceQuitSayTheServerDidNotAnswer) {
   const qp::testing::SilentXServer silent;
   ASSERT_FALSE(silent.name().empty()) << "no free display number";
   const qp::testing::ScopedEnv display("DISPLAY", silent.name().c_str());
-  qp::doubles::FakeWifi wifi;
-  qp::doubles::FakeLocation location;
-  qp::doubles::FakeSharing sharing;
-  auto& processes = qp::platform::linux_stand_in::process_info();
+  StandInPorts stand_ins;
   // Shared with the threads of the calls, which may outlive a failed test.
   auto workspace = std::make_shared<qp::platform::linux_stand_in::LinuxWorkspace>(
-      processes, qp::platform::linux_stand_in::DesktopEntries({}, ""),
+      qp::platform::linux_stand_in::process_info(),
+      qp::platform::linux_stand_in::DesktopEntries({}, ""),
       qp::platform::linux_stand_in::SessionSockets{}, 300ms);
-  const qp::platform::Ports ports{
-      .programs = {},
-      .sound = qp::platform::linux_stand_in::sound_output(),
-      .brightness = qp::platform::linux_stand_in::display_brightness(),
-      .memory = qp::platform::linux_stand_in::host_memory(),
-      .processes = processes,
-      .wifi = wifi,
-      .location = location,
-      .workspace = *workspace,
-      .sharing = sharing,
-  };
+  const qp::platform::Ports ports = stand_ins.around(*workspace);
   const std::string silent_error =
       R"({"kind":"platform","message":"the X server did not answer within 300 ms"})";
   // Twice each: the attempt that is still waiting for the server is waited
@@ -86,27 +96,15 @@ TEST(SilentXServer, ListAppsAndForceQuitSayTheServerDidNotAnswer) {
 }
 
 TEST(NoXServer, ListAppsSaysThereIsNoXDisplay) {
-  qp::doubles::FakeWifi wifi;
-  qp::doubles::FakeLocation location;
-  qp::doubles::FakeSharing sharing;
-  auto& processes = qp::platform::linux_stand_in::process_info();
+  StandInPorts stand_ins;
   // Unset, empty, and a display on this machine that no server has.
   for (const char* display : {static_cast<const char*>(nullptr), "", "unix:29871"}) {
     const qp::testing::ScopedEnv no_display("DISPLAY", display);
     qp::platform::linux_stand_in::LinuxWorkspace workspace(
-        processes, qp::platform::linux_stand_in::DesktopEntries({}, ""),
+        qp::platform::linux_stand_in::process_info(),
+        qp::platform::linux_stand_in::DesktopEntries({}, ""),
         qp::platform::linux_stand_in::SessionSockets{});
-    const qp::platform::Ports ports{
-        .programs = {},
-        .sound = qp::platform::linux_stand_in::sound_output(),
-        .brightness = qp::platform::linux_stand_in::display_brightness(),
-        .memory = qp::platform::linux_stand_in::host_memory(),
-        .processes = processes,
-        .wifi = wifi,
-        .location = location,
-        .workspace = workspace,
-        .sharing = sharing,
-    };
+    const qp::platform::Ports ports = stand_ins.around(workspace);
     auto listed = qp::list_apps(ports);
     ASSERT_FALSE(listed) << (display != nullptr ? display : "unset");
     EXPECT_EQ(qp::command_error_to_json(listed.error()).dump(),

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,6 +45,19 @@ class FakeClock {
  private:
   std::atomic<std::int64_t> now_ms_{kT0};
 };
+
+// A hidden panel window of `app` on `monitor`, of `size`, at `position`:
+// where a placement starts from.
+inline std::shared_ptr<shell::fake::FakeWindow> placed_panel(shell::fake::FakeApp& app,
+                                                             const shell::MonitorInfo& monitor,
+                                                             shell::PhysicalSize size,
+                                                             shell::PhysicalPosition position) {
+  auto panel = app.add_window("panel");
+  panel->set_monitor(monitor);
+  panel->set_outer_size(size);
+  panel->set_outer_position(position);
+  return panel;
+}
 
 // Every test starts with the panel state as after start-up, no switches set,
 // and the fake clock at kT0.

@@ -123,10 +123,8 @@ TEST_F(PanelFitTest, OneCall) {
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
-    auto panel = app->add_window("panel");
-    panel->set_monitor(c.monitor);
-    panel->set_outer_size({c.panel_width, 1240});
-    panel->set_outer_position(c.panel_position);
+    auto panel =
+        qp::testing::placed_panel(*app, c.monitor, {c.panel_width, 1240}, c.panel_position);
     state_->set_fit(c.fit_before);
     qp::fit_panel(app, *state_, c.width, 640);
     EXPECT_EQ(panel->position(), c.expected_position) << c.name;
@@ -232,10 +230,7 @@ TEST_F(PanelFitTest, ThePanelKeepsToTheTraysEdge) {
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
-    auto panel = app->add_window("panel");
-    panel->set_monitor(c.monitor);
-    panel->set_outer_size(c.panel_size);
-    panel->set_outer_position(c.panel_position);
+    auto panel = qp::testing::placed_panel(*app, c.monitor, c.panel_size, c.panel_position);
     app->tray_rect_state().store(c.tray);
     qp::fit_panel(app, *state_, c.asked.width, c.asked.height);
     EXPECT_EQ(panel->position(), c.expected) << c.name;

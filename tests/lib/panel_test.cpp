@@ -76,10 +76,7 @@ TEST_F(PanelTest, PlacesThePanelUnderTheTrayInsideTheWorkArea) {
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
-    auto panel = app->add_window("panel");
-    panel->set_monitor(c.monitor);
-    panel->set_outer_size(c.panel_size);
-    panel->set_outer_position(c.panel_position);
+    auto panel = qp::testing::placed_panel(*app, c.monitor, c.panel_size, c.panel_position);
     if (c.tray) app->tray_rect_state().store(*c.tray);
     qp::show_panel(app, *state_);
     EXPECT_EQ(panel->position(), c.expected) << c.name;
@@ -159,10 +156,7 @@ TEST_F(PanelTest, PlacesThePanelAgainstTheTraysEdge) {
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
-    auto window = app->add_window("panel");
-    window->set_monitor(c.monitor);
-    window->set_outer_size(c.panel_size);
-    window->set_outer_position(c.panel_position);
+    auto window = qp::testing::placed_panel(*app, c.monitor, c.panel_size, c.panel_position);
     app->tray_rect_state().store(*c.tray);
     qp::show_panel(app, *state_);
     EXPECT_EQ(window->position(), c.expected) << c.name;
