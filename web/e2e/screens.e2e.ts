@@ -92,11 +92,10 @@ async function openGame(game: GameDefinition, seed: number) {
 // engine may hand the event on after the press has returned, and the held
 // clock must run after it in every run.
 async function pressMouse() {
-  await inPage(() => {
+  await page.evaluate(() => {
     const w = window as unknown as { __quibblepadPressed: boolean };
     w.__quibblepadPressed = false;
     addEventListener("pointerdown", () => (w.__quibblepadPressed = true), { capture: true, once: true });
-    return true;
   });
   await page.mouse.down();
   await expect
