@@ -35,59 +35,39 @@ std::string size_text(PhysicalSize s) {
 }
 
 // The panel's place inside the work area, from its position after the tray
-// anchoring. A panel under a tray along the top of the screen lies on the work
-// area's top, between the side margins, and at the right end when it hangs
-// lower than the band under the top. A tray lower than the work area's middle
-// has the panel above the icon instead. A tray that reserves no band of its
-// own lies inside the work area, so the panel stops at the icon's row instead
-// of covering it; the panel never leaves the work area for it.
+// anchoring. With the tray's rectangle known the panel lies against the
+// tray's edge; under or above a tray along the top or the bottom its x
+// follows the icon's between the side margins. Without it the panel lies on
+// the work area's top, between the side margins, and at the right end when it
+// hangs lower than the band under the top.
 PhysicalPosition place_in_work_area(const MonitorInfo& monitor, PhysicalSize size,
                                     PhysicalPosition position,
                                     const std::optional<TrayRect>& tray) {
-  const PanelXRange range = panel_x_range(monitor, shell::signed_width(size.width));
-  const std::int64_t top = monitor.work_area_position.y;
-  const std::int64_t bottom = top + shell::signed_width(monitor.work_area_size.height);
-  const std::int64_t height = shell::signed_width(size.height);
-  const std::int64_t lowest_top = std::max(top, bottom - height);
-  std::int64_t y = top;
-  if (tray) {
-    const std::int64_t icon_top = shell::truncate_to_i32(tray->y);
-    const std::int64_t icon_bottom = icon_top + shell::truncate_to_i32(tray->height);
-    if (tray_below_middle(monitor, tray)) {
-      y = std::clamp(std::min(icon_top, bottom) - height, top, lowest_top);
-      return {std::clamp(position.x, range.lo, range.hi), shell::saturate_i32(y)};
-    }
-    if (icon_bottom > top) y = std::clamp(icon_bottom, top, lowest_top);
+  const std::int32_t width = shell::signed_width(size.width);
+  const PanelXRange range = panel_x_range(monitor, width);
+  const std::int32_t between_margins = std::clamp(position.x, range.lo, range.hi);
+  if (!tray) {
+    const std::int32_t band_bottom = shell::saturate_i32(
+        std::int64_t{monitor.work_area_position.y} + tray_band_px(monitor.scale_factor));
+    return {position.y > band_bottom ? range.hi : between_margins, monitor.work_area_position.y};
   }
-  const std::int32_t band_bottom = shell::saturate_i32(top + tray_band_px(monitor.scale_factor));
-  const std::int32_t x =
-      position.y > band_bottom ? range.hi : std::clamp(position.x, range.lo, range.hi);
-  return {x, shell::saturate_i32(y)};
+  const PanelAnchor anchor = anchor_at_tray(monitor, *tray);
+  return {panel_x(anchor, monitor, width, between_margins),
+          panel_y(anchor, monitor, shell::signed_width(size.height))};
+}
+
+// A panel taller than the work area (one shown before its page has fitted it,
+// on a short screen) is cut to the work area's height, as a fit would cut it:
+// at its full height it would cover the tray or run off the screen.
+PhysicalSize cut_to_work_area(shell::Window& panel, const MonitorInfo& monitor, PhysicalSize size) {
+  if (size.height <= monitor.work_area_size.height) return size;
+  const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
+  static_cast<void>(
+      panel.set_size(within_work_area(monitor, {size.width / scale, size.height / scale})));
+  return {size.width, monitor.work_area_size.height};
 }
 
 }  // namespace
-
-bool tray_below_middle(const MonitorInfo& monitor, const std::optional<TrayRect>& tray) {
-  if (!tray) return false;
-  const std::int64_t top = monitor.work_area_position.y;
-  const std::int64_t bottom = top + shell::signed_width(monitor.work_area_size.height);
-  const std::int64_t icon_top = shell::truncate_to_i32(tray->y);
-  const std::int64_t icon_bottom = icon_top + shell::truncate_to_i32(tray->height);
-  return icon_top + icon_bottom > top + bottom;
-}
-
-std::int32_t panel_margin_px(double scale) { return shell::round_to_i32(kPanelMarginPt * scale); }
-
-std::int32_t tray_band_px(double scale) { return shell::truncate_to_i32(kTrayBandPt * scale); }
-
-PanelXRange panel_x_range(const MonitorInfo& monitor, std::int32_t width) {
-  const std::int64_t left = monitor.work_area_position.x;
-  const std::int64_t margin = panel_margin_px(monitor.scale_factor);
-  const std::int32_t lo = shell::saturate_i32(left + margin);
-  const std::int32_t hi = shell::saturate_i32(
-      left + shell::signed_width(monitor.work_area_size.width) - width - margin);
-  return {lo, std::max(lo, hi)};
-}
 
 std::string anchor_line(const MonitorInfo& monitor, PhysicalSize size, PhysicalPosition position,
                         PhysicalPosition target) {
@@ -108,8 +88,9 @@ void show_panel(const shell::AppHandle& app, PanelState& state) {
   const auto size = panel->outer_size();
   const auto position = panel->outer_position();
   if (monitor && size && position) {
+    const PhysicalSize placed = cut_to_work_area(*panel, *monitor, *size);
     const auto target =
-        place_in_work_area(*monitor, *size, *position, app->tray_rect_state().load());
+        place_in_work_area(*monitor, placed, *position, app->tray_rect_state().load());
     if (env_present(kDebugAnchorVar)) {
       const std::string line = anchor_line(*monitor, *size, *position, target);
       std::fwrite(line.data(), 1, line.size(), stderr);

@@ -1,23 +1,12 @@
 #include "lib/panel_fit.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "lib/panel.hpp"
 #include "shell/pixel_math.hpp"
 
 namespace qp {
-
-namespace {
-
-// The size asked for, in logical points, cut down to the monitor's work area.
-shell::LogicalSize within_work_area(const shell::MonitorInfo& monitor, double width,
-                                    double height) {
-  const double scale = monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
-  return {std::min(width, monitor.work_area_size.width / scale),
-          std::min(height, monitor.work_area_size.height / scale)};
-}
-
-}  // namespace
 
 void fit_panel(const shell::AppHandle& app, PanelState& state, double width, double height) {
   const auto panel = app->find_window("panel");
@@ -31,7 +20,7 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
   // on purpose) would otherwise have the display server allocate the window
   // at its own upper limit.
   const shell::LogicalSize logical =
-      monitor ? within_work_area(*monitor, width, height) : shell::LogicalSize{width, height};
+      monitor ? within_work_area(*monitor, {width, height}) : shell::LogicalSize{width, height};
   if (!monitor || !size || !position) {
     static_cast<void>(panel->set_size(logical));
     return;
@@ -41,15 +30,18 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
   const std::int32_t new_h = shell::round_to_i32(logical.height * monitor->scale_factor);
   static_cast<void>(panel->set_size(logical));
   const std::int32_t w = shell::signed_width(size->width);
-  // Above a tray at the bottom the panel grows and shrinks upward, so that it
-  // stays against the tray.
-  std::int32_t y = position->y;
-  if (tray_below_middle(*monitor, app->tray_rect_state().load())) {
-    const std::int64_t bottom = std::int64_t{position->y} + shell::signed_width(size->height);
-    y = shell::saturate_i32(std::max<std::int64_t>(monitor->work_area_position.y, bottom - new_h));
-  }
+  // Against the tray the edge that faces it stays where the placement put it
+  // (the bottom edge above a tray along the bottom, the left edge beside one
+  // along the left); without the tray's rectangle the top edge stays.
+  const auto tray = app->tray_rect_state().load();
+  const auto anchor = tray ? std::optional(anchor_at_tray(*monitor, *tray)) : std::nullopt;
+  const std::int32_t y = anchor ? panel_y(*anchor, *monitor, new_h) : position->y;
+  const auto against = [&](std::int32_t along) {
+    return anchor ? panel_x(*anchor, *monitor, new_w, along) : along;
+  };
   if (new_w == w) {
-    if (y != position->y) static_cast<void>(panel->set_position({position->x, y}));
+    const std::int32_t x = against(position->x);
+    if (x != position->x || y != position->y) static_cast<void>(panel->set_position({x, y}));
     return;
   }
 
@@ -69,7 +61,7 @@ void fit_panel(const shell::AppHandle& app, PanelState& state, double width, dou
     x = fit.expanded ? fit.saved_x : centred;
     fit.expanded = false;
   }
-  static_cast<void>(panel->set_position({x, y}));
+  static_cast<void>(panel->set_position({against(x), y}));
 }
 
 }  // namespace qp
