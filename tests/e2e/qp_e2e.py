@@ -267,9 +267,10 @@ class TrayDesktop(BareDisplay):
     """A second desktop (Xvfb, openbox) with the given system tray. While it is
     open, DISPLAY names it, so the X tools and programs started meanwhile use it."""
 
-    def __init__(self, *tray: str, edge: str) -> None:
-        """`edge`: "top" or "bottom", where the tray settles once it runs."""
-        super().__init__(screen="1920x1080x24")
+    def __init__(self, *tray: str, edge: str, screen: str = "1920x1080x24") -> None:
+        """`edge`: "top", "bottom", "left" or "right", where the tray settles
+        once it runs."""
+        super().__init__(screen=screen)
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = self.name
         self.children: list[subprocess.Popen] = []
@@ -295,7 +296,14 @@ class TrayDesktop(BareDisplay):
         if not found or not is_viewable(found.group(1)):
             return False
         rect = self.tray_seen = window_rect(found.group(1))
-        return rect.y == 0 if edge == "top" else rect.bottom == screen_size()[1]
+        width, height = screen_size()
+        at_edge = {
+            "top": rect.y == 0,
+            "bottom": rect.bottom == height,
+            "left": rect.x == 0,
+            "right": rect.right == width,
+        }
+        return at_edge[edge]
 
     def publish_tray_colours(self, foreground: tuple[int, int, int]) -> None:
         """Publishes the tray's icon colours as a tray that follows the

@@ -390,6 +390,14 @@ void ShellApp::route_page_call(ShellWindow& window, PageCall call) {
 
 // ---- the rest of the handle ---------------------------------------------------------
 
+TrayRectSlot& ShellApp::tray_rect_state() {
+  static_cast<void>(queue_->call([this] {
+    for (const auto& tray : trays_) tray->report_place_before_events(tray_rect_);
+    return true;
+  }));
+  return tray_rect_;
+}
+
 ShellResult<void> ShellApp::set_activation_policy(ActivationPolicy) {
   // Linux has no Dock; skipping the taskbar is already a window flag.
   return {};

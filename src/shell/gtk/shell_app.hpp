@@ -57,7 +57,9 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   ShellResult<void> run_on_main_thread(std::function<void()> task) override;
   bool on_main_thread() const override { return queue_->on_main_thread(); }
   Runtime& runtime() override { return runtime_; }
-  TrayRectSlot& tray_rect_state() override { return tray_rect_; }
+  // Before the tray icon's first event, the rectangle its tray shows it in
+  // (ShellTray::report_place_before_events).
+  TrayRectSlot& tray_rect_state() override;
   ShellResult<void> set_activation_policy(ActivationPolicy policy) override;
   ShellResult<RgbaImage> decode_png(std::span<const std::uint8_t> png) override;
   ShellResult<void> build_tray_icon(TraySpec spec) override;

@@ -188,27 +188,41 @@ glib::GObjectPtr<GtkWidget> ShellTray::build_menu() {
   return menu;
 }
 
+std::optional<ShellTray::Geometry> ShellTray::geometry() const {
+  GdkScreen* screen = nullptr;
+  GdkRectangle area{};
+  GtkOrientation orientation{};
+  if (!gtk_status_icon_get_geometry(icon_.get(), &screen, &area, &orientation)) {
+    return std::nullopt;
+  }
+  const int factor = scale_at(area.x + area.width / 2, area.y + area.height / 2);
+  return Geometry{PhysicalPosition{area.x * factor, area.y * factor},
+                  PhysicalSize{static_cast<std::uint32_t>(std::max(0, area.width) * factor),
+                               static_cast<std::uint32_t>(std::max(0, area.height) * factor)}};
+}
+
 TrayEvent ShellTray::event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const {
   TrayEvent event;
   event.kind = kind;
   event.id = spec_.id;
   event.pointer = LogicalPosition{pointer_x, pointer_y};
-  GdkScreen* screen = nullptr;
-  GdkRectangle area{};
-  GtkOrientation orientation{};
-  if (gtk_status_icon_get_geometry(icon_.get(), &screen, &area, &orientation)) {
-    const int factor = scale_at(area.x + area.width / 2, area.y + area.height / 2);
-    event.rect_position = PhysicalPosition{area.x * factor, area.y * factor};
-    event.rect_size = PhysicalSize{static_cast<std::uint32_t>(std::max(0, area.width) * factor),
-                                   static_cast<std::uint32_t>(std::max(0, area.height) * factor)};
-  } else {
-    event.rect_position = PhysicalPosition{};
-    event.rect_size = PhysicalSize{};
-  }
+  const auto place = geometry();
+  event.rect_position = place ? place->position : PhysicalPosition{};
+  event.rect_size = place ? place->size : PhysicalSize{};
   return event;
 }
 
+void ShellTray::report_place_before_events(TrayRectSlot& positioner) const {
+  if (delivered_event_ || !reported_embedded_) return;
+  if (const auto place = geometry()) {
+    positioner.store(
+        TrayRect{static_cast<double>(place->position.x), static_cast<double>(place->position.y),
+                 static_cast<double>(place->size.width), static_cast<double>(place->size.height)});
+  }
+}
+
 void ShellTray::deliver(const TrayEvent& event) {
+  delivered_event_ = true;
   if (spec_.on_tray_event) call_handler("tray event", [&] { spec_.on_tray_event(event); });
 }
 

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 
 #include "glib/owning_ptr.hpp"
 #include "shell/app.hpp"
@@ -24,12 +25,26 @@ class ShellTray {
   GtkStatusIcon* status_icon() const { return icon_.get(); }
   GtkMenu* menu() const { return GTK_MENU(menu_.get()); }
 
+  // Until the icon's first event, stores in `positioner` the rectangle the
+  // tray shows the icon in, as an event would: the panel opened before any
+  // click (QP_OPEN_PANEL) then opens under the icon as well. Read when asked
+  // rather than once on embedding: a tray lays itself out after taking the
+  // icon (trayer moves its window as it grows) without telling the icon.
+  // Main thread.
+  void report_place_before_events(TrayRectSlot& positioner) const;
+
  private:
   explicit ShellTray(TraySpec spec);
   glib::GObjectPtr<GtkWidget> build_menu();
   void deliver(const TrayEvent& event);
   void deliver(const MenuEvent& event);
   TrayEvent event_at(TrayEvent::Kind kind, double pointer_x, double pointer_y) const;
+  // The icon's place and size in physical pixels, while a tray shows it.
+  struct Geometry {
+    PhysicalPosition position;
+    PhysicalSize size;
+  };
+  std::optional<Geometry> geometry() const;
   void popup(const GdkEvent* trigger);
   void report_embedding(bool embedded);
 
@@ -50,6 +65,7 @@ class ShellTray {
   std::unique_ptr<TrayTemplate> template_;
   guint embed_wait_source_ = 0;
   bool reported_embedded_ = false;
+  bool delivered_event_ = false;
 };
 
 // Copies an RGBA image into a new pixbuf; nothing when its bytes do not match its size.
