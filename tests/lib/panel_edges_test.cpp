@@ -391,6 +391,20 @@ TEST_F(PanelEdgesTest, TheReportedDesktopsInFigures) {
        {410, 668},
        {380, 382},
        {410, 668}},
+      {"a click's point in the upper half, away from every edge: under it",
+       {{0, 0}, {1920, 1080}, 1.0},
+       {900, 300, 0, 0},
+       {380, 382},
+       {710, 300},
+       {380, 382},
+       {710, 300}},
+      {"a click's point in the lower half, away from every edge: above it",
+       {{0, 0}, {1920, 1080}, 1.0},
+       {900, 800, 1, 1},
+       {380, 382},
+       {710, 418},
+       {380, 382},
+       {710, 418}},
   };
   for (const auto& c : cases) {
     auto app = qp::shell::fake::FakeApp::create();
