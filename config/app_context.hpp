@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct SemVer {
   std::string build;
   friend bool operator==(const SemVer&, const SemVer&) = default;
 };
+
+// The version's text, "MAJOR.MINOR.PATCH[-PRE.RELEASE][+BUILD]" (also how
+// GoogleTest prints it).
+std::ostream& operator<<(std::ostream& out, const SemVer& version);
 
 struct PackageInfo {
   std::string name;

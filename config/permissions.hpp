@@ -26,4 +26,9 @@ std::string_view service_host();
 
 PermissionTable default_permission_table();
 
+// The allowed commands that come with the granted default sets but that no
+// module of this shell has a handler for (the program never calls them; a
+// call is refused as not supported). Every other allowed command is served.
+std::vector<std::string> granted_not_served();
+
 }  // namespace qp::config

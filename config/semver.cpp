@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ostream>
 
 namespace qp::config {
 
@@ -67,6 +68,13 @@ std::optional<SemVer> parse_semver(std::string_view text) {
     if (dot != std::string_view::npos) text.remove_prefix(dot + 1);
   }
   return version;
+}
+
+std::ostream& operator<<(std::ostream& out, const SemVer& version) {
+  out << version.major << '.' << version.minor << '.' << version.patch;
+  if (!version.pre_release.empty()) out << '-' << version.pre_release;
+  if (!version.build.empty()) out << '+' << version.build;
+  return out;
 }
 
 }  // namespace qp::config

@@ -26,6 +26,9 @@ class Facility {
   // through call.resolver (possibly later, from another thread).
   virtual void handle(std::string_view command, CommandCall call) = 0;
 
+  // Whether `command` has a handler here (any other is refused as not supported).
+  virtual bool serves(std::string_view command) const = 0;
+
   // The facility's exit work; runs before the event loop returns.
   virtual void on_exit() {}
 };

@@ -1,6 +1,8 @@
 #include "shell/invoke_router.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace qp::shell {
 
@@ -14,6 +16,16 @@ bool allowed(const config::PermissionTable& table, std::string_view window_label
   const bool command_ok =
       std::ranges::find(table.allowed_commands, command) != table.allowed_commands.end();
   return window_ok && command_ok;
+}
+
+// "plugin:<module>|<command>" split in its two names.
+std::optional<std::pair<std::string_view, std::string_view>> module_and_command(
+    std::string_view name) {
+  if (!name.starts_with(kPluginPrefix)) return std::nullopt;
+  const std::string_view rest = name.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return std::pair(rest.substr(0, bar), rest.substr(bar + 1));
 }
 
 }  // namespace
@@ -68,14 +80,12 @@ void InvokeRouter::route(CommandCall call, bool from_own_page) {
     call.resolver.reject(not_allowed_text(name, window_label));
     return;
   }
-  const std::string_view rest = name.substr(kPluginPrefix.size());
-  const auto bar = rest.find('|');
-  if (bar == std::string_view::npos) {
+  const auto parts = module_and_command(name);
+  if (!parts) {
     call.resolver.reject(not_found_text(name));
     return;
   }
-  const auto module = rest.substr(0, bar);
-  const auto command = rest.substr(bar + 1);
+  const auto [module, command] = *parts;
   const auto it = facilities_.find(module);
   if (it == facilities_.end()) {
     call.resolver.reject(unsupported_text(name));
@@ -83,6 +93,13 @@ void InvokeRouter::route(CommandCall call, bool from_own_page) {
   }
   const std::string command_text(command);
   it->second->handle(command_text, std::move(call));
+}
+
+bool InvokeRouter::serves(std::string_view name) const {
+  const auto parts = module_and_command(name);
+  if (!parts) return false;
+  const auto it = facilities_.find(parts->first);
+  return it != facilities_.end() && it->second->serves(parts->second);
 }
 
 }  // namespace qp::shell

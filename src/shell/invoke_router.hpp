@@ -27,6 +27,10 @@ class InvokeRouter {
   // `from_own_page`: the calling page was served from the program's own scheme.
   void route(CommandCall call, bool from_own_page);
 
+  // Whether the shell command `name` ("plugin:<module>|<command>") reaches a
+  // module that has a handler for it.
+  bool serves(std::string_view name) const;
+
  private:
   const config::PermissionTable& permissions_;
   InvokeHandler handler_;

@@ -18,7 +18,10 @@ TEST(AppContext, Identity) {
   const auto c = context();
   EXPECT_EQ(c.product_name, "Quibblepad");
   EXPECT_EQ(c.identifier, "fun.quibblepad.app");
-  EXPECT_EQ(c.version, (qp::config::SemVer{0, 3, 0, "", ""}));
+  // The project's version, as the top CMakeLists.txt gives it to the build.
+  EXPECT_EQ(qp::config::kVersionText, QP_PROJECT_VERSION);
+  EXPECT_EQ(c.version, (qp::config::SemVer{QP_PROJECT_VERSION_MAJOR, QP_PROJECT_VERSION_MINOR,
+                                           QP_PROJECT_VERSION_PATCH, "", ""}));
   EXPECT_EQ(c.package_info.name, "Quibblepad");
   EXPECT_EQ(c.package_info.version, c.version);
   EXPECT_EQ(c.package_info.crate_name, "quibblepad");

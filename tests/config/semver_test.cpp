@@ -20,6 +20,8 @@ TEST(ParseSemver, ReadsTheThreeNumbersAndTheOptionalParts) {
     const auto version = parse_semver(text);
     ASSERT_TRUE(version.has_value()) << text;
     EXPECT_EQ(*version, expected) << text;
+    // Printed as the text it was read from.
+    EXPECT_EQ(::testing::PrintToString(*version), text);
   }
 }
 

@@ -180,6 +180,8 @@ TEST_F(HttpFixture, PostsAndReadsTheResponse) {
   EXPECT_EQ(body_of(sent), payload);
   EXPECT_EQ(server.last_body(), payload);
   EXPECT_EQ(server.last_header("content-type"), "application/json");
+  // The client names itself with the project's version.
+  EXPECT_EQ(server.last_header("User-Agent"), "Quibblepad/" QP_PROJECT_VERSION);
 
   // The server's cookie is kept in the cookie file of the cache folder.
   http.reset();  // handles write their cookie jar when they end

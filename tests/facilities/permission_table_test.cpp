@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "config/permissions.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
+#include "shell/facilities/facilities.hpp"
 #include "shell/invoke_router.hpp"
+#include "temp_dir.hpp"
 
 namespace qp::shell {
 namespace {
@@ -59,6 +64,45 @@ TEST(PermissionTable, ScopesNameTheServiceHost) {
   EXPECT_TRUE(table.opener_scope.deny.empty());
 }
 
+// Every allowed command reaches a handler of the shell's modules as the
+// program registers them, unless the table names it as granted with a default
+// set but not served; and none it names so is served after all.
+TEST(PermissionTable, EveryAllowedCommandIsServedOrNamedAsNotServed) {
+  const auto table = config::default_permission_table();
+  test::TempDir dir;
+  InvokeRouter router(table, nullptr);
+  for (auto& module : facilities::core_modules()) router.add_facility(std::move(module));
+  router.add_facility(facilities::make_opener());
+  router.add_facility(facilities::make_positioner());
+  facilities::StoreFacilityOptions store;
+  store.root = dir.path() / "store";
+  router.add_facility(facilities::make_store(store));
+  facilities::HttpOptions http;
+  http.cookie_file = dir.path() / "cookies";
+  router.add_facility(facilities::make_http(http));
+  facilities::AutostartOptions autostart;
+  autostart.autostart_dir = dir.path() / "autostart";
+  autostart.executable = dir.path() / "quibblepad";
+  router.add_facility(facilities::make_autostart(autostart));
+  router.add_facility(facilities::make_clipboard());
+
+  const auto named = config::granted_not_served();
+  const std::set<std::string> not_served(named.begin(), named.end());
+  std::vector<std::string> unserved_unnamed, named_but_served;
+  for (const auto& command : table.allowed_commands) {
+    const bool served = router.serves(command);
+    if (!served && !not_served.contains(command)) unserved_unnamed.push_back(command);
+    if (served && not_served.contains(command)) named_but_served.push_back(command);
+  }
+  EXPECT_EQ(unserved_unnamed, std::vector<std::string>{}) << "granted, with no handler";
+  EXPECT_EQ(named_but_served, std::vector<std::string>{}) << "named as not served, but served";
+  // Only allowed commands are named.
+  for (const auto& command : named) {
+    EXPECT_NE(std::ranges::find(table.allowed_commands, command), table.allowed_commands.end())
+        << command;
+  }
+}
+
 // A facility that records which of its commands arrived.
 class RecordingFacility final : public Facility {
  public:
@@ -69,6 +113,7 @@ class RecordingFacility final : public Facility {
     seen_->push_back(module_ + "|" + std::string(command));
     call.resolver.resolve("\"handled\"");
   }
+  bool serves(std::string_view) const override { return true; }
 
  private:
   std::string module_;

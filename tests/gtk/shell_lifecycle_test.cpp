@@ -44,6 +44,7 @@ class RecordingFacility final : public Facility {
     journal_.call_args = std::get<json>(call.payload);
     call.resolver.resolve(R"({"value":"kept"})");
   }
+  bool serves(std::string_view) const override { return true; }
   void on_exit() override { journal_.entries.push_back("exit work"); }
 
  private:
@@ -130,6 +131,7 @@ class TimerFacility final : public Facility {
     timer_->async_wait([](const std::error_code&) {});
   }
   void handle(std::string_view, CommandCall call) override { call.resolver.resolve("null"); }
+  bool serves(std::string_view) const override { return true; }
 
  private:
   Teardown& seen_;

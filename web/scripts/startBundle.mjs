@@ -20,12 +20,12 @@ const panelTarget = 107 * 1024;
 
 const assets = readdirSync(join(dist, "assets"));
 console.log("what each page loads before its view draws (Brotli quality 11):");
-for (const [page, view] of [
-  ["panel", "PanelView"],
-  ["settings", "SettingsView"],
-  ["welcome", "WelcomeView"],
+for (const [page, view, alsoAtStart] of [
+  ["panel", "PanelView", ["panelPage"]],
+  ["settings", "SettingsView", []],
+  ["welcome", "WelcomeView", []],
 ]) {
-  const files = pageStartFiles(dist, assets, view).map((file) => {
+  const files = pageStartFiles(dist, assets, view, alsoAtStart).map((file) => {
     const bytes = readFileSync(join(dist, file));
     return { name: basename(file), raw: bytes.length, compressed: brotli(bytes) };
   });

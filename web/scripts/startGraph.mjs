@@ -1,8 +1,9 @@
 // What a page of the built web half loads before its view draws, read from
 // the build itself: the entry named by index.html (its script, preloads and
-// stylesheet), every chunk those import statically, and the page's view chunk,
-// which the entry imports dynamically at start, with what Vite preloads beside
-// it (its static imports and their stylesheets) and its own static imports.
+// stylesheet), every chunk those import statically, and the page's view chunk
+// (with, for the panel, the chunk of its own parts), which the entry imports
+// dynamically at start, with what Vite preloads beside it (its static imports
+// and their stylesheets) and its own static imports.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -47,15 +48,18 @@ function preloadedWith(dist, file, chunk) {
     .filter((dep) => typeof dep === "string");
 }
 
-// The view chunk of a page (PanelView, SettingsView, WelcomeView), or none.
+// The chunk of a page's view (PanelView, SettingsView, WelcomeView) or of
+// another module the entry imports dynamically (panelPage), or none.
 export function viewChunk(assets, view) {
   const chunk = assets.find((name) => name.startsWith(`${view}-`) && name.endsWith(".js"));
   return chunk === undefined ? undefined : `assets/${chunk}`;
 }
 
 // Every file the page loads before its view draws, in the order found: the
-// entry's files and their static imports, then the view chunk and its own.
-export function pageStartFiles(dist, assets, view) {
+// entry's files and their static imports, then the view chunk and the other
+// chunks the entry imports at start for this page (the panel's own parts),
+// each with its own.
+export function pageStartFiles(dist, assets, view, alsoAtStart = []) {
   const found = [];
   const seen = new Set();
   const queue = [];
@@ -71,9 +75,10 @@ export function pageStartFiles(dist, assets, view) {
   const entries = entryFiles(dist);
   entries.forEach(add);
   drain();
-  const chunk = viewChunk(assets, view);
-  if (chunk !== undefined) {
-    const loaders = found.filter((file) => file.endsWith(".js"));
+  const loaders = found.filter((file) => file.endsWith(".js"));
+  for (const name of [view, ...alsoAtStart]) {
+    const chunk = viewChunk(assets, name);
+    if (chunk === undefined) continue;
     add(chunk);
     for (const loader of loaders) preloadedWith(dist, loader, chunk).forEach(add);
     drain();

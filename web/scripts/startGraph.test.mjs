@@ -6,7 +6,8 @@ import { pageStartFiles } from "./startGraph.mjs";
 
 // A small build in Vite's shape: the entry imports a shared chunk and loads
 // the view chunks dynamically through the preload helper; the panel's view
-// imports a chunk the helper does not list and loads a game only later.
+// imports a chunk the helper does not list and loads a game only later; the
+// entry also loads the panel's own parts, which import a chunk of their own.
 const dist = mkdtempSync(join(tmpdir(), "start-graph-"));
 const files = {
   "index.html":
@@ -15,6 +16,7 @@ const files = {
   "assets/index-a.js":
     'import{s}from"./shared-b.js";const __vite__mapDeps=(i,m=__vite__mapDeps,d=(m.f||(m.f=["assets/PanelView-c.js","assets/rows-d.js","assets/PanelView-e.css","assets/SettingsView-f.js"])))=>i.map(i=>d[i]);' +
     "import(`./event-h.js`);" +
+    "const parts=()=>import(`./panelPage-j.js`);" +
     "const v={panel:()=>p(()=>import(`./PanelView-c.js`).then(e=>e.PanelView),__vite__mapDeps([0,1,2]))," +
     "settings:()=>p(()=>import(`./SettingsView-f.js`).then(e=>e.SettingsView),__vite__mapDeps([3]))};",
   "assets/index-a.css": ".a{}",
@@ -27,6 +29,8 @@ const files = {
   "assets/SettingsView-f.js": 'import{s}from"./shared-b.js";export const SettingsView=s;',
   "assets/event-h.js": "export const e=4;",
   "assets/Game-i.js": "export const g=5;",
+  "assets/panelPage-j.js": 'import{k}from"./system-k.js";export const buildPanel=k;',
+  "assets/system-k.js": "export const k=6;",
 };
 mkdirSync(join(dist, "assets"));
 for (const [name, text] of Object.entries(files)) writeFileSync(join(dist, name), text);
@@ -40,12 +44,26 @@ describe("pageStartFiles", () => {
   it.each([
     [
       "PanelView",
-      ["index-a.js", "index-a.css", "shared-b.js", "PanelView-c.js", "rows-d.js", "PanelView-e.css", "deep-g.js"],
+      ["panelPage"],
+      [
+        "index-a.js",
+        "index-a.css",
+        "shared-b.js",
+        "PanelView-c.js",
+        "rows-d.js",
+        "PanelView-e.css",
+        "deep-g.js",
+        "panelPage-j.js",
+        "system-k.js",
+      ],
     ],
-    ["SettingsView", ["index-a.js", "index-a.css", "shared-b.js", "SettingsView-f.js"]],
-    ["WelcomeView", ["index-a.js", "index-a.css", "shared-b.js"]],
-  ])("counts for %s the entry, its static imports and the view chunk with its own", (view, want) => {
-    const found = pageStartFiles(dist, assets, view).map((file) => file.replace(/^assets\//, ""));
-    expect([...found].sort()).toEqual([...want].sort());
-  });
+    ["SettingsView", [], ["index-a.js", "index-a.css", "shared-b.js", "SettingsView-f.js"]],
+    ["WelcomeView", [], ["index-a.js", "index-a.css", "shared-b.js"]],
+  ])(
+    "counts for %s the entry, its static imports and the chunks it loads at start with their own",
+    (view, also, want) => {
+      const found = pageStartFiles(dist, assets, view, also).map((file) => file.replace(/^assets\//, ""));
+      expect([...found].sort()).toEqual([...want].sort());
+    },
+  );
 });

@@ -1,17 +1,31 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell } from "../test/shellDouble";
+import { testPage, testPanel } from "../test/pageParts";
 import { untilDom, untilState } from "../test/until";
+import { App } from "./App";
+import { pageHost } from "./bridge/host";
+import { pageTextStorage } from "./bridge/textStorage";
+import { usePanel, type PanelParts } from "./games/panelParts";
+import { isNativeShell } from "./shell/core";
+import { createProgressStore } from "./stores/progress";
+import { createSettingsStore } from "./stores/settings";
+import type { PageParts } from "./ui/pageParts";
 
-const failing = vi.hoisted(() => ({ panel: false }));
+const failing = vi.hoisted(() => ({ panel: false, withParts: false }));
 vi.mock("./views/panel/PanelView", () => ({
   PanelView: () => {
     if (failing.panel) throw new TypeError("Cannot read properties of null (reading 'volume')");
-    return <p>panel view</p>;
+    return <p>panel view{failing.withParts ? <PanelPartsMark /> : null}</p>;
   },
 }));
 vi.mock("./views/SettingsView", () => ({ SettingsView: () => <p>settings view</p> }));
 vi.mock("./views/WelcomeView", () => ({ WelcomeView: () => <p>welcome view</p> }));
+
+// Shows that the panel's own parts were handed down.
+function PanelPartsMark() {
+  return usePanel() ? " with its parts" : null;
+}
 
 let shell: InstalledShell | undefined;
 
@@ -25,18 +39,28 @@ afterEach(() => {
   localStorage.clear();
 });
 
-// A fresh page whose first settings read ends only when the test says so.
-async function freshPage(search = "") {
+// A fresh page, built as its start builds it for where it runs, whose first
+// settings read ends only when the test says so.
+function freshPage(search = "", panel?: Promise<PanelParts>) {
   window.history.replaceState(null, "", `/index.html${search}`);
-  vi.resetModules();
-  const storage = await import("./stores/storage");
+  const inShell = isNativeShell();
+  const texts = pageTextStorage(inShell);
   let finishRead: (text: string | null) => void = () => {};
-  const getItem = vi.spyOn(storage.storeStorage, "getItem");
+  const getItem = vi.spyOn(texts, "getItem");
   getItem.mockImplementationOnce(() => new Promise((resolve) => (finishRead = resolve)));
-  const { App } = await import("./App");
-  const { useSettingsStore } = await import("./stores/settings");
-  const { useProgressStore } = await import("./stores/progress");
-  return { App, useSettingsStore, useProgressStore, finishRead: (text: string | null) => finishRead(text), getItem };
+  const host = pageHost(inShell);
+  const parts: PageParts = {
+    host,
+    settings: createSettingsStore(texts, host),
+    progress: createProgressStore(texts),
+  };
+  return {
+    App: () => <App page={parts} panel={panel} />,
+    settings: parts.settings,
+    progress: parts.progress,
+    finishRead: (text: string | null) => finishRead(text),
+    getItem,
+  };
 }
 
 describe("viewFromQuery", () => {
@@ -60,18 +84,18 @@ describe("viewFromQuery", () => {
 
 describe("App", () => {
   it("renders nothing until the stored settings have been read, then the chosen view", async () => {
-    const page = await freshPage("?window=welcome");
+    const page = freshPage("?window=welcome");
     const { container } = render(<page.App />);
     expect(container).toBeEmptyDOMElement();
     await act(async () => page.finishRead(null));
     await untilDom(() => container.textContent === "welcome view");
-    expect(page.useSettingsStore.getState().soundsEnabled).toBe(false);
+    expect(page.settings.getState().soundsEnabled).toBe(false);
   });
 
   it("shows the view with the stored settings already merged, never the defaults first", async () => {
-    const page = await freshPage("?window=settings");
+    const page = freshPage("?window=settings");
     const seen: boolean[] = [];
-    page.useSettingsStore.subscribe((s) => s.hydrated && seen.push(s.soundsEnabled));
+    page.settings.subscribe((s) => s.hydrated && seen.push(s.soundsEnabled));
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(JSON.stringify({ state: { soundsEnabled: true }, version: 0 })));
     await untilDom(() => container.textContent === "settings view");
@@ -79,7 +103,7 @@ describe("App", () => {
   });
 
   it("fixes the view once, whatever the address becomes later", async () => {
-    const page = await freshPage("?window=settings");
+    const page = freshPage("?window=settings");
     const { container, rerender } = render(<page.App />);
     await act(async () => page.finishRead(null));
     window.history.replaceState(null, "", "/index.html?window=welcome");
@@ -88,12 +112,12 @@ describe("App", () => {
   });
 
   it("stays on its view during a rehydration", async () => {
-    const page = await freshPage();
+    const page = freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
     let finishSecond: (text: string | null) => void = () => {};
     page.getItem.mockImplementationOnce(() => new Promise((resolve) => (finishSecond = resolve)));
-    const reread = page.useSettingsStore.persist.rehydrate();
+    const reread = page.settings.persist.rehydrate();
     expect(container).toHaveTextContent("panel view");
     await act(async () => {
       finishSecond(null);
@@ -102,8 +126,23 @@ describe("App", () => {
     expect(container).toHaveTextContent("panel view");
   });
 
+  it("draws the panel view only once the panel's own parts are there, and hands them to it", async () => {
+    failing.withParts = true;
+    try {
+      let arrive: (parts: PanelParts) => void = () => {};
+      const page = freshPage("", new Promise((resolve) => (arrive = resolve)));
+      const { container } = render(<page.App />);
+      await act(async () => page.finishRead(null));
+      expect(container).toBeEmptyDOMElement();
+      await act(async () => arrive(testPanel(testPage())));
+      await untilDom(() => container.textContent === "panel view with its parts");
+    } finally {
+      failing.withParts = false;
+    }
+  });
+
   it("works without the shell's events in a plain browser", async () => {
-    const page = await freshPage();
+    const page = freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
     await untilDom(() => container.textContent === "panel view");
@@ -118,7 +157,7 @@ describe("a view that fails", () => {
   it("logs the error, shows a notice instead of a blank page, and can be drawn again", async () => {
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     failing.panel = true;
-    const page = await freshPage();
+    const page = freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
     await untilDom(() => container.querySelector('[role="alert"]') !== null);
@@ -136,14 +175,14 @@ describe("a view that fails", () => {
 describe("settings://changed", () => {
   it("rehydrates the settings store only, for every emission", async () => {
     shell = installSimulatedShell();
-    const page = await freshPage();
+    const page = freshPage();
     render(<page.App />);
     await act(async () => page.finishRead(null));
     await shell.until(() => shell!.listenerCount("settings://changed") === 1);
     expect(shell.calls).toContainEqual({ cmd: "plugin:event|listen", args: { event: "settings://changed" } });
 
-    const settingsRead = vi.spyOn(page.useSettingsStore.persist, "rehydrate");
-    const progressRead = vi.spyOn(page.useProgressStore.persist, "rehydrate");
+    const settingsRead = vi.spyOn(page.settings.persist, "rehydrate");
+    const progressRead = vi.spyOn(page.progress.persist, "rehydrate");
     shell.files["quibblepad.json"] = {};
     shell.values["quibblepad.json"] = {
       settings: JSON.stringify({ state: { soundsEnabled: true }, version: 0 }),
@@ -154,12 +193,12 @@ describe("settings://changed", () => {
     });
     expect(settingsRead).toHaveBeenCalledTimes(2);
     expect(progressRead).not.toHaveBeenCalled();
-    await untilState(page.useSettingsStore, (state) => state.soundsEnabled);
+    await untilState(page.settings, (state) => state.soundsEnabled);
   });
 
   it("removes its listener when unmounted", async () => {
     shell = installSimulatedShell();
-    const page = await freshPage();
+    const page = freshPage();
     const view = render(<page.App />);
     await act(async () => page.finishRead(null));
     await shell.until(() => shell!.listenerCount("settings://changed") === 1);
@@ -170,7 +209,7 @@ describe("settings://changed", () => {
 
   it("leaves no listener behind when unmounted before the registration completes", async () => {
     shell = installSimulatedShell();
-    const page = await freshPage();
+    const page = freshPage();
     const view = render(<page.App />);
     view.unmount();
     // Registered once the shell has answered, then removed at once.
@@ -181,7 +220,7 @@ describe("settings://changed", () => {
 
   it("ignores a refused registration", async () => {
     shell = installSimulatedShell({ refuse: ["plugin:event|listen"] });
-    const page = await freshPage();
+    const page = freshPage();
     const { container } = render(<page.App />);
     await act(async () => page.finishRead(null));
     await shell.until(() => shell!.answered.includes("plugin:event|listen"));

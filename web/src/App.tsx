@@ -1,20 +1,24 @@
 // The page's root: picks the view once from the `window` query, stays blank
-// until the stored settings have been read (and the view's chunk is there),
-// and reloads the settings whenever any window saves them.
-import { Suspense, useEffect, useState } from "react";
+// until the stored settings have been read (and the view's chunk, and for
+// the panel its own parts, are there), and reloads the settings whenever any
+// window saves them.
+import { Suspense, use, useEffect, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { PanelContext, type PanelParts } from "./games/panelParts";
 import { lazyView, viewFromQuery } from "./pageView";
 import { settingsChangedEvent } from "./stores/storage";
-import { useSettingsStore } from "./stores/settings";
+import type { SettingsStore } from "./stores/settings";
+import { PageContext, type PageParts } from "./ui/pageParts";
 import { ViewBoundary } from "./views/ViewBoundary";
 
-function useSettingsSync(): void {
+function useSettingsSync(settings: SettingsStore): void {
   useEffect(() => {
     let unlisten: (() => void) | undefined;
     let unmounted = false;
     (async () => {
       const { listen } = await import("./shell/event");
       const off = await listen(settingsChangedEvent, () => {
-        void useSettingsStore.persist.rehydrate();
+        void settings.persist.rehydrate();
       });
       if (unmounted) off();
       else unlisten = off;
@@ -25,20 +29,39 @@ function useSettingsSync(): void {
       unmounted = true;
       unlisten?.();
     };
-  }, []);
+  }, [settings]);
 }
 
-export function App() {
+// Waits for the panel's own parts and hands them down.
+function WithPanel({ panel, children }: { panel: Promise<PanelParts>; children: ReactNode }) {
+  return <PanelContext value={use(panel)}>{children}</PanelContext>;
+}
+
+export interface AppProps {
+  page: PageParts;
+  // The panel page's own parts, on their way.
+  panel?: Promise<PanelParts>;
+}
+
+export function App({ page, panel }: AppProps) {
   const [view] = useState(() => viewFromQuery(window.location.search));
-  const hydrated = useSettingsStore((state) => state.hydrated);
-  useSettingsSync();
+  const hydrated = useStore(page.settings, (state) => state.hydrated);
+  useSettingsSync(page.settings);
   if (!hydrated) return null;
   const View = lazyView(view);
   return (
-    <ViewBoundary view={view}>
-      <Suspense fallback={null}>
-        <View />
-      </Suspense>
-    </ViewBoundary>
+    <PageContext value={page}>
+      <ViewBoundary view={view}>
+        <Suspense fallback={null}>
+          {view === "panel" && panel ? (
+            <WithPanel panel={panel}>
+              <View />
+            </WithPanel>
+          ) : (
+            <View />
+          )}
+        </Suspense>
+      </ViewBoundary>
+    </PageContext>
   );
 }

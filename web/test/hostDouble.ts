@@ -1,7 +1,8 @@
 // A stand-in for the page's host (src/bridge/host.ts) in the tests of the
 // views: every call recorded in order, the answers set by the test. A view's
-// test mocks getHost to hand this out (or the real native or demonstration
-// host where the whole way to the shell double is the point).
+// test builds its page's parts with this as their host (test/pageParts.ts),
+// or with the real native or demonstration host where the whole way to the
+// shell double is the point.
 import type { Host, LoginItemSwitch, ShareOutcome } from "../src/bridge/types";
 
 export interface HostConfig {

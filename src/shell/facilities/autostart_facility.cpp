@@ -43,6 +43,7 @@ class AutostartFacility final : public Facility {
   std::string_view module() const override { return "autostart"; }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   using Command = void (AutostartFacility::*)(Resolver&) const;
@@ -90,6 +91,10 @@ const CommandRoute<AutostartFacility::Command> AutostartFacility::kCommands[] = 
 void AutostartFacility::handle(std::string_view command, CommandCall call) {
   if (const auto* run = route_of(kCommands, command)) return (this->**run)(call.resolver);
   call.resolver.reject(unsupported_text(call.name));
+}
+
+bool AutostartFacility::serves(std::string_view command) const {
+  return route_of(kCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class ClipboardFacility final : public Facility {
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   using Command = void (ClipboardFacility::*)(CommandCall&);
@@ -45,6 +46,10 @@ const CommandRoute<ClipboardFacility::Command> ClipboardFacility::kCommands[] = 
 void ClipboardFacility::handle(std::string_view command, CommandCall call) {
   if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
   call.resolver.reject(unsupported_text(call.name));
+}
+
+bool ClipboardFacility::serves(std::string_view command) const {
+  return route_of(kCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class EventModule final : public Facility {
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   // The page keeps its own listeners (they go away with the page); an
@@ -84,6 +85,10 @@ class WindowModule final : public Facility {
   std::string_view module() const override { return "window"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
+  bool serves(std::string_view command) const override {
+    return route_of(kCommands, command) != nullptr;
+  }
+
   void handle(std::string_view command, CommandCall call) override {
     const auto* run = route_of(kCommands, command);
     if (run == nullptr) return call.resolver.reject(unsupported_text(full_name(module(), command)));
@@ -117,6 +122,10 @@ const CommandRoute<EventModule::Command> EventModule::kCommands[] = {
 void EventModule::handle(std::string_view command, CommandCall call) {
   if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
   call.resolver.reject(unsupported_text(full_name(module(), command)));
+}
+
+bool EventModule::serves(std::string_view command) const {
+  return route_of(kCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ class HttpFacility final : public Facility {
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   // The commands on a request or a response body kept before, named by its
@@ -244,6 +245,10 @@ void HttpFacility::handle(std::string_view command, CommandCall call) {
   if (!rid) return call.resolver.reject(rid.error());
   if (const auto* run = route_of(kResourceCommands, command)) return (this->**run)(*rid, call);
   call.resolver.reject(unsupported_text(call.name));
+}
+
+bool HttpFacility::serves(std::string_view command) const {
+  return command == "fetch" || route_of(kResourceCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class OpenerFacility final : public Facility {
   std::string_view module() const override { return "opener"; }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   using Command = void (OpenerFacility::*)(CommandCall&);
@@ -86,6 +87,10 @@ const CommandRoute<OpenerFacility::Command> OpenerFacility::kCommands[] = {
 void OpenerFacility::handle(std::string_view command, CommandCall call) {
   if (const auto* run = route_of(kCommands, command)) return (this->**run)(call);
   call.resolver.reject(unsupported_text(call.name));
+}
+
+bool OpenerFacility::serves(std::string_view command) const {
+  return route_of(kCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ class PositionerFacility final : public Facility {
   std::string_view module() const override { return "positioner"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
 
+  bool serves(std::string_view command) const override {
+    return route_of(kCommands, command) != nullptr;
+  }
+
   void handle(std::string_view command, CommandCall call) override {
     auto app = call.webview && call.webview->app ? call.webview->app : app_;
     if (!app) return call.resolver.reject(std::string("the application is not running"));

@@ -53,6 +53,7 @@ class StoreFacility final : public Facility {
   }
 
   void handle(std::string_view command, CommandCall call) override;
+  bool serves(std::string_view command) const override;
 
  private:
   using FileCommand = void (StoreFacility::*)(CommandCall&);
@@ -235,6 +236,11 @@ void StoreFacility::handle(std::string_view command, CommandCall call) {
     return (this->**run)(std::move(store), call);
   }
   call.resolver.reject(unsupported_text(call.name));
+}
+
+bool StoreFacility::serves(std::string_view command) const {
+  return route_of(kFileCommands, command) != nullptr ||
+         route_of(kStoreCommands, command) != nullptr;
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
-// The page's one backend, chosen by where the page runs.
-import { isNativeShell } from "../shell/core";
+// The backend of a page, by where it runs. Inside the shell it takes the
+// answer to the capabilities command the page's start sent first, if any.
 import { DemoBackend } from "./demo";
 import { NativeBackend } from "./native";
 import type { Backend } from "./types";
 
-let backend: Backend | undefined;
-
-export function getBackend(): Backend {
-  backend ??= isNativeShell() ? new NativeBackend() : new DemoBackend();
-  return backend;
+export function pageBackend(inShell: boolean, firstCapabilities?: Promise<unknown>): Backend {
+  return inShell ? new NativeBackend(firstCapabilities) : new DemoBackend();
 }

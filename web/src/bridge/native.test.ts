@@ -33,12 +33,12 @@ describe("capability cache", () => {
   });
 
   it("takes the capabilities the page's entry sent for as its first answer, once", async () => {
-    sendFirstCapabilities();
+    const first = sendFirstCapabilities();
     expect(shell.commands()).toEqual(["capabilities"]);
-    const backend = new NativeBackend();
+    const backend = new NativeBackend(first);
     expect(await backend.getVolume()).toBe(35);
     expect(shell.commands().filter((c) => c === "capabilities")).toHaveLength(1);
-    // A second backend (a later page's) asks again: the early answer was taken.
+    // A second backend (a later page's) asks again: the early answer was its first's.
     await new NativeBackend().capabilities();
     expect(shell.commands().filter((c) => c === "capabilities")).toHaveLength(2);
   });

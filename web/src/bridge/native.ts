@@ -3,7 +3,6 @@
 // driven by the machine.
 import { invoke } from "../shell/core";
 import { DemoBackend } from "./demo";
-import { takeFirstCapabilities } from "./firstCapabilities";
 import { allSimulated, capabilitiesFrom, clampPercent, isCommandError, JoinError } from "./shared";
 import type { Backend, Capabilities, MemoryUsage, NetworkStatus, RunningApp, SettingKey, WifiNetwork } from "./types";
 
@@ -16,13 +15,20 @@ export class NativeBackend implements Backend {
   private capabilityCache: Capabilities | undefined;
   // Calls made while the first answer is on its way share its command.
   private pendingCapabilities: Promise<Capabilities> | undefined;
+  // The answer of the command the page's start sent, taken by the first call.
+  private firstAnswer: Promise<unknown> | undefined;
+
+  constructor(firstAnswer?: Promise<unknown>) {
+    this.firstAnswer = firstAnswer;
+  }
 
   capabilities(): Promise<Capabilities> {
     if (this.capabilityCache) return Promise.resolve(this.capabilityCache);
-    this.pendingCapabilities ??= (takeFirstCapabilities() ?? invoke<unknown>("capabilities")).then(
+    this.pendingCapabilities ??= (this.firstAnswer ?? invoke<unknown>("capabilities")).then(
       (answer) => (this.capabilityCache = capabilitiesFrom(answer)),
       () => (this.capabilityCache = allSimulated()),
     );
+    this.firstAnswer = undefined;
     return this.pendingCapabilities;
   }
 

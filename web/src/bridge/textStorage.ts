@@ -1,21 +1,12 @@
 // Where the persisted stores keep their texts: the shell's key-value store
-// file inside the shell, the browser's local storage outside it, chosen once
-// per page. No operation ever rejects; a failure reads as null or drops the
-// write.
-import { isNativeShell } from "../shell/core";
+// file inside the shell, the browser's local storage outside it, chosen by
+// the page's start. No operation ever rejects; a failure reads as null or
+// drops the write.
 import type { Store } from "../shell/store";
 import { localStore } from "./shared";
 import { storeFileName } from "./storeFile";
 
 export const settingsChangedEvent = "settings://changed";
-
-let openedStore: Promise<Store> | undefined;
-
-// Opened once per page; a failed opening stays failed for the page's life.
-function loadStore(): Promise<Store> {
-  openedStore ??= import("../shell/store").then((module) => module.load(storeFileName, { autoSave: true }));
-  return openedStore;
-}
 
 async function emitSettingsChanged(): Promise<void> {
   try {
@@ -33,38 +24,47 @@ export interface TextStorage {
 }
 
 // The store file of the shell, which tells the other windows of every save.
-const shellTextStorage: TextStorage = {
-  async getItem(key) {
-    try {
-      const store = await loadStore();
-      const value = await store.get<unknown>(key);
-      return typeof value === "string" ? value : null;
-    } catch {
-      return null;
-    }
-  },
+// The file is opened at the first use; a failed opening stays failed for the
+// storage's life.
+function shellTextStorage(): TextStorage {
+  let openedStore: Promise<Store> | undefined;
+  const loadStore = (): Promise<Store> => {
+    openedStore ??= import("../shell/store").then((module) => module.load(storeFileName, { autoSave: true }));
+    return openedStore;
+  };
+  return {
+    async getItem(key) {
+      try {
+        const store = await loadStore();
+        const value = await store.get<unknown>(key);
+        return typeof value === "string" ? value : null;
+      } catch {
+        return null;
+      }
+    },
 
-  async setItem(key, text) {
-    try {
-      const store = await loadStore();
-      await store.set(key, text);
-      await store.save();
-    } catch {
-      return;
-    }
-    await emitSettingsChanged();
-  },
+    async setItem(key, text) {
+      try {
+        const store = await loadStore();
+        await store.set(key, text);
+        await store.save();
+      } catch {
+        return;
+      }
+      await emitSettingsChanged();
+    },
 
-  async removeItem(key) {
-    try {
-      const store = await loadStore();
-      await store.delete(key);
-      await store.save();
-    } catch {
-      // Ignored like every other storage failure.
-    }
-  },
-};
+    async removeItem(key) {
+      try {
+        const store = await loadStore();
+        await store.delete(key);
+        await store.save();
+      } catch {
+        // Ignored like every other storage failure.
+      }
+    },
+  };
+}
 
 // The browser's local storage (outside the shell).
 const browserTextStorage: TextStorage = {
@@ -93,10 +93,7 @@ const browserTextStorage: TextStorage = {
   },
 };
 
-let chosen: TextStorage | undefined;
-
-// The page's storage, chosen once by the same test as its backend.
-export function getTextStorage(): TextStorage {
-  chosen ??= isNativeShell() ? shellTextStorage : browserTextStorage;
-  return chosen;
+// A page's storage, by where it runs; each call makes a storage of its own.
+export function pageTextStorage(inShell: boolean): TextStorage {
+  return inShell ? shellTextStorage() : browserTextStorage;
 }

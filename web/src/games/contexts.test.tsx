@@ -1,10 +1,25 @@
-import { act, cleanup, renderHook } from "@testing-library/react";
+import { act, cleanup, renderHook as renderHookBare } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { getBackend } from "../bridge/backend";
-import { systemDefaults, useSystemStore } from "../stores/system";
+import { DemoBackend } from "../bridge/demo";
+import { systemDefaults } from "../stores/system";
 import { registerAll } from "./registry";
-import { useSessionStore } from "./session";
 import { useGameBridge } from "./useGameBridge";
+import { testPage, testPanel, withParts } from "../../test/pageParts";
+import type { PanelParts } from "../games/panelParts";
+import type { PageParts } from "../ui/pageParts";
+import type { RenderHookOptions } from "@testing-library/react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let backend = new DemoBackend();
+let panel: PanelParts = testPanel(page, { backend });
+beforeEach(() => {
+  page = testPage();
+  backend = new DemoBackend();
+  panel = testPanel(page, { backend });
+});
+const renderHook = <Result, Props>(hook: (props: Props) => Result, options: RenderHookOptions<Props> = {}) =>
+  renderHookBare(hook, { ...options, wrapper: withParts(page, panel) });
 
 const bounds = { width: 380, height: 268 };
 
@@ -16,8 +31,8 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   act(() => {
-    useSessionStore.setState({ active: null, result: null });
-    useSystemStore.setState(systemDefaults());
+    panel.session.setState({ active: null, result: null });
+    panel.system.setState(systemDefaults());
   });
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -25,8 +40,8 @@ afterEach(() => {
 
 describe("the level context's preview throttle", () => {
   it("keeps its clock across games of one panel", () => {
-    const sent = vi.spyOn(getBackend(), "setVolume");
-    act(() => void useSessionStore.getState().open("volume"));
+    const sent = vi.spyOn(backend, "setVolume");
+    act(() => void panel.session.getState().open("volume"));
     const { result } = renderHook(() => useGameBridge(bounds));
     act(() => result.current.level!.preview(40));
     expect(sent.mock.calls).toEqual([[40]]);
@@ -35,10 +50,10 @@ describe("the level context's preview throttle", () => {
 
     // A new game 30 ms after the last preview that reached the backend.
     vi.advanceTimersByTime(30);
-    act(() => void useSessionStore.getState().open("volume"));
+    act(() => void panel.session.getState().open("volume"));
     const next = result.current.level!;
     act(() => next.preview(70));
-    expect(useSystemStore.getState().volume).toBe(70);
+    expect(panel.system.getState().volume).toBe(70);
     expect(sent.mock.calls).toEqual([[40], [40]]);
     vi.advanceTimersByTime(60);
     act(() => next.preview(75));

@@ -1,7 +1,7 @@
 // Builds the one context that fits the open game. Games never reach the
 // stores themselves: they see only what their context offers.
 import type { Sounds } from "../sound";
-import { applySetting, readSetting, type SystemValues, type useSystemStore } from "../stores/system";
+import { applySetting, readSetting, type SystemStore, type SystemValues } from "../stores/system";
 import {
   isLevelSetting,
   noBridge,
@@ -31,7 +31,7 @@ export interface SystemAccess {
 }
 
 // The page's system state store as the contexts reach it.
-export function systemAccess(store: typeof useSystemStore): SystemAccess {
+export function systemAccess(store: SystemStore): SystemAccess {
   return {
     read: (setting) => readSetting(store.getState(), setting),
     apply: (setting, value) => applySetting(store.getState(), setting, value),

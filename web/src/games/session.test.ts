@@ -187,7 +187,7 @@ describe("registry", () => {
   });
 });
 
-describe("useSessionStore", () => {
+describe("the session store", () => {
   it("deals every volume game once per cycle and never the same twice in a row", () => {
     const { store } = makeSession();
     const eligible = gamesForSetting("volume").filter((g) => gameWeight(g) > 0).length;

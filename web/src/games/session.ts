@@ -1,26 +1,29 @@
 // The game session of a page: the open game, the result being flashed and
 // the per-setting dealing memory. Held in memory only.
 import { create, type StoreApi, type UseBoundStore } from "zustand";
-import { useProgressStore } from "../stores/progress";
-import { useSettingsStore } from "../stores/settings";
+import type { ProgressStore } from "../stores/progress";
+import type { SettingsStore } from "../stores/settings";
 import { forcedGameId, gameWeight, nextDealt, pickGame, type GameWeights } from "./dealing";
 import { allGames, gamesForSetting } from "./registry";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
 
-// What the session reads from and writes to the page's other stores; tests
-// hand in their own.
+// What the session reads from and writes to the page's other stores; the
+// panel page's start links them, tests hand in their own.
 export interface SessionLinks {
   dealingSettings: () => { randomizeGames: boolean; gameWeights: GameWeights };
   recordFinishedGame: () => void;
 }
 
-const pageStoreLinks: SessionLinks = {
-  dealingSettings: () => {
-    const { randomizeGames, gameWeights } = useSettingsStore.getState();
-    return { randomizeGames, gameWeights };
-  },
-  recordFinishedGame: () => useProgressStore.getState().record(),
-};
+// The links to a page's settings and progress.
+export function pageSessionLinks(settings: SettingsStore, progress: ProgressStore): SessionLinks {
+  return {
+    dealingSettings: () => {
+      const { randomizeGames, gameWeights } = settings.getState();
+      return { randomizeGames, gameWeights };
+    },
+    recordFinishedGame: () => progress.getState().record(),
+  };
+}
 
 const historyLength = 8;
 
@@ -96,4 +99,4 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
   }));
 }
 
-export const useSessionStore = createSessionStore(pageStoreLinks);
+export type SessionStore = ReturnType<typeof createSessionStore>;

@@ -1,23 +1,23 @@
 // The game bridge of the panel view: the open game's context, made again only
 // when what it is built from changes.
 import { useMemo, useRef } from "react";
-import { getSoundEngine, silentSounds } from "../sound";
-import { useSettingsStore } from "../stores/settings";
-import { useSystemStore } from "../stores/system";
+import { silentSounds } from "../sound";
+import { useSettings } from "../ui/pageParts";
 import { makeGameBridge, systemAccess, type PreviewMemory } from "./gameContexts";
 import type { GameBridge, StageBounds, TowerLayoutMemory } from "./contexts";
-import { useSessionStore } from "./session";
+import { usePanel, useSession } from "./panelParts";
 import { useReducedMotion } from "../ui/useReducedMotion";
 
 export function useGameBridge(bounds: StageBounds | null): GameBridge {
-  const active = useSessionStore((s) => s.active);
-  const cancel = useSessionStore((s) => s.cancel);
-  const finish = useSessionStore((s) => s.finish);
-  const soundsEnabled = useSettingsStore((s) => s.soundsEnabled);
+  const { system, session, sounds: pageSounds } = usePanel();
+  const active = useSession((s) => s.active);
+  const cancel = useSession((s) => s.cancel);
+  const finish = useSession((s) => s.finish);
+  const soundsEnabled = useSettings((s) => s.soundsEnabled);
   const reducedMotion = useReducedMotion();
   const memory = useRef<PreviewMemory>({ lastPreviewAt: 0, previewed: false });
   const towerLayouts = useRef<TowerLayoutMemory>({ lastFirst: null });
-  const sounds = useMemo(() => (soundsEnabled ? getSoundEngine(true) : silentSounds), [soundsEnabled]);
+  const sounds = useMemo(() => (soundsEnabled ? pageSounds(true) : silentSounds), [pageSounds, soundsEnabled]);
   return useMemo(
     () =>
       makeGameBridge({
@@ -27,12 +27,12 @@ export function useGameBridge(bounds: StageBounds | null): GameBridge {
         sounds,
         cancel,
         finish,
-        system: systemAccess(useSystemStore),
+        system: systemAccess(system),
         memory: memory.current,
         towerLayouts: towerLayouts.current,
         now: Date.now,
-        isOpen: () => active !== null && useSessionStore.getState().active?.key === active.key,
+        isOpen: () => active !== null && session.getState().active?.key === active.key,
       }),
-    [active, bounds, reducedMotion, sounds, cancel, finish],
+    [active, bounds, reducedMotion, sounds, cancel, finish, system, session],
   );
 }

@@ -40,6 +40,14 @@ describe("drag area", () => {
     expect(shell.commands()).toEqual(["plugin:window|start_dragging", "plugin:window|start_dragging"]);
   });
 
+  it("starts one drag per press however often it is installed", async () => {
+    shell = installSimulatedShell({ respond: () => null });
+    installDragRegions(document);
+    strip().region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
+    await settle();
+    expect(shell.commands()).toEqual(["plugin:window|start_dragging"]);
+  });
+
   it("toggles maximising on a double click", async () => {
     shell = installSimulatedShell({ respond: () => null });
     strip().region.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 2 }));

@@ -28,11 +28,8 @@ function onMouseDown(event: MouseEvent): void {
     .catch(() => {});
 }
 
-let installed: Document | null = null;
-
-// Listens on `doc` (once per document).
+// Listens on `doc`; a second call for the same document adds nothing, as the
+// same listener is added to a target only once.
 export function installDragRegions(doc: Document = document): void {
-  if (installed === doc) return;
-  installed = doc;
   doc.addEventListener("mousedown", onMouseDown);
 }

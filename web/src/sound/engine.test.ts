@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import {
   RecordedBufferSource,
   RecordedFilter,
@@ -8,7 +8,8 @@ import {
   recordingContext,
   type ParamEvent,
 } from "../../test/audioDouble";
-import { SoundEngine } from "./engine";
+import { pageSounds, SoundEngine } from "./engine";
+import { silentSounds } from "./silent";
 import { soundNames, type SoundName } from "./types";
 
 function makeEngine(enabled = true) {
@@ -345,35 +346,37 @@ describe("SoundEngine loops", () => {
   });
 });
 
-describe("getSoundEngine", () => {
+describe("pageSounds", () => {
   const w = window as unknown as { AudioContext?: unknown };
   beforeEach(() => {
-    vi.resetModules();
     RecordingAudioContext.instances = [];
   });
   afterEach(() => {
     delete w.AudioContext;
   });
 
-  it("hands out the silent stub without an audio context constructor", async () => {
+  it("hands out the silent stub without an audio context constructor", () => {
     delete w.AudioContext;
-    const { getSoundEngine, silentSounds } = await import("./index");
-    expect(getSoundEngine(true)).toBe(silentSounds);
+    const sounds = pageSounds();
+    expect(sounds(true)).toBe(silentSounds);
     expect(silentSounds.enabled).toBe(false);
   });
 
-  it("makes one engine per page and switches it to the asked state", async () => {
+  it("makes one engine per page and switches it to the asked state", () => {
     w.AudioContext = RecordingAudioContext;
-    const { getSoundEngine } = await import("./index");
-    const first = getSoundEngine(true);
+    const sounds = pageSounds();
+    const first = sounds(true);
     expect(first.enabled).toBe(true);
-    const second = getSoundEngine(false);
+    const second = sounds(false);
     expect(second).toBe(first);
     expect(second.enabled).toBe(false);
     expect(RecordingAudioContext.instances).toHaveLength(1);
+    // Another page's source makes its own engine.
+    expect(pageSounds()(true)).not.toBe(first);
+    expect(RecordingAudioContext.instances).toHaveLength(2);
   });
 
-  it("falls back to the stub when the context cannot be made and tries again next time", async () => {
+  it("falls back to the stub when the context cannot be made and tries again next time", () => {
     let fail = true;
     w.AudioContext = class {
       constructor() {
@@ -381,10 +384,10 @@ describe("getSoundEngine", () => {
         return new RecordingAudioContext();
       }
     };
-    const { getSoundEngine, silentSounds } = await import("./index");
-    expect(getSoundEngine(true)).toBe(silentSounds);
+    const sounds = pageSounds();
+    expect(sounds(true)).toBe(silentSounds);
     fail = false;
-    const engine = getSoundEngine(true);
+    const engine = sounds(true);
     expect(engine).not.toBe(silentSounds);
     expect(engine.enabled).toBe(true);
   });

@@ -173,20 +173,25 @@ function defaultContext(): AudioContext {
   return new Constructor();
 }
 
-let shared: SoundEngine | undefined;
+// Hands out a page's one engine, switched to `enabled`.
+export type SoundSource = (enabled: boolean) => Sounds;
 
-// The page's shared engine, switched to `enabled`; the silent stub when the
-// page has no audio or the audio context cannot be made (tried again later).
-export function getSoundEngine(enabled: boolean): Sounds {
-  const Constructor = audioContextConstructor();
-  if (!Constructor) return silentSounds;
-  if (!shared) {
-    try {
-      shared = new SoundEngine(enabled, () => new Constructor());
-    } catch {
-      return silentSounds;
+// A page's sound source: one engine, made at its first use; the silent stub
+// while the page has no audio or the audio context cannot be made (tried
+// again at the next use).
+export function pageSounds(): SoundSource {
+  let shared: SoundEngine | undefined;
+  return (enabled) => {
+    const Constructor = audioContextConstructor();
+    if (!Constructor) return silentSounds;
+    if (!shared) {
+      try {
+        shared = new SoundEngine(enabled, () => new Constructor());
+      } catch {
+        return silentSounds;
+      }
     }
-  }
-  if (shared.enabled !== enabled) shared.setEnabled(enabled);
-  return shared;
+    if (shared.enabled !== enabled) shared.setEnabled(enabled);
+    return shared;
+  };
 }

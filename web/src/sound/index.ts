@@ -1,4 +1,4 @@
 // Synthesised interaction sounds.
 export type { Sounds, SoundName, PlayOptions } from "./types";
 export { silentSounds } from "./silent";
-export { getSoundEngine } from "./engine";
+export { pageSounds, type SoundSource } from "./engine";

@@ -1,5 +1,7 @@
 import { untilHydrated } from "../../test/until";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { pageTextStorage } from "../bridge/textStorage";
+import { createProgressStore } from "./progress";
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
@@ -8,10 +10,9 @@ afterEach(() => {
 });
 
 async function hydratedProgress() {
-  vi.resetModules();
-  const { useProgressStore } = await import("./progress");
-  await untilHydrated(useProgressStore);
-  return useProgressStore;
+  const store = createProgressStore(pageTextStorage(false));
+  await untilHydrated(store);
+  return store;
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -1,7 +1,8 @@
 // Game progress: finished games and the promotion tiers already shown.
-import { create } from "zustand";
+import { createStore } from "zustand";
 import { persist } from "zustand/middleware";
 import { isRecord } from "../bridge/shared";
+import type { TextStorage } from "../bridge/textStorage";
 import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 
 export interface PersistedProgress {
@@ -31,25 +32,30 @@ function storedProgressFields(stored: unknown): Partial<PersistedProgress> {
   return fields;
 }
 
-export const useProgressStore = create<ProgressState>()(
-  persist<ProgressState, [], [], PersistedProgress>(
-    (set, get) => ({
-      completed: 0,
-      promoShown: {},
-      record: () => set((state) => ({ completed: state.completed + 1 })),
-      markPromo: (tier) => set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
-      dueTier: () => {
-        const { completed, promoShown } = get();
-        const tier = promoTiers.find((t) => t === completed);
-        return tier !== undefined && !Object.hasOwn(promoShown, String(tier)) ? tier : null;
+// A page's progress, kept in `texts`; its first read starts at once.
+export function createProgressStore(texts: TextStorage) {
+  return createStore<ProgressState>()(
+    persist<ProgressState, [], [], PersistedProgress>(
+      (set, get) => ({
+        completed: 0,
+        promoShown: {},
+        record: () => set((state) => ({ completed: state.completed + 1 })),
+        markPromo: (tier) => set((state) => ({ promoShown: { ...state.promoShown, [String(tier)]: Date.now() } })),
+        dueTier: () => {
+          const { completed, promoShown } = get();
+          const tier = promoTiers.find((t) => t === completed);
+          return tier !== undefined && !Object.hasOwn(promoShown, String(tier)) ? tier : null;
+        },
+      }),
+      {
+        name: progressStorageKey,
+        version: envelopeVersion,
+        storage: envelopeStorage<PersistedProgress>(texts),
+        partialize: (state) => ({ completed: state.completed, promoShown: state.promoShown }),
+        merge: (stored, current) => ({ ...current, ...storedProgressFields(stored) }),
       },
-    }),
-    {
-      name: progressStorageKey,
-      version: envelopeVersion,
-      storage: envelopeStorage<PersistedProgress>(),
-      partialize: (state) => ({ completed: state.completed, promoShown: state.promoShown }),
-      merge: (stored, current) => ({ ...current, ...storedProgressFields(stored) }),
-    },
-  ),
-);
+    ),
+  );
+}
+
+export type ProgressStore = ReturnType<typeof createProgressStore>;

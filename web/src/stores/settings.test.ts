@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
 import { untilState } from "../../test/until";
-
-type SettingsModule = typeof import("./settings");
-type StorageModule = typeof import("./storage");
+import { pageHost } from "../bridge/host";
+import { pageTextStorage, type TextStorage } from "../bridge/textStorage";
+import { isNativeShell } from "../shell/core";
+import { createSettingsStore, type PersistedSettings } from "./settings";
 
 let shell: InstalledShell | undefined;
 
@@ -29,16 +30,16 @@ function envelope(state: unknown, version: unknown = 0): string {
   return JSON.stringify({ state, version });
 }
 
-// A fresh page: new module instances, whose store starts its first read.
-async function freshPage(before?: (storage: StorageModule) => void) {
-  vi.resetModules();
-  const storage = await import("./storage");
-  before?.(storage);
-  const settings: SettingsModule = await import("./settings");
-  return { storage, store: settings.useSettingsStore };
+// A fresh page's settings, over the storage and host its start chooses by
+// where it runs; the store starts its first read at once.
+async function freshPage(before?: (texts: TextStorage) => void) {
+  const inShell = isNativeShell();
+  const texts = pageTextStorage(inShell);
+  before?.(texts);
+  return { texts, store: createSettingsStore(texts, pageHost(inShell)) };
 }
 
-async function hydratedPage(before?: (storage: StorageModule) => void) {
+async function hydratedPage(before?: (texts: TextStorage) => void) {
   const page = await freshPage(before);
   await untilState(page.store, (state) => state.hydrated);
   return page;
@@ -50,9 +51,9 @@ async function hydratedPage(before?: (storage: StorageModule) => void) {
 async function hydratedPageCountingWrites() {
   const pending: Promise<void>[] = [];
   const writes = { count: 0, ended: () => Promise.all(pending) };
-  const page = await hydratedPage((storage) => {
-    const original = storage.storeStorage.setItem.bind(storage.storeStorage);
-    vi.spyOn(storage.storeStorage, "setItem").mockImplementation((key, text) => {
+  const page = await hydratedPage((texts) => {
+    const original = texts.setItem.bind(texts);
+    vi.spyOn(texts, "setItem").mockImplementation((key, text) => {
       writes.count++;
       const write = original(key, text);
       pending.push(write);
@@ -62,7 +63,7 @@ async function hydratedPageCountingWrites() {
   return { ...page, writes };
 }
 
-function persisted(state: import("./settings").PersistedSettings) {
+function persisted(state: PersistedSettings) {
   const { soundsEnabled, randomizeGames, gameWeights, launchAtLogin, shareStats } = state;
   return { soundsEnabled, randomizeGames, gameWeights, launchAtLogin, shareStats };
 }
@@ -208,8 +209,8 @@ describe("in a browser", () => {
 
   it("lets a newer read win over an older one still running", async () => {
     const reads: ((text: string | null) => void)[] = [];
-    const { store } = await freshPage((storage) => {
-      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(() => new Promise((resolve) => reads.push(resolve)));
+    const { store } = await freshPage((texts) => {
+      vi.spyOn(texts, "getItem").mockImplementation(() => new Promise((resolve) => reads.push(resolve)));
     });
     const newer = store.persist.rehydrate();
     expect(reads).toHaveLength(2);
@@ -222,8 +223,8 @@ describe("in a browser", () => {
 
   it("stays blank until its first read ends, even when the read fails", async () => {
     let fail: (error: unknown) => void = () => {};
-    const { store } = await freshPage((storage) => {
-      vi.spyOn(storage.storeStorage, "getItem").mockImplementation(() => new Promise((_, reject) => (fail = reject)));
+    const { store } = await freshPage((texts) => {
+      vi.spyOn(texts, "getItem").mockImplementation(() => new Promise((_, reject) => (fail = reject)));
     });
     await flush();
     expect(store.getState().hydrated).toBe(false);

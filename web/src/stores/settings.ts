@@ -1,10 +1,11 @@
 // The user's preferences, persisted under `settings` and reloaded whenever
 // any window saves.
-import { create } from "zustand";
+import { createStore } from "zustand";
 import { persist } from "zustand/middleware";
-import { getHost } from "../bridge/host";
 import { isRecord } from "../bridge/shared";
 import { settingsStorageKey } from "../bridge/storeFile";
+import type { TextStorage } from "../bridge/textStorage";
+import type { Host } from "../bridge/types";
 import { envelopeStorage, envelopeVersion, numberMap } from "./storage";
 
 export interface PersistedSettings {
@@ -61,27 +62,36 @@ function storedSettingsFields(stored: unknown): Partial<PersistedSettings> {
   return fields;
 }
 
-export const useSettingsStore = create<SettingsState>()(
-  persist<SettingsState, [], [], PersistedSettings>(
-    (set) => ({
-      ...defaultSettings(),
-      hydrated: false,
-      set: (field, value) => set({ [field]: value } as Partial<SettingsState>),
-      setGameWeight: (gameId, weight) => set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
-      setGameWeights: (weights) => set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
-      resetAll: async () => {
-        set(defaultSettings());
-        await getHost().turnLoginItemOff();
+// What the settings store asks of the host: a reset also turns the login item off.
+export type SettingsHost = Pick<Host, "turnLoginItemOff">;
+
+// A page's settings, kept in `texts`; its first read starts at once.
+export function createSettingsStore(texts: TextStorage, host: SettingsHost) {
+  return createStore<SettingsState>()(
+    persist<SettingsState, [], [], PersistedSettings>(
+      (set) => ({
+        ...defaultSettings(),
+        hydrated: false,
+        set: (field, value) => set({ [field]: value } as Partial<SettingsState>),
+        setGameWeight: (gameId, weight) =>
+          set((state) => ({ gameWeights: { ...state.gameWeights, [gameId]: weight } })),
+        setGameWeights: (weights) => set((state) => ({ gameWeights: { ...state.gameWeights, ...weights } })),
+        resetAll: async () => {
+          set(defaultSettings());
+          await host.turnLoginItemOff();
+        },
+      }),
+      {
+        name: settingsStorageKey,
+        version: envelopeVersion,
+        storage: envelopeStorage<PersistedSettings>(texts),
+        partialize: persistedSettings,
+        // Runs at the end of every read, also when nothing could be loaded; the
+        // middleware applies it without writing.
+        merge: (stored, current) => ({ ...current, ...storedSettingsFields(stored), hydrated: true }),
       },
-    }),
-    {
-      name: settingsStorageKey,
-      version: envelopeVersion,
-      storage: envelopeStorage<PersistedSettings>(),
-      partialize: persistedSettings,
-      // Runs at the end of every read, also when nothing could be loaded; the
-      // middleware applies it without writing.
-      merge: (stored, current) => ({ ...current, ...storedSettingsFields(stored), hydrated: true }),
-    },
-  ),
-);
+    ),
+  );
+}
+
+export type SettingsStore = ReturnType<typeof createSettingsStore>;

@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell, type InstalledShell } from "../../test/shellDouble";
+import { pageTextStorage } from "../bridge/textStorage";
+import { isNativeShell } from "../shell/core";
+import { envelopeStorage } from "./storage";
 
 let shell: InstalledShell | undefined;
 
@@ -11,14 +14,14 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function freshStorage() {
-  vi.resetModules();
-  return import("./storage");
+// A page's storage as its start chooses it, by where the page runs.
+function freshStorage() {
+  return { storeStorage: pageTextStorage(isNativeShell()), envelopeStorage };
 }
 
 describe("storeStorage in a browser", () => {
   it("reads, writes and removes local storage keys without any event", async () => {
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     expect(await storeStorage.getItem("settings")).toBeNull();
     await storeStorage.setItem("settings", "text");
     expect(localStorage.getItem("settings")).toBe("text");
@@ -33,7 +36,7 @@ describe("storeStorage in a browser", () => {
         throw new Error("quota");
       });
     }
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     await expect(storeStorage.getItem("settings")).resolves.toBeNull();
     await expect(storeStorage.setItem("settings", "x")).resolves.toBeUndefined();
     await expect(storeStorage.removeItem("settings")).resolves.toBeUndefined();
@@ -43,7 +46,7 @@ describe("storeStorage in a browser", () => {
 describe("storeStorage inside the shell", () => {
   it("opens quibblepad.json once, with automatic saving", async () => {
     shell = installSimulatedShell();
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     await Promise.all([storeStorage.getItem("a"), storeStorage.getItem("b")]);
     await storeStorage.setItem("a", "1");
     const loads = shell.calls.filter((c) => c.cmd === "plugin:store|load");
@@ -54,7 +57,7 @@ describe("storeStorage inside the shell", () => {
 
   it("saves after setting and removing, and emits only after a set", async () => {
     shell = installSimulatedShell({ files: { "quibblepad.json": { welcomeSeen: true, progress: "p" } } });
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     await storeStorage.setItem("settings", "s");
     expect(shell.files["quibblepad.json"]).toEqual({ welcomeSeen: true, progress: "p", settings: "s" });
     expect(shell.emitted).toEqual([{ event: "settings://changed", payload: null }]);
@@ -65,14 +68,14 @@ describe("storeStorage inside the shell", () => {
 
   it("gives null for a missing key or a value that is not a text", async () => {
     shell = installSimulatedShell({ files: { "quibblepad.json": { welcomeSeen: true } } });
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     expect(await storeStorage.getItem("settings")).toBeNull();
     expect(await storeStorage.getItem("welcomeSeen")).toBeNull();
   });
 
   it("keeps a failed opening for the page's life", async () => {
     shell = installSimulatedShell({ refuse: ["plugin:store|load"] });
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     expect(await storeStorage.getItem("settings")).toBeNull();
     shell.config.refuse.length = 0;
     await storeStorage.setItem("settings", "s");
@@ -84,7 +87,7 @@ describe("storeStorage inside the shell", () => {
 
   it("ignores a refused emission", async () => {
     shell = installSimulatedShell({ refuse: ["plugin:event|emit"] });
-    const { storeStorage } = await freshStorage();
+    const { storeStorage } = freshStorage();
     await expect(storeStorage.setItem("settings", "s")).resolves.toBeUndefined();
     expect(shell.files["quibblepad.json"]).toEqual({ settings: "s" });
   });
@@ -92,7 +95,7 @@ describe("storeStorage inside the shell", () => {
 
 describe("envelopeStorage", () => {
   it("writes {state, version} in that order and reads back the state", async () => {
-    const { envelopeStorage } = await freshStorage();
+    const { envelopeStorage } = freshStorage();
     const texts = new Map<string, string>();
     const storage = envelopeStorage<{ a: number }>({
       getItem: async (k) => texts.get(k) ?? null,

@@ -2,23 +2,16 @@
 // (bridge/textStorage.ts), and the readers of their stored fields.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
 import { isRecord } from "../bridge/shared";
-import { getTextStorage, type TextStorage } from "../bridge/textStorage";
+import type { TextStorage } from "../bridge/textStorage";
 
 export { settingsChangedEvent } from "../bridge/textStorage";
 
-// The texts of the page's storage, which the bridge chooses once.
-export const storeStorage: TextStorage = {
-  getItem: (key) => getTextStorage().getItem(key),
-  setItem: (key, text) => getTextStorage().setItem(key, text),
-  removeItem: (key) => getTextStorage().removeItem(key),
-};
-
 export const envelopeVersion = 0;
 
-// The persistence middleware's view of storeStorage: each value is the JSON
-// text of {"state", "version"}. A text that is not such an envelope, or one
-// of another version, reads as nothing stored.
-export function envelopeStorage<S>(texts: TextStorage = storeStorage): PersistStorage<S> {
+// The persistence middleware's view of a page's texts: each value is the
+// JSON text of {"state", "version"}. A text that is not such an envelope, or
+// one of another version, reads as nothing stored.
+export function envelopeStorage<S>(texts: TextStorage): PersistStorage<S> {
   return {
     async getItem(key) {
       let text: string | null;

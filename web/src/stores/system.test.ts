@@ -4,6 +4,7 @@ import { demoDefaults } from "../bridge/demo";
 import { NativeBackend } from "../bridge/native";
 import { allSimulated } from "../bridge/shared";
 import { installSimulatedShell, nativeAnswers } from "../../test/shellDouble";
+import { untilState } from "../../test/until";
 
 // A backend whose every answer the test decides.
 function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
@@ -29,13 +30,11 @@ function fakeBackend(): { [K in keyof Backend]: ReturnType<typeof vi.fn> } {
 let backend = fakeBackend();
 // A real backend in the fake's place, for the tests that need one.
 let realBackend: Backend | undefined;
-vi.mock("../bridge/backend", () => ({
-  getBackend: () => realBackend ?? backend,
-}));
 
+// A store over the test's backend, with the module's helpers.
 async function freshStore() {
-  vi.resetModules();
-  return import("./system");
+  const system = await import("./system");
+  return { ...system, store: system.createSystemStore(realBackend ?? (backend as unknown as Backend)) };
 }
 
 const app: RunningApp = {
@@ -57,8 +56,8 @@ afterEach(() => {
 
 describe("system store", () => {
   it("starts from fixed defaults", async () => {
-    const { useSystemStore, systemDefaults } = await freshStore();
-    const { refresh: _r, ...state } = useSystemStore.getState();
+    const { store, systemDefaults } = await freshStore();
+    const { refresh: _r, ...state } = store.getState();
     expect(systemDefaults()).toEqual({
       volume: 50,
       muted: false,
@@ -73,12 +72,12 @@ describe("system store", () => {
   });
 
   it("refreshes all seven values in one update", async () => {
-    const { useSystemStore } = await freshStore();
+    const { store } = await freshStore();
     const updates: unknown[] = [];
-    useSystemStore.subscribe((s) => updates.push(s));
-    await useSystemStore.getState().refresh();
+    store.subscribe((s) => updates.push(s));
+    await store.getState().refresh();
     expect(updates).toHaveLength(1);
-    expect(useSystemStore.getState()).toMatchObject({
+    expect(store.getState()).toMatchObject({
       volume: 30,
       muted: true,
       brightness: 70,
@@ -91,7 +90,7 @@ describe("system store", () => {
   });
 
   it("follows the network from a hidden one to none and back over three refreshes", async () => {
-    const { useSystemStore } = await freshStore();
+    const { store } = await freshStore();
     const seen: [string | null, boolean][] = [];
     for (const network of [
       { ssid: null, hidden: true },
@@ -99,8 +98,8 @@ describe("system store", () => {
       { ssid: null, hidden: true },
     ]) {
       backend.getNetwork.mockResolvedValue(network);
-      await useSystemStore.getState().refresh();
-      const { network: name, networkHidden } = useSystemStore.getState();
+      await store.getState().refresh();
+      const { network: name, networkHidden } = store.getState();
       seen.push([name, networkHidden]);
     }
     expect(seen).toEqual([
@@ -111,16 +110,16 @@ describe("system store", () => {
   });
 
   it("keeps the fields whose readings failed", async () => {
-    const { useSystemStore } = await freshStore();
-    await useSystemStore.getState().refresh();
+    const { store } = await freshStore();
+    await store.getState().refresh();
     backend.getMemory.mockRejectedValue(new Error("gone"));
     backend.getNetwork.mockImplementation(() => {
       throw new Error("thrown at once");
     });
     backend.getVolume.mockResolvedValue(44);
     backend.getWifiState.mockResolvedValue(true);
-    await useSystemStore.getState().refresh();
-    expect(useSystemStore.getState()).toMatchObject({
+    await store.getState().refresh();
+    expect(store.getState()).toMatchObject({
       volume: 44,
       wifi: true,
       memory: { used: 5, total: 10 },
@@ -140,9 +139,9 @@ describe("system store", () => {
     ] as const) {
       backend[name].mockRejectedValue(new Error("down"));
     }
-    const { useSystemStore, systemDefaults } = await freshStore();
-    await useSystemStore.getState().refresh();
-    expect(useSystemStore.getState()).toMatchObject(systemDefaults());
+    const { store, systemDefaults } = await freshStore();
+    await store.getState().refresh();
+    expect(store.getState()).toMatchObject(systemDefaults());
   });
 
   // The mark comes with the value it belongs to, not one opening later.
@@ -156,9 +155,9 @@ describe("system store", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     realBackend = new NativeBackend();
     try {
-      const { useSystemStore } = await freshStore();
-      await useSystemStore.getState().refresh();
-      expect(useSystemStore.getState()).toMatchObject({
+      const { store } = await freshStore();
+      await store.getState().refresh();
+      expect(store.getState()).toMatchObject({
         brightness: demoDefaults.brightness,
         volume: 35,
         capabilities: { brightness: "simulated", volume: "native", mute: "native" },
@@ -175,8 +174,8 @@ describe("system store", () => {
   it("starts the seven readings together", async () => {
     let release: () => void = () => {};
     backend.capabilities.mockReturnValue(new Promise((resolve) => (release = () => resolve(allSimulated()))));
-    const { useSystemStore } = await freshStore();
-    const refresh = useSystemStore.getState().refresh();
+    const { store } = await freshStore();
+    const refresh = store.getState().refresh();
     await Promise.resolve();
     await Promise.resolve();
     for (const name of ["getVolume", "getMuted", "getBrightness", "getWifiState", "getNetwork", "getMemory"] as const) {
@@ -189,9 +188,9 @@ describe("system store", () => {
   it("shows a new level at once, rounded and unclamped, before the backend answers", async () => {
     let finish: () => void = () => {};
     backend.setVolume.mockReturnValue(new Promise<void>((resolve) => (finish = resolve)));
-    const { useSystemStore } = await freshStore();
-    const change = useSystemStore.getState().setVolume(104.6);
-    expect(useSystemStore.getState().volume).toBe(105);
+    const { store } = await freshStore();
+    const change = store.getState().setVolume(104.6);
+    expect(store.getState().volume).toBe(105);
     expect(backend.setVolume).toHaveBeenCalledWith(104.6);
     let done = false;
     void change.then(() => (done = true));
@@ -199,72 +198,90 @@ describe("system store", () => {
     expect(done).toBe(false);
     finish();
     await change;
-    await useSystemStore.getState().setBrightness(-2.5);
-    expect(useSystemStore.getState().brightness).toBe(-2);
-    await useSystemStore.getState().setMuted(true);
-    await useSystemStore.getState().setWifi(false);
-    expect(useSystemStore.getState()).toMatchObject({ muted: true, wifi: false });
+    await store.getState().setBrightness(-2.5);
+    expect(store.getState().brightness).toBe(-2);
+    await store.getState().setMuted(true);
+    await store.getState().setWifi(false);
+    expect(store.getState()).toMatchObject({ muted: true, wifi: false });
     expect(backend.setWifiState).toHaveBeenCalledWith(false);
   });
 
   it("re-reads the capabilities after a scan", async () => {
-    const { useSystemStore } = await freshStore();
+    const { store } = await freshStore();
     backend.capabilities.mockResolvedValue({ ...allSimulated(), wifi: "native" });
-    const networks = await useSystemStore.getState().scanNetworks();
+    const networks = await store.getState().scanNetworks();
     expect(networks.map((n) => n.ssid)).toEqual(["Guest"]);
-    expect(useSystemStore.getState().capabilities.wifi).toBe("native");
+    expect(store.getState().capabilities.wifi).toBe("native");
   });
 
   it("shows a joined network at once and leaves the store alone when joining fails", async () => {
-    const { useSystemStore } = await freshStore();
-    useSystemStore.getState().patch({ wifi: false, network: null, networkHidden: true });
-    await useSystemStore.getState().joinNetwork("Home", "12345678");
+    const { store } = await freshStore();
+    store.getState().patch({ wifi: false, network: null, networkHidden: true });
+    await store.getState().joinNetwork("Home", "12345678");
     expect(backend.joinNetwork).toHaveBeenCalledWith("Home", "12345678");
-    expect(useSystemStore.getState()).toMatchObject({ network: "Home", networkHidden: false, wifi: true });
+    expect(store.getState()).toMatchObject({ network: "Home", networkHidden: false, wifi: true });
 
     const failure = new Error("could not join Guest");
     backend.joinNetwork.mockRejectedValue(failure);
-    await expect(useSystemStore.getState().joinNetwork("Guest")).rejects.toBe(failure);
-    expect(useSystemStore.getState().network).toBe("Home");
+    await expect(store.getState().joinNetwork("Guest")).rejects.toBe(failure);
+    expect(store.getState().network).toBe("Home");
   });
 
   it("reads memory at once after a force quit and again 1.2 s later", async () => {
     vi.useFakeTimers();
-    const { useSystemStore } = await freshStore();
+    const { store } = await freshStore();
     backend.getMemory.mockResolvedValueOnce({ used: 4, total: 10 }).mockResolvedValueOnce({ used: 3, total: 10 });
-    await useSystemStore.getState().forceQuit(app);
+    await store.getState().forceQuit(app);
     expect(backend.forceQuit).toHaveBeenCalledWith(app);
-    expect(useSystemStore.getState().memory).toEqual({ used: 4, total: 10 });
+    expect(store.getState().memory).toEqual({ used: 4, total: 10 });
     await vi.advanceTimersByTimeAsync(1199);
     expect(backend.getMemory).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(backend.getMemory).toHaveBeenCalledTimes(2);
-    expect(useSystemStore.getState().memory).toEqual({ used: 3, total: 10 });
+    expect(store.getState().memory).toEqual({ used: 3, total: 10 });
   });
 
   it("passes a force quit failure on without re-reading memory", async () => {
     vi.useFakeTimers();
-    const { useSystemStore } = await freshStore();
+    const { store } = await freshStore();
     const failure = { kind: "platform", message: "not permitted" };
     backend.forceQuit.mockRejectedValue(failure);
-    await expect(useSystemStore.getState().forceQuit(app)).rejects.toBe(failure);
+    await expect(store.getState().forceQuit(app)).rejects.toBe(failure);
     await vi.advanceTimersByTimeAsync(2000);
     expect(backend.getMemory).not.toHaveBeenCalled();
   });
 
   it("keeps memory when a re-read fails", async () => {
-    const { useSystemStore } = await freshStore();
-    useSystemStore.getState().patch({ memory: { used: 9, total: 10 } });
+    const { store } = await freshStore();
+    store.getState().patch({ memory: { used: 9, total: 10 } });
     backend.getMemory.mockRejectedValue(new Error("no figures"));
-    await expect(useSystemStore.getState().forceQuit(app)).resolves.toBeUndefined();
-    expect(useSystemStore.getState().memory).toEqual({ used: 9, total: 10 });
+    await expect(store.getState().forceQuit(app)).resolves.toBeUndefined();
+    expect(store.getState().memory).toEqual({ used: 9, total: 10 });
+  });
+});
+
+describe("startSystem", () => {
+  it("begins the first refresh over the backend of where the page runs and hands the view its start once", async () => {
+    const shell = installSimulatedShell({ answers: nativeAnswers() });
+    try {
+      const { startSystem } = await import("./system");
+      const first = Promise.resolve({ ...allSimulated(), volume: "native" });
+      const started = startSystem(true, first);
+      await untilState(started.store, (state) => state.volume === 35);
+      expect(started.store.getState().capabilities.volume).toBe("native");
+      // The early answer stood in for the capabilities command.
+      expect(shell.commands()).not.toContain("capabilities");
+      expect([started.takeStartRefresh(), started.takeStartRefresh()]).toEqual([true, false]);
+    } finally {
+      shell.uninstall();
+    }
   });
 });
 
 describe("readSetting and applySetting", () => {
   it("reads and changes the four adjustable settings by key", async () => {
-    const { useSystemStore, readSetting, applySetting } = await freshStore();
-    const state = useSystemStore.getState();
+    const { store, readSetting, applySetting } = await freshStore();
+    const state = store.getState();
     expect(
       ["volume", "mute", "brightness", "wifi", "network", "memory"].map((k) => readSetting(state, k as never)),
     ).toEqual([50, false, 60, true, undefined, undefined]);
@@ -274,7 +291,7 @@ describe("readSetting and applySetting", () => {
     await applySetting(state, "wifi", false);
     expect(applySetting(state, "network", 1)).toBeUndefined();
     expect(applySetting(state, "memory", 1)).toBeUndefined();
-    expect(useSystemStore.getState()).toMatchObject({ volume: 12, muted: true, brightness: 90, wifi: false });
+    expect(store.getState()).toMatchObject({ volume: 12, muted: true, brightness: 90, wifi: false });
     expect(backend.setBrightness).toHaveBeenCalledWith(90);
   });
 });

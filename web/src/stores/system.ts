@@ -1,9 +1,9 @@
 // What the panel shows of the machine: the six live values and the support of
 // each setting. The only user of the backend.
-import { create } from "zustand";
-import { getBackend } from "../bridge/backend";
+import { createStore } from "zustand";
+import { pageBackend } from "../bridge/backend";
 import { allSimulated } from "../bridge/shared";
-import type { Capabilities, MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../bridge/types";
+import type { Backend, Capabilities, MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../bridge/types";
 
 export { formatBytes } from "./formatBytes";
 
@@ -51,112 +51,120 @@ function attempt<T>(call: () => Promise<T>): Promise<T> {
   return Promise.resolve().then(call);
 }
 
-export const useSystemStore = create<SystemState>()((set) => {
-  async function rereadMemory() {
-    try {
-      const memory = await getBackend().getMemory();
-      set({ memory });
-    } catch {
-      // Keeps the figure it had.
-    }
-  }
-
-  return {
-    ...systemDefaults(),
-
-    refresh: async () => {
-      const backend = getBackend();
-      const firstCapabilities = attempt(() => backend.capabilities());
-      const [volume, muted, brightness, wifi, network, memory] = await Promise.allSettled([
-        attempt(() => backend.getVolume()),
-        attempt(() => backend.getMuted()),
-        attempt(() => backend.getBrightness()),
-        attempt(() => backend.getWifiState()),
-        attempt(() => backend.getNetwork()),
-        attempt(() => backend.getMemory()),
-      ]);
-      // A reading that failed natively has just turned its setting simulated
-      // and answered with the simulated value: the capabilities are taken
-      // again now (the backend answers from what it holds), so that each mark
-      // changes together with its value.
-      const [capabilities] = await Promise.allSettled([firstCapabilities.then(() => backend.capabilities())]);
-      const update: Partial<SystemValues> = {};
-      if (capabilities.status === "fulfilled") update.capabilities = capabilities.value;
-      if (volume.status === "fulfilled") update.volume = volume.value;
-      if (muted.status === "fulfilled") update.muted = muted.value;
-      if (brightness.status === "fulfilled") update.brightness = brightness.value;
-      if (wifi.status === "fulfilled") update.wifi = wifi.value;
-      if (network.status === "fulfilled") {
-        update.network = network.value.ssid;
-        update.networkHidden = network.value.hidden;
-      }
-      if (memory.status === "fulfilled") update.memory = memory.value;
-      set(update);
-    },
-
-    // The setters show the new value before the backend hears of it.
-    setVolume: async (value) => {
-      set({ volume: Math.round(value) });
-      await getBackend().setVolume(value);
-    },
-    setMuted: async (muted) => {
-      set({ muted });
-      await getBackend().setMuted(muted);
-    },
-    setBrightness: async (value) => {
-      set({ brightness: Math.round(value) });
-      await getBackend().setBrightness(value);
-    },
-    setWifi: async (enabled) => {
-      set({ wifi: enabled });
-      await getBackend().setWifiState(enabled);
-    },
-
-    // A failing native scan downgrades the network setting; show that at once.
-    scanNetworks: async () => {
-      const backend = getBackend();
-      const networks = await backend.scanNetworks();
+export function createSystemStore(backend: Backend) {
+  return createStore<SystemState>()((set) => {
+    async function rereadMemory() {
       try {
-        set({ capabilities: await backend.capabilities() });
+        const memory = await backend.getMemory();
+        set({ memory });
       } catch {
-        // The next refresh reads them again.
+        // Keeps the figure it had.
       }
-      return networks;
-    },
+    }
 
-    joinNetwork: async (ssid, password) => {
-      await getBackend().joinNetwork(ssid, password);
-      set({ network: ssid, networkHidden: false, wifi: true });
-    },
+    return {
+      ...systemDefaults(),
 
-    listApps: () => getBackend().listApps(),
+      refresh: async () => {
+        const firstCapabilities = attempt(() => backend.capabilities());
+        const [volume, muted, brightness, wifi, network, memory] = await Promise.allSettled([
+          attempt(() => backend.getVolume()),
+          attempt(() => backend.getMuted()),
+          attempt(() => backend.getBrightness()),
+          attempt(() => backend.getWifiState()),
+          attempt(() => backend.getNetwork()),
+          attempt(() => backend.getMemory()),
+        ]);
+        // A reading that failed natively has just turned its setting simulated
+        // and answered with the simulated value: the capabilities are taken
+        // again now (the backend answers from what it holds), so that each mark
+        // changes together with its value.
+        const [capabilities] = await Promise.allSettled([firstCapabilities.then(() => backend.capabilities())]);
+        const update: Partial<SystemValues> = {};
+        if (capabilities.status === "fulfilled") update.capabilities = capabilities.value;
+        if (volume.status === "fulfilled") update.volume = volume.value;
+        if (muted.status === "fulfilled") update.muted = muted.value;
+        if (brightness.status === "fulfilled") update.brightness = brightness.value;
+        if (wifi.status === "fulfilled") update.wifi = wifi.value;
+        if (network.status === "fulfilled") {
+          update.network = network.value.ssid;
+          update.networkHidden = network.value.hidden;
+        }
+        if (memory.status === "fulfilled") update.memory = memory.value;
+        set(update);
+      },
 
-    forceQuit: async (app) => {
-      await getBackend().forceQuit(app);
-      await rereadMemory();
-      setTimeout(() => void rereadMemory(), memoryRereadMs);
-    },
+      // The setters show the new value before the backend hears of it.
+      setVolume: async (value) => {
+        set({ volume: Math.round(value) });
+        await backend.setVolume(value);
+      },
+      setMuted: async (muted) => {
+        set({ muted });
+        await backend.setMuted(muted);
+      },
+      setBrightness: async (value) => {
+        set({ brightness: Math.round(value) });
+        await backend.setBrightness(value);
+      },
+      setWifi: async (enabled) => {
+        set({ wifi: enabled });
+        await backend.setWifiState(enabled);
+      },
 
-    patch: (fields) => set(fields),
-  };
-});
+      // A failing native scan downgrades the network setting; show that at once.
+      scanNetworks: async () => {
+        const networks = await backend.scanNetworks();
+        try {
+          set({ capabilities: await backend.capabilities() });
+        } catch {
+          // The next refresh reads them again.
+        }
+        return networks;
+      },
 
-let startRefresh: Promise<void> | undefined;
-let startRefreshTaken = false;
+      joinNetwork: async (ssid, password) => {
+        await backend.joinNetwork(ssid, password);
+        set({ network: ssid, networkHidden: false, wifi: true });
+      },
 
-// The panel page's entry starts the first refresh before the panel view has
-// loaded, so the capabilities and the six readings go out at once.
-export function refreshAtStart(): Promise<void> {
-  startRefresh ??= useSystemStore.getState().refresh();
-  return startRefresh;
+      listApps: () => backend.listApps(),
+
+      forceQuit: async (app) => {
+        await backend.forceQuit(app);
+        await rereadMemory();
+        setTimeout(() => void rereadMemory(), memoryRereadMs);
+      },
+
+      patch: (fields) => set(fields),
+    };
+  });
 }
 
-// True once, for the panel view's first mount, when the entry has already
-// started that refresh: the mount then sends no second round of readings.
-export function takeStartRefresh(): boolean {
-  if (!startRefresh || startRefreshTaken) return false;
-  startRefreshTaken = true;
-  return true;
+export type SystemStore = ReturnType<typeof createSystemStore>;
+
+// The panel page's system store over the backend of where the page runs,
+// whose first refresh the page's start begins before the panel view has
+// loaded, so that the capabilities and the six readings go out at once.
+// `takeStartRefresh` is true once, for the view's first mount, which then
+// sends no second round of readings.
+export interface StartedSystem {
+  store: SystemStore;
+  takeStartRefresh: () => boolean;
+}
+
+export function startSystem(inShell: boolean, firstCapabilities?: Promise<unknown>): StartedSystem {
+  const store = createSystemStore(pageBackend(inShell, firstCapabilities));
+  void store.getState().refresh();
+  let taken = false;
+  return {
+    store,
+    takeStartRefresh: () => {
+      if (taken) return false;
+      taken = true;
+      return true;
+    },
+  };
 }
 
 export type AdjustableSetting = "volume" | "mute" | "brightness" | "wifi";

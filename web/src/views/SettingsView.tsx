@@ -2,8 +2,8 @@
 // section with the maker's links and the reset, and the maker's other
 // products. Every switch writes the settings store, which saves the store
 // file and tells the other windows.
-import { getHost, windowDragArea } from "../bridge/host";
-import { useSettingsStore } from "../stores/settings";
+import { windowDragArea } from "../bridge/host";
+import { useHost, useSettings } from "../ui/pageParts";
 import { SunIcon } from "../ui/icons";
 import { siteLinks } from "./outreach/links";
 import { PromoCard } from "./outreach/PromoCard";
@@ -14,10 +14,10 @@ import { SettingsSwitch } from "./settings/SettingsSwitch";
 import { useGameEntries } from "./settings/useGameEntries";
 
 function BehaviourSwitches() {
-  const soundsEnabled = useSettingsStore((state) => state.soundsEnabled);
-  const randomizeGames = useSettingsStore((state) => state.randomizeGames);
-  const shareStats = useSettingsStore((state) => state.shareStats);
-  const set = useSettingsStore((state) => state.set);
+  const soundsEnabled = useSettings((state) => state.soundsEnabled);
+  const randomizeGames = useSettings((state) => state.randomizeGames);
+  const shareStats = useSettings((state) => state.shareStats);
+  const set = useSettings((state) => state.set);
   return (
     <>
       <SettingsSwitch label="Interaction sounds" checked={soundsEnabled} onChange={(on) => set("soundsEnabled", on)} />
@@ -39,7 +39,8 @@ function BehaviourSwitches() {
 }
 
 function About() {
-  const resetAll = useSettingsStore((state) => state.resetAll);
+  const resetAll = useSettings((state) => state.resetAll);
+  const host = useHost();
   return (
     <>
       <p className="settings-about">
@@ -47,7 +48,7 @@ function About() {
       </p>
       <p className="settings-about">
         Quibblepad is a project by{" "}
-        <button type="button" className="text-link" onClick={() => void getHost().openLink(siteLinks.cobbleway)}>
+        <button type="button" className="text-link" onClick={() => void host.openLink(siteLinks.cobbleway)}>
           <SunIcon size={13} />
           Cobbleway
         </button>
@@ -55,7 +56,7 @@ function About() {
       <hr className="settings-rule" />
       <div className="settings-cta">
         <p className="settings-cta-lead">Got feedback?</p>
-        <button type="button" className="pill-button" onClick={() => void getHost().openLink(siteLinks.feedback)}>
+        <button type="button" className="pill-button" onClick={() => void host.openLink(siteLinks.feedback)}>
           Feedback form
         </button>
       </div>

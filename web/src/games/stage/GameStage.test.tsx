@@ -1,14 +1,36 @@
 import { useState } from "react";
-import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render as renderBare,
+  renderHook as renderHookBare,
+  screen,
+} from "@testing-library/react";
+import { afterEach, describe, expect, it, vi, beforeEach } from "vitest";
 import { noBridge, type GameBridge, type ToggleContext } from "../contexts";
-import { useSessionStore } from "../session";
 import type { ActiveGame, GameDefinition } from "../types";
 import { lazyGame } from "../lazyGame";
 import { levelContext } from "../../../test/gameContexts";
 import { untilDom } from "../../../test/until";
 import { GameStage, stageCancel } from "./GameStage";
 import { useGameEscape } from "./useGameEscape";
+import { testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+import type { RenderHookOptions } from "@testing-library/react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage();
+  panel = testPanel(page);
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const renderHook = <Result, Props>(hook: (props: Props) => Result, options: RenderHookOptions<Props> = {}) =>
+  renderHookBare(hook, { ...options, wrapper: withParts(page, panel) });
 
 let mounts = 0;
 function Probe({ ctx }: { ctx: { setting: string } }) {
@@ -127,7 +149,7 @@ describe("GameStage", () => {
 });
 
 describe("useGameEscape", () => {
-  afterEach(() => act(() => useSessionStore.setState({ active: null })));
+  afterEach(() => act(() => panel.session.setState({ active: null })));
 
   it("gives Escape to the current cancel before any other handler, only while a game is open", () => {
     const later = vi.fn();
@@ -140,7 +162,7 @@ describe("useGameEscape", () => {
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(later).toHaveBeenCalledTimes(1);
     // Open without a render in between: the key still goes to the game.
-    useSessionStore.setState({ active: opened(definition({})) });
+    panel.session.setState({ active: opened(definition({})) });
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(first).toHaveBeenCalledTimes(1);
     fireEvent.keyDown(document.body, { key: "Enter" });

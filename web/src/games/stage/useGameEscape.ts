@@ -5,19 +5,20 @@
 // The listener stays for the host's life and asks the session itself, so no
 // render has to happen between the opening click and the key.
 import { useEffect, useRef } from "react";
-import { useSessionStore } from "../session";
+import { usePanel } from "../panelParts";
 
 export function useGameEscape(cancel: () => void): void {
+  const { session } = usePanel();
   const cancelRef = useRef(cancel);
   cancelRef.current = cancel;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || !useSessionStore.getState().active) return;
+      if (event.key !== "Escape" || !session.getState().active) return;
       event.stopImmediatePropagation();
       event.stopPropagation();
       cancelRef.current();
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  }, [session]);
 }

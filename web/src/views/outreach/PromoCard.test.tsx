@@ -1,9 +1,21 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { untilDom } from "../../../test/until";
-import { useProgressStore } from "../../stores/progress";
-import { defaultSettings, useSettingsStore } from "../../stores/settings";
+import { defaultSettings } from "../../stores/settings";
 import { PromoCard } from "./PromoCard";
+import { testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage();
+  panel = testPanel(page);
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 let openMock: ReturnType<typeof vi.fn>;
@@ -16,8 +28,8 @@ function events(): { event: string; properties: Record<string, unknown> }[] {
 }
 
 beforeEach(() => {
-  useSettingsStore.setState({ ...defaultSettings(), hydrated: true });
-  useProgressStore.setState({ completed: 25, promoShown: {} });
+  page.settings.setState({ ...defaultSettings(), hydrated: true });
+  page.progress.setState({ completed: 25, promoShown: {} });
   fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
     Promise.resolve(new Response(null, { status: 200 })),
   );
@@ -35,7 +47,7 @@ afterEach(() => {
 describe("PromoCard", () => {
   it("records its tier and counts the view with the tier's milestone and the tiles", () => {
     render(<PromoCard tier={25} onClose={() => {}} />);
-    expect(useProgressStore.getState().promoShown).toHaveProperty("25");
+    expect(page.progress.getState().promoShown).toHaveProperty("25");
     const [view] = events();
     expect(view.event).toBe("promo_view");
     expect(view.properties).toMatchObject({ surface: "app_result_flash", milestone: "settings_25" });
@@ -128,7 +140,7 @@ describe("PromoCard", () => {
   });
 
   it("sends no statistics while they are off, but still the sign-up", async () => {
-    useSettingsStore.setState({ shareStats: false });
+    page.settings.setState({ shareStats: false });
     render(<PromoCard onClose={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: /Pebblecast/ }));
     fireEvent.change(screen.getByLabelText("Get new project updates!"), { target: { value: "me@example.com" } });

@@ -2,8 +2,7 @@
 // newsletter form and (with `onClose`) a "Not now" button. What it shows and
 // what is clicked is counted by `track`, which honours the opt-out.
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
-import { getHost } from "../../bridge/host";
-import { useProgressStore } from "../../stores/progress";
+import { usePage } from "../../ui/pageParts";
 import { siteLinks, withCampaign } from "./links";
 import { orderPromoProducts, promoProducts } from "./products";
 import { subscribeEmail } from "./signup";
@@ -35,6 +34,7 @@ function PromoSignup({ surface }: { surface: string }) {
   // Read at the moment of the submit: two submits in one task both see the
   // phase of the last render.
   const busy = useRef(false);
+  const page = usePage();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -42,14 +42,14 @@ function PromoSignup({ surface }: { surface: string }) {
     busy.current = true;
     setPhase("sending");
     setMessage(null);
-    track("signup_submitted", { surface, via: "email" });
-    const outcome = await subscribeEmail(text, { kind: "promo", surface });
+    track(page, "signup_submitted", { surface, via: "email" });
+    const outcome = await subscribeEmail(page.host, text, { kind: "promo", surface });
     if (outcome.ok) {
-      track("signup_succeeded", { surface, via: "email" });
+      track(page, "signup_succeeded", { surface, via: "email" });
       setText("");
       setPhase("done");
     } else {
-      track("signup_failed", { surface, via: "email" });
+      track(page, "signup_failed", { surface, via: "email" });
       setMessage(outcome.message);
       setPhase("error");
       busy.current = false;
@@ -88,11 +88,11 @@ function PromoSignup({ surface }: { surface: string }) {
       )}
       <p className="promo-consent">
         Send me occasional Cobbleway updates. Optional; unsubscribe anytime.{" "}
-        <button type="button" onClick={() => void getHost().openLink(siteLinks.terms)}>
+        <button type="button" onClick={() => void page.host.openLink(siteLinks.terms)}>
           Terms
         </button>
         {" · "}
-        <button type="button" onClick={() => void getHost().openLink(siteLinks.privacy)}>
+        <button type="button" onClick={() => void page.host.openLink(siteLinks.privacy)}>
           Privacy
         </button>
       </p>
@@ -111,19 +111,20 @@ export function PromoCard({
   const tiles = useMemo(() => orderPromoProducts(promoProducts), []);
   const mountedAt = useRef(0);
   const clicked = useRef(false);
+  const page = usePage();
 
   useEffect(() => {
-    if (tier !== undefined) useProgressStore.getState().markPromo(tier);
+    if (tier !== undefined) page.progress.getState().markPromo(tier);
     mountedAt.current = Date.now();
-    track("promo_view", {
+    track(page, "promo_view", {
       surface,
       milestone: promoMilestone(surface, milestone, tier),
       cards: tiles.map((product) => product.productId),
     });
-  }, [tier, surface, milestone, tiles]);
+  }, [page, tier, surface, milestone, tiles]);
 
   const dismiss = () => {
-    track("promo_dismissed", {
+    track(page, "promo_dismissed", {
       surface,
       seconds_since_view: Math.round((Date.now() - mountedAt.current) / 1000),
       clicked_before_dismiss: clicked.current,
@@ -143,13 +144,13 @@ export function PromoCard({
             data-product={product.slug}
             onClick={() => {
               clicked.current = true;
-              track("promo_click", {
+              track(page, "promo_click", {
                 surface,
                 destination_product: product.productId,
                 position: index + 1,
                 platform_match: true,
               });
-              void getHost().openLink(withCampaign(product.href, surface));
+              void page.host.openLink(withCampaign(product.href, surface));
             }}
           >
             {product.art !== undefined && <img className="promo-art" src={product.art} alt="" />}

@@ -1,7 +1,7 @@
 // The newsletter sign-up: the address checked here first, then one POST to
 // the maker's service; every outcome is a short message, never a throw.
-import { getHost } from "../../bridge/host";
 import { serviceOrigin } from "../../bridge/serviceHost";
+import type { Host } from "../../bridge/types";
 import { makerDomain } from "./links";
 
 const signupEndpoint = `${serviceOrigin}/api/subscribe`;
@@ -41,6 +41,7 @@ async function errorText(response: Response): Promise<string | undefined> {
 }
 
 export async function subscribeEmail(
+  host: Pick<Host, "postJson">,
   address: string,
   options: SignupOptions = { kind: "welcome" },
 ): Promise<SignupOutcome> {
@@ -48,7 +49,7 @@ export async function subscribeEmail(
   if (!isValidEmail(email)) return { ok: false, message: invalidEmailMessage };
   let response: Response;
   try {
-    response = await getHost().postJson(signupEndpoint, signupBody(email, options));
+    response = await host.postJson(signupEndpoint, signupBody(email, options));
   } catch {
     return { ok: false, message: unreachableMessage };
   }

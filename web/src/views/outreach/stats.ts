@@ -1,9 +1,8 @@
 // Anonymous usage statistics of the promotion cards: one event per request,
 // sent only while "Share recommendations stats" is on; nothing is awaited and
 // every failure is dropped.
-import { getHost } from "../../bridge/host";
 import { serviceOrigin } from "../../bridge/serviceHost";
-import { useSettingsStore } from "../../stores/settings";
+import type { PageParts } from "../../ui/pageParts";
 
 export const statsEndpoint = `${serviceOrigin}/ingest/i/v0/e/`;
 
@@ -46,12 +45,15 @@ export function statsBody(event: string, properties: StatsProperties, at: Date =
   });
 }
 
-export function track(event: string, properties: StatsProperties = {}): void {
-  if (!useSettingsStore.getState().shareStats) return;
+// Sends through the page's host while the page's settings allow it.
+export function track(
+  page: Pick<PageParts, "host" | "settings">,
+  event: string,
+  properties: StatsProperties = {},
+): void {
+  if (!page.settings.getState().shareStats) return;
   const body = statsBody(event, properties);
-  getHost()
-    .postJson(statsEndpoint, body)
-    .catch(() => {
-      // No retry, no message.
-    });
+  page.host.postJson(statsEndpoint, body).catch(() => {
+    // No retry, no message.
+  });
 }

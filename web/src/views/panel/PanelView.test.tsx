@@ -1,8 +1,7 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../games/registry";
-import { useSessionStore } from "../../games/session";
 import { demoHost } from "../../bridge/demoHost";
 import type { Host } from "../../bridge/types";
 import { nativeHost } from "../../bridge/nativeHost";
@@ -10,11 +9,23 @@ import { allSimulated } from "../../bridge/shared";
 import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, nativeAnswers, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom, untilState } from "../../../test/until";
-import { useProgressStore } from "../../stores/progress";
-import { systemDefaults, useSystemStore } from "../../stores/system";
+import { systemDefaults } from "../../stores/system";
 import { loadMotionFeatures } from "../../ui/motion";
 import { panelRows } from "./panelRows";
 import { PanelView } from "./PanelView";
+import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage({ host: hostOf(() => host) });
+  panel = testPanel(page);
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 const GiB = 1_073_741_824;
 
@@ -39,10 +50,6 @@ describe("panelRows", () => {
 });
 
 let host: Host = demoHost;
-vi.mock("../../bridge/host", async (original) => ({
-  ...(await original<typeof import("../../bridge/host")>()),
-  getHost: () => host,
-}));
 
 let shell: InstalledShell | undefined;
 const refresh = vi.fn(() => Promise.resolve());
@@ -56,9 +63,9 @@ beforeAll(async () => {
 beforeEach(() => {
   host = demoHost;
   refresh.mockClear();
-  useSystemStore.setState({ ...systemDefaults(), refresh });
-  useSessionStore.setState({ active: null, result: null, history: {}, dealt: {} });
-  useProgressStore.setState({ completed: 0, promoShown: {} });
+  panel.system.setState({ ...systemDefaults(), refresh });
+  panel.session.setState({ active: null, result: null, history: {}, dealt: {} });
+  page.progress.setState({ completed: 0, promoShown: {} });
   window.history.replaceState(null, "", "/");
 });
 
@@ -72,7 +79,7 @@ afterEach(() => {
 
 describe("PanelView", () => {
   it("lists the six settings with their values and marks", () => {
-    useSystemStore.setState({
+    panel.system.setState({
       volume: 42,
       capabilities: { ...allSimulated(), volume: "native" },
     });
@@ -102,14 +109,14 @@ describe("PanelView", () => {
     window.history.replaceState(null, "", "/?game=volume.change");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
-    expect(useSessionStore.getState().active).toBeNull();
+    expect(panel.session.getState().active).toBeNull();
     expect(screen.getByRole("button", { name: /^Memory,/ })).toBeInTheDocument();
   });
 
   it("flashes a result for 1.1 s with the badge of a simulated setting", async () => {
     render(<PanelView />);
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    act(() => useSessionStore.setState({ result: { setting: "volume", label: "42%" } }));
+    act(() => panel.session.setState({ result: { setting: "volume", label: "42%" } }));
     const flash = document.querySelector(".result-flash")!;
     expect(flash.querySelector(".result-value")).toHaveTextContent("42%");
     expect(flash.querySelector(".result-value")).not.toHaveAttribute("data-kind");
@@ -118,17 +125,17 @@ describe("PanelView", () => {
     act(() => {
       vi.advanceTimersByTime(1099);
     });
-    expect(useSessionStore.getState().result).not.toBeNull();
+    expect(panel.session.getState().result).not.toBeNull();
     act(() => {
       vi.advanceTimersByTime(1);
     });
-    expect(useSessionStore.getState().result).toBeNull();
+    expect(panel.session.getState().result).toBeNull();
   });
 
   it("writes names in the name face and leaves the badge off for a native setting", () => {
-    useSystemStore.setState({ capabilities: { ...allSimulated(), network: "native" } });
+    panel.system.setState({ capabilities: { ...allSimulated(), network: "native" } });
     render(<PanelView />);
-    act(() => useSessionStore.setState({ result: { setting: "network", label: "Home" } }));
+    act(() => panel.session.setState({ result: { setting: "network", label: "Home" } }));
     const flash = document.querySelector(".result-flash")!;
     expect(flash.querySelector(".result-value")).toHaveAttribute("data-kind", "name");
     expect(flash.querySelector(".badge")).toBeNull();
@@ -139,12 +146,12 @@ describe("PanelView", () => {
       "fetch",
       vi.fn(() => Promise.resolve(new Response(null))),
     );
-    useProgressStore.setState({ completed: 5 });
+    page.progress.setState({ completed: 5 });
     render(<PanelView />);
     await untilDom(() => screen.queryByRole("button", { name: "Not now" }) !== null);
     expect(screen.queryAllByRole("button", { name: /Opens a small game\.$/ })).toHaveLength(0);
     expect(document.querySelectorAll(".promo-tile")).toHaveLength(4);
-    await untilState(useProgressStore, (state) => "5" in state.promoShown);
+    await untilState(page.progress, (state) => "5" in state.promoShown);
     fireEvent.click(screen.getByRole("button", { name: "Not now" }));
     await untilDom(() => screen.queryAllByRole("button", { name: /Opens a small game\.$/ }).length === 6);
     expect(screen.queryByRole("button", { name: "Not now" })).toBeNull();
@@ -190,7 +197,7 @@ describe("PanelView", () => {
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
     await untilDom(() => document.querySelector(".game-stage") !== null);
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(useSessionStore.getState().active).toBeNull();
+    expect(panel.session.getState().active).toBeNull();
     expect(double.names()).not.toContain("hidePanel");
   });
 });
@@ -269,7 +276,7 @@ describe("PanelView opening and closing a game", () => {
     act(() => {
       close();
     });
-    await untilDom(() => useSessionStore.getState().active === null);
+    await untilDom(() => panel.session.getState().active === null);
     const stage = document.querySelector(".game-stage");
     expect(stage).toHaveAttribute("data-game", "volume.radios");
     expect(stage!.closest("[inert]")).not.toBeNull();
@@ -294,7 +301,7 @@ describe("PanelView opening and closing a game", () => {
     await untilDom(rowsShown);
     expect(row()).toHaveFocus();
     // The flash of a finished game leaves it there, while it shows and after.
-    await untilState(useSessionStore, (state) => state.result === null);
+    await untilState(panel.session, (state) => state.result === null);
     expect(row()).toHaveFocus();
   });
 
@@ -304,7 +311,7 @@ describe("PanelView opening and closing a game", () => {
     fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
     await untilDom(() => shell!.calls.some((c) => c.cmd === "fit_panel" && c.args.width === 760));
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(useSessionStore.getState().active).toBeNull();
+    expect(panel.session.getState().active).toBeNull();
     await untilDom(rowsShown);
     await untilDom(() => shell!.calls.filter((c) => c.cmd === "fit_panel").at(-1)!.args.width === 380);
     expect(document.querySelector(".panel")).not.toHaveAttribute("data-size");
@@ -319,10 +326,10 @@ describe("PanelView opening and closing a game", () => {
     });
     watch.observe(document.body, { subtree: true, childList: true });
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    expect(useSessionStore.getState().active).not.toBeNull();
+    expect(panel.session.getState().active).not.toBeNull();
     expect(document.querySelector(".game-stage")).toBeNull();
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(useSessionStore.getState().active).toBeNull();
+    expect(panel.session.getState().active).toBeNull();
     await untilDom(rowsShown);
     watch.disconnect();
     expect(stages).toEqual([]);

@@ -3,15 +3,14 @@
 // in a hook of its own; this view lays them out.
 import { AnimatePresence, LazyMotion, MotionConfig, m } from "motion/react";
 import { useState } from "react";
-import { getHost } from "../../bridge/host";
+import { useSession, useSystem } from "../../games/panelParts";
 import { registerAll } from "../../games/registry";
-import { useSessionStore } from "../../games/session";
 import { GameStage, stageCancel } from "../../games/stage/GameStage";
 import { useGameEscape } from "../../games/stage/useGameEscape";
 import { useGameBridge } from "../../games/useGameBridge";
-import { useSystemStore } from "../../stores/system";
 import { GearIcon } from "../../ui/icons";
 import { settleEase, useMotionFeatures, useMotionTransition } from "../../ui/motion";
+import { useHost } from "../../ui/pageParts";
 import { settingLabels } from "../../ui/settingLabels";
 import { PromoCard } from "../outreach/PromoCard";
 import { panelRows } from "./panelRows";
@@ -35,12 +34,13 @@ const noMotionFeatures = () => new Promise<never>(() => {});
 const fade = { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
 
 export function PanelView() {
-  const system = useSystemStore();
-  const active = useSessionStore((s) => s.active);
-  const result = useSessionStore((s) => s.result);
-  const open = useSessionStore((s) => s.open);
-  const clearResult = useSessionStore((s) => s.clearResult);
-  const sessionCancel = useSessionStore((s) => s.cancel);
+  const host = useHost();
+  const system = useSystem();
+  const active = useSession((s) => s.active);
+  const result = useSession((s) => s.result);
+  const open = useSession((s) => s.open);
+  const clearResult = useSession((s) => s.clearResult);
+  const sessionCancel = useSession((s) => s.cancel);
   const [root, setRoot] = useState<HTMLDivElement | null>(null);
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
   const bounds = useStageBounds(stage);
@@ -95,12 +95,7 @@ export function PanelView() {
               )}
             </AnimatePresence>
             <div className="panel-foot">
-              <button
-                type="button"
-                className="icon-button"
-                aria-label="Settings"
-                onClick={() => getHost().openSettings()}
-              >
+              <button type="button" className="icon-button" aria-label="Settings" onClick={() => host.openSettings()}>
                 <GearIcon size={14} />
               </button>
             </div>

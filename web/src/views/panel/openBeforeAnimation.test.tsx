@@ -1,14 +1,27 @@
 // The panel's first draw comes before Motion's animation code: a game opened
 // in between waits behind the rows until that code has arrived, and the rows
 // then fade out instead of vanishing.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { afterEach, beforeAll, expect, it, vi, beforeEach } from "vitest";
 import { registerAll } from "../../games/registry";
-import { useSessionStore } from "../../games/session";
 import { untilDom } from "../../../test/until";
-import { systemDefaults, useSystemStore } from "../../stores/system";
+import { systemDefaults } from "../../stores/system";
 import { loadMotionFeatures } from "../../ui/motion";
 import { PanelView } from "./PanelView";
+import { testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage();
+  panel = testPanel(page);
+  panel.system.setState({ ...systemDefaults(), refresh: () => Promise.resolve() });
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 const featuresFetch = vi.hoisted(() => {
   let release!: () => void;
@@ -23,14 +36,10 @@ vi.mock("../../ui/motionFeatures", async (original) => {
 
 beforeAll(() => {
   registerAll();
-  useSystemStore.setState({ ...systemDefaults(), refresh: () => Promise.resolve() });
   window.history.replaceState(null, "", "/?game=volume.change");
 });
 
-afterEach(() => {
-  cleanup();
-  useSessionStore.setState({ active: null, result: null, history: {}, dealt: {} });
-});
+afterEach(() => cleanup());
 
 it("cancels with Escape a game opened before the animation code arrived, which never shows", async () => {
   render(<PanelView />);
@@ -44,9 +53,9 @@ it("cancels with Escape a game opened before the animation code arrived, which n
   });
   watch.observe(document.body, { subtree: true, childList: true });
   fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-  expect(useSessionStore.getState().active).not.toBeNull();
+  expect(panel.session.getState().active).not.toBeNull();
   fireEvent.keyDown(window, { key: "Escape" });
-  expect(useSessionStore.getState().active).toBeNull();
+  expect(panel.session.getState().active).toBeNull();
   await act(() => Promise.resolve());
   watch.disconnect();
   expect(stageShown).toBe(false);
@@ -56,7 +65,7 @@ it("cancels with Escape a game opened before the animation code arrived, which n
 it("shows a game opened before the animation code arrived once it has, fading the rows out", async () => {
   render(<PanelView />);
   fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-  expect(useSessionStore.getState().active?.game.id).toBe("volume.change");
+  expect(panel.session.getState().active?.game.id).toBe("volume.change");
   expect(document.querySelector(".settings-list")).not.toBeNull();
   expect(document.querySelector(".game-stage")).toBeNull();
 
@@ -65,7 +74,7 @@ it("shows a game opened before the animation code arrived once it has, fading th
   let stageShown = false;
   const watch = new MutationObserver(() => {
     const rows = document.querySelector<HTMLElement>(".settings-list")?.parentElement;
-    if (useSessionStore.getState().active && rows) rowOpacities.push(Number(rows.style.opacity || 1));
+    if (panel.session.getState().active && rows) rowOpacities.push(Number(rows.style.opacity || 1));
     stageShown ||= document.querySelector(".game-stage") !== null;
   });
   watch.observe(document.body, { subtree: true, childList: true, attributes: true });

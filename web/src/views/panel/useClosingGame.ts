@@ -4,7 +4,7 @@
 // game closed before its view ever came in (Escape while the rows were still
 // fading out) has nothing to fade out, so the card is sized for the rows at once.
 import { useCallback, useState } from "react";
-import { useSessionStore } from "../../games/session";
+import { usePanel } from "../../games/panelParts";
 import type { ActiveGame } from "../../games/types";
 
 export interface ClosingGame {
@@ -16,12 +16,13 @@ export interface ClosingGame {
 }
 
 export function useClosingGame(active: ActiveGame | null): ClosingGame {
+  const { session } = usePanel();
   const [shown, setShown] = useState<ActiveGame | null>(active);
   const [cameInKey, setCameInKey] = useState<number | null>(null);
   if (active && active !== shown) setShown(active);
   const exitComplete = useCallback(() => {
-    if (!useSessionStore.getState().active) setShown(null);
-  }, []);
+    if (!session.getState().active) setShown(null);
+  }, [session]);
   const activeKey = active?.key ?? null;
   const cameIn = useCallback(
     (element: HTMLElement | null) => {

@@ -1,14 +1,22 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Host } from "../../bridge/types";
+import { cleanup, render as renderBare } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { hostDouble, type HostDouble } from "../../../test/hostDouble";
 import { usePanelFit } from "./usePanelFit";
+import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage({ host: hostOf(() => host) });
+  panel = testPanel(page);
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 let host: HostDouble = hostDouble();
-vi.mock("../../bridge/host", async (original) => ({
-  ...(await original<typeof import("../../bridge/host")>()),
-  getHost: (): Host => host,
-}));
 
 function Fitted({ element, width }: { element: HTMLElement | null; width?: number }) {
   usePanelFit(element, width);

@@ -2,11 +2,12 @@
 // its rows with no flash, taken off when a game opens or the card is closed.
 import { useCallback, useEffect, useState } from "react";
 import type { ActiveGame, GameResult } from "../../games/types";
-import { useProgressStore } from "../../stores/progress";
+import { usePage } from "../../ui/pageParts";
 
 export type PromoTier = 5 | 25;
 
 export function usePromoTier(active: ActiveGame | null, result: GameResult | null): [PromoTier | null, () => void] {
+  const { progress } = usePage();
   const [tier, setTier] = useState<PromoTier | null>(null);
   useEffect(() => {
     if (active && tier !== null) {
@@ -14,10 +15,10 @@ export function usePromoTier(active: ActiveGame | null, result: GameResult | nul
       return;
     }
     if (!result && !active && tier === null) {
-      const due = useProgressStore.getState().dueTier();
+      const due = progress.getState().dueTier();
       if (due === 5 || due === 25) setTier(due);
     }
-  }, [result, active, tier]);
+  }, [progress, result, active, tier]);
   const close = useCallback(() => setTier(null), []);
   return [tier, close];
 }

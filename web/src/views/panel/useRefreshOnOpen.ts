@@ -2,12 +2,14 @@
 // entry already started that first refresh) and every time the host shows
 // the panel again.
 import { useEffect } from "react";
-import { getHost } from "../../bridge/host";
-import { takeStartRefresh } from "../../stores/system";
+import { usePanel } from "../../games/panelParts";
+import { useHost } from "../../ui/pageParts";
 
 export function useRefreshOnOpen(refresh: () => unknown): void {
+  const host = useHost();
+  const { takeStartRefresh } = usePanel();
   useEffect(() => {
     if (!takeStartRefresh()) void refresh();
-    return getHost().onPanelOpened(() => void refresh());
-  }, [refresh]);
+    return host.onPanelOpened(() => void refresh());
+  }, [host, takeStartRefresh, refresh]);
 }

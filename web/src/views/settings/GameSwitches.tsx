@@ -1,11 +1,11 @@
 // The Games section's list: a switch per mechanism group.
-import { useSettingsStore } from "../../stores/settings";
+import { useSettings } from "../../ui/pageParts";
 import { groupSwitches, groupWeights, lastGameReason, type GameEntry } from "./gameGroups";
 import { SettingsSwitch } from "./SettingsSwitch";
 
 export function GameSwitches({ games }: { games: readonly GameEntry[] }) {
-  const weights = useSettingsStore((state) => state.gameWeights);
-  const setGameWeights = useSettingsStore((state) => state.setGameWeights);
+  const weights = useSettings((state) => state.gameWeights);
+  const setGameWeights = useSettings((state) => state.setGameWeights);
   return (
     <div className="game-weights">
       {groupSwitches(games, weights).map(({ group, on, locked }) => (

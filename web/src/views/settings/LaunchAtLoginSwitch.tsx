@@ -2,18 +2,18 @@
 // login item on or off and shows what the login item really is afterwards;
 // in a browser the setting alone flips.
 import { useEffect, useMemo, useState } from "react";
-import { getHost } from "../../bridge/host";
 import type { LoginItemSwitch } from "../../bridge/types";
-import { useSettingsStore } from "../../stores/settings";
+import { useHost, useSettings } from "../../ui/pageParts";
 import { SettingsSwitch } from "./SettingsSwitch";
 
 export function LaunchAtLoginSwitch() {
-  const checked = useSettingsStore((state) => state.launchAtLogin);
-  const set = useSettingsStore((state) => state.set);
+  const host = useHost();
+  const checked = useSettings((state) => state.launchAtLogin);
+  const set = useSettings((state) => state.set);
   const [busy, setBusy] = useState(false);
   const into = useMemo<LoginItemSwitch>(() => ({ show: (on) => set("launchAtLogin", on), busy: setBusy }), [set]);
 
-  useEffect(() => getHost().readLoginItem(into), [into]);
+  useEffect(() => host.readLoginItem(into), [host, into]);
 
   return (
     <span className="settings-launch" data-busy={busy}>
@@ -21,7 +21,7 @@ export function LaunchAtLoginSwitch() {
         label="Launch at login"
         note="Adds a login item so the menu-bar icon is there on restart."
         checked={checked}
-        onChange={(wanted) => getHost().turnLoginItem(wanted, into)}
+        onChange={(wanted) => host.turnLoginItem(wanted, into)}
       />
     </span>
   );

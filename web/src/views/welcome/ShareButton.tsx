@@ -3,14 +3,15 @@
 // counted from when the mark is in the page, not from the click's answer, so
 // a busy page does not cut it short; a copy while it shows starts it again.
 import { useLayoutEffect, useState } from "react";
-import { getHost } from "../../bridge/host";
 import { ShareIcon } from "../../ui/icons";
+import { useHost } from "../../ui/pageParts";
 import { siteLinks } from "../outreach/links";
 
 const copiedMs = 1500;
 
 export function ShareButton() {
   // How many copies the mark has shown for; 0 while it is off.
+  const host = useHost();
   const [copies, setCopies] = useState(0);
   useLayoutEffect(() => {
     if (copies === 0) return;
@@ -19,7 +20,7 @@ export function ShareButton() {
   }, [copies]);
 
   const share = async (button: HTMLButtonElement) => {
-    const outcome = await getHost().share(siteLinks.product, button.getBoundingClientRect());
+    const outcome = await host.share(siteLinks.product, button.getBoundingClientRect());
     if (outcome === "copied") setCopies((count) => count + 1);
   };
 

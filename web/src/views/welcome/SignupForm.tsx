@@ -1,13 +1,14 @@
 // The welcome window's newsletter form. It checks the address itself; on a
 // refusal the message shows and the address is selected for correction.
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { getHost } from "../../bridge/host";
 import { siteLinks } from "../outreach/links";
+import { useHost } from "../../ui/pageParts";
 import { subscribeEmail } from "../outreach/signup";
 
 export type SignupPhase = "typing" | "sending" | "done";
 
 export function SignupForm({ onFinish }: { onFinish: () => void }) {
+  const host = useHost();
   const [phase, setPhase] = useState<SignupPhase>("typing");
   const [address, setAddress] = useState("");
   const [error, setError] = useState<string | null>(null);
@@ -31,7 +32,7 @@ export function SignupForm({ onFinish }: { onFinish: () => void }) {
     sending.current = true;
     setPhase("sending");
     setError(null);
-    const outcome = await subscribeEmail(address);
+    const outcome = await subscribeEmail(host, address);
     sending.current = false;
     if (outcome.ok) {
       setPhase("done");
@@ -85,11 +86,11 @@ export function SignupForm({ onFinish }: { onFinish: () => void }) {
         <p className="welcome-consent">
           By entering your email you agree to receive occasional marketing emails from Cobbleway about its projects,
           current and future, and you agree to the{" "}
-          <button type="button" className="welcome-link" onClick={() => void getHost().openLink(siteLinks.terms)}>
+          <button type="button" className="welcome-link" onClick={() => void host.openLink(siteLinks.terms)}>
             Terms of Service
           </button>{" "}
           and{" "}
-          <button type="button" className="welcome-link" onClick={() => void getHost().openLink(siteLinks.privacy)}>
+          <button type="button" className="welcome-link" onClick={() => void host.openLink(siteLinks.privacy)}>
             Privacy Policy
           </button>
           . Unsubscribe any time.

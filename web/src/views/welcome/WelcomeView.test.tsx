@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { demoHost } from "../../bridge/demoHost";
@@ -7,14 +7,23 @@ import { nativeHost } from "../../bridge/nativeHost";
 import { hostDouble } from "../../../test/hostDouble";
 import { installSimulatedShell, type InstalledShell } from "../../../test/shellDouble";
 import { untilDom } from "../../../test/until";
-import { defaultSettings, useSettingsStore } from "../../stores/settings";
+import { defaultSettings } from "../../stores/settings";
 import { WelcomeView } from "../WelcomeView";
+import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
+import type { PanelParts } from "../../games/panelParts";
+import type { PageParts } from "../../ui/pageParts";
+import type { ReactElement } from "react";
+
+// The parts of the page and of its panel, new for each test.
+let page: PageParts = testPage();
+let panel: PanelParts = testPanel(page);
+beforeEach(() => {
+  page = testPage({ host: hostOf(() => host) });
+  panel = testPanel(page);
+});
+const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 let host: Host = demoHost;
-vi.mock("../../bridge/host", async (original) => ({
-  ...(await original<typeof import("../../bridge/host")>()),
-  getHost: () => host,
-}));
 
 let shell: InstalledShell | undefined;
 let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
@@ -22,7 +31,7 @@ let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 beforeEach(() => {
   host = demoHost;
   localStorage.clear();
-  useSettingsStore.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
+  page.settings.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
   fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
     Promise.resolve(new Response(null, { status: 200 })),
   );

@@ -1,14 +1,14 @@
 // Once per page: show the welcome window on the first run and remember it,
 // otherwise keep the window hidden.
 import { useEffect, useRef } from "react";
-import { getHost } from "../../bridge/host";
+import { useHost } from "../../ui/pageParts";
 
 export function useFirstRun(): void {
+  const host = useHost();
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    const host = getHost();
     void host.hasSeenWelcome().then((seen) => {
       if (seen) {
         host.closeWelcome();
@@ -17,5 +17,5 @@ export function useFirstRun(): void {
       host.showWelcome();
       void host.markWelcomeSeen();
     });
-  }, []);
+  }, [host]);
 }

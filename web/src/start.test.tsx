@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installSimulatedShell } from "../test/shellDouble";
 import { untilDom } from "../test/until";
+import { startPage } from "./start";
 
 const order: string[] = [];
 let refreshed: () => void = () => {};
@@ -19,11 +20,12 @@ vi.mock("./pageView", async (actual) => ({
     return new Promise(() => {});
   }),
 }));
-vi.mock("./stores/system", () => ({
-  refreshAtStart: vi.fn(() => {
+// Building the panel's own parts begins its first refresh.
+vi.mock("./panelPage", () => ({
+  buildPanel: vi.fn(() => {
     order.push("refresh");
     refreshed();
-    return Promise.resolve();
+    return {};
   }),
 }));
 
@@ -35,8 +37,7 @@ afterEach(() => {
 
 describe("page entry", () => {
   it("throws Missing #root and starts nothing without the root element", async () => {
-    vi.resetModules();
-    await expect(import("./main")).rejects.toThrow("Missing #root");
+    expect(() => startPage()).toThrow("Missing #root");
     expect(document.body).toBeEmptyDOMElement();
     expect(order).toEqual([]);
   });
@@ -50,9 +51,8 @@ describe("page entry", () => {
     async (search, started) => {
       window.history.replaceState(null, "", `/index.html${search}`);
       document.body.innerHTML = '<div id="root"></div>';
-      vi.resetModules();
       const refreshing = refreshStarted();
-      await import("./main");
+      startPage();
       expect(order[0]).toBe(started[0]);
       await untilDom(() => document.getElementById("root")!.textContent === "app");
       if (started.includes("refresh")) await refreshing;
@@ -65,8 +65,7 @@ describe("page entry", () => {
     try {
       window.history.replaceState(null, "", "/index.html?window=settings");
       document.body.innerHTML = '<div id="root"></div><div data-quibblepad-drag-region>title</div>';
-      vi.resetModules();
-      await import("./main");
+      startPage();
       document
         .querySelector("[data-quibblepad-drag-region]")!
         .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, detail: 1 }));
