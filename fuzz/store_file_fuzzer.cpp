@@ -4,15 +4,18 @@
 // JSON object, and what a save would write reads back as the same object.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fuzz/fuzz_check.hpp"
 #include "shell/facilities/key_value_store.hpp"
+#include "shell/json_nesting.hpp"
 
 namespace {
 
@@ -34,6 +37,16 @@ struct ScratchFolder {
   std::filesystem::path path;
 };
 
+// How many arrays and objects deep `value` goes (an object of numbers: 1).
+int depth(const Json& value) {
+  int deepest = 0;
+  if (value.is_structured()) {
+    for (const auto& item : value) deepest = std::max(deepest, depth(item));
+    ++deepest;
+  }
+  return deepest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,15 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto store = qp::shell::facilities::FileStore::open(file, std::nullopt, std::nullopt);
+  // The parser takes a NUL byte for the end of its input, and would pass
+  // whatever follows one unseen; no JSON text holds a NUL byte anywhere.
+  const bool holds_nul = std::memchr(data, 0, size) != nullptr;
   const auto expected = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-  const bool sound = !expected.is_discarded() && expected.is_object();
+  const bool sound = !holds_nul && !expected.is_discarded() && expected.is_object() &&
+                     depth(expected) <= qp::shell::kMaxJsonNesting;
 
   const auto length = store->length();
   const auto entries = store->entries();
   const auto keys = store->keys();
   const auto has = store->has("volume");
   if (!sound) {
-    check(store->damage().has_value(), "a file that is no JSON object is damaged");
+    check(store->damage().has_value(),
+          "a file that is no JSON object (or holds more, or nests too deeply) is damaged");
     check(!length && !entries && !keys && !has && !store->get("volume") && !store->values(),
           "every read of a damaged store fails");
     check(!store->reload().has_value(), "reloading a damaged file still fails");

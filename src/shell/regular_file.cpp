@@ -45,23 +45,28 @@ std::expected<OwnedFd, FileError> open_regular_file(const std::filesystem::path&
 }
 
 std::expected<std::string, FileError> read_regular_file(const std::filesystem::path& path,
-                                                        std::size_t limit) {
+                                                        std::size_t limit, int flags) {
+  auto fd = open_regular_file(path, O_RDONLY | flags);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return read_open_file(*fd, path, limit);
+}
+
+std::expected<std::string, FileError> read_open_file(const OwnedFd& fd,
+                                                     const std::filesystem::path& path,
+                                                     std::size_t limit) {
   auto too_large = [&] {
     return FileError{FileError::Kind::TooLarge,
                      path.string() + " holds more than " + std::to_string(limit) + " bytes"};
   };
-  auto fd = open_regular_file(path, O_RDONLY);
-  if (!fd) return std::unexpected(std::move(fd.error()));
   struct stat info {};
-  if (::fstat(fd->get(), &info) != 0)
-    return std::unexpected(failure("cannot inspect", path, errno));
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(failure("cannot inspect", path, errno));
   if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::unexpected(too_large());
   std::string contents;
   char buffer[65536];
   while (true) {
     // One byte past the limit is asked for, to tell a file that ends there from one that goes on.
     const std::size_t room = limit - contents.size();
-    const ssize_t n = ::read(fd->get(), buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(failure("cannot read", path, errno));

@@ -51,10 +51,17 @@ class OwnedFd {
 std::expected<OwnedFd, FileError> open_regular_file(const std::filesystem::path& path, int flags,
                                                     mode_t mode = 0);
 
-// The whole of the regular file at `path`, opened as above; TooLarge when it
-// holds more than `limit` bytes, told by its size before anything is read and,
-// should it grow meanwhile, by what is read, never more than `limit` + 1 bytes.
+// The whole of the regular file at `path`, opened as above with `flags` added
+// to O_RDONLY; TooLarge when it holds more than `limit` bytes, told by its size
+// before anything is read and, should it grow meanwhile, by what is read,
+// never more than `limit` + 1 bytes.
 std::expected<std::string, FileError> read_regular_file(
-    const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max(),
+    int flags = 0);
+
+// The same for a file already open as `fd` (`path` names it in messages).
+std::expected<std::string, FileError> read_open_file(
+    const OwnedFd& fd, const std::filesystem::path& path,
+    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace qp::shell

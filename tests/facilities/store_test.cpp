@@ -19,6 +19,7 @@
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/facilities.hpp"
 #include "shell/facilities/key_value_store.hpp"
+#include "store_fixture.hpp"
 #include "support/captured_stderr.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "temp_dir.hpp"
@@ -32,43 +33,11 @@ using fake::FakeApp;
 using fake::make_call;
 using fake::RecordingResolver;
 using nlohmann::json;
-using test::read_text;
-using test::TempDir;
-using test::write_text;
+using qp::test::read_text;
+using qp::test::TempDir;
+using qp::test::write_text;
+using test::StoreFixture;
 using namespace std::chrono_literals;
-
-struct StoreFixture : ::testing::Test {
-  void SetUp() override {
-    store = make_store(StoreFacilityOptions{dir.path()});
-    store->attach(app);
-  }
-  // The stores' timers belong to the runtime: they go before it.
-  void TearDown() override {
-    store.reset();
-    app->shutdown_runtime();
-  }
-
-  // Calls "plugin:store|<command>" from the window `label` and waits for the answer.
-  RecordingResolver call(const std::string& label, const std::string& command, json args) {
-    RecordingResolver answer;
-    store->handle(command,
-                  make_call(app, label, "plugin:store|" + command, std::move(args), answer));
-    EXPECT_TRUE(answer.wait_for_answer()) << command;
-    return answer;
-  }
-  std::uint64_t load(const std::string& label, const std::string& path, json options = nullptr) {
-    json args = {{"path", path}};
-    if (!options.is_null()) args["options"] = options;
-    auto answer = call(label, "load", args);
-    EXPECT_TRUE(answer.ok()) << answer.text();
-    return answer.json().is_number_unsigned() ? answer.json().get<std::uint64_t>() : 0;
-  }
-  std::filesystem::path file() const { return dir.path() / "quibblepad.json"; }
-
-  TempDir dir;
-  std::shared_ptr<FakeApp> app = FakeApp::create();
-  std::unique_ptr<Facility> store;
-};
 
 TEST_F(StoreFixture, ValueSavedByOneWindowIsReadByAnother) {
   const auto panel_rid = load("panel", "quibblepad.json", {{"autoSave", true}});
@@ -265,6 +234,50 @@ TEST_F(StoreFixture, FilesNestedTooDeeplyAreDamagedAndKeptAsideAtTheNextSave) {
   }
 }
 
+// The JSON parser takes a NUL byte for the end of its input; a file is sound
+// only when nothing but white space follows its object.
+TEST_F(StoreFixture, AnythingButWhiteSpaceAfterTheObjectMakesTheFileDamaged) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string what;
+    std::string contents;
+    bool damaged;
+  };
+  const std::vector<Case> cases = {
+      {"a NUL byte, then text", "{\"a\":1}\0more text"s, true},
+      {"a second value", R"({"a":1}{"b":2})", true},
+      {"a word", "{\"a\":1} and more", true},
+      {"a deep tail after a NUL byte", "{\"a\":1}\0"s + std::string(100'000, '['), true},
+      {"a deep tail", "{\"a\":1}\n" + std::string(300, '{'), true},
+      {"a NUL byte inside the object", "{\"a\":1\0}"s, true},
+      {"white space", "{\"a\":1} \t\r\n\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "tail-" + std::to_string(&c - cases.data()) + ".json";
+    write_text(dir.path() / name, c.contents);
+    qp::testing::CapturedStderr errors;
+    const auto rid = load("panel", name, {{"autoSave", false}});
+    const auto got = call("panel", "get", {{"rid", rid}, {"key", "a"}});
+    EXPECT_EQ(got.ok(), !c.damaged) << got.text();
+    if (got.ok() != !c.damaged) continue;
+    if (!c.damaged) {
+      EXPECT_EQ(got.json(), (json{{"exists", true}, {"value", 1}}));
+      EXPECT_EQ(errors.text(), "");
+      continue;
+    }
+    const bool after_the_object = c.what != "a NUL byte inside the object";
+    const std::string damage = "[quibblepad] the store file " + (dir.path() / name).string() +
+                               (after_the_object ? " is damaged (bytes after its JSON value)"
+                                                 : " is damaged (not a JSON object)");
+    EXPECT_NE(errors.text().find(damage), std::string::npos) << errors.text();
+    EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "a"}, {"value", 2}}).ok());
+    EXPECT_TRUE(call("panel", "save", {{"rid", rid}}).ok());
+    EXPECT_EQ(json::parse(read_text(dir.path() / name)), (json{{"a", 2}}));
+    EXPECT_EQ(read_text(dir.path() / (name + ".damaged")), c.contents);
+  }
+}
+
 // A folder in place of the store file: it opens, but every read of it fails.
 TEST_F(StoreFixture, AFileThatCannotBeReadIsMovedAsideBeforeItIsReplaced) {
   std::filesystem::create_directories(file());
@@ -366,16 +379,15 @@ TEST_F(StoreFixture, AStoreFileThatIsALinkIsWrittenThroughTheLink) {
 // The store file's folder replaced by a plain file once the store is open:
 // every later save fails.
 struct FailingSaves : StoreFixture {
-  std::uint64_t load_then_break(json options) {
-    std::filesystem::create_directories(dir.path() / "sub");
-    const auto rid = load("panel", "sub/quibblepad.json", std::move(options));
-    std::filesystem::remove(dir.path() / "sub");
-    write_text(dir.path() / "sub", "a file where the folder was");
+  std::uint64_t load_then_break(json options, const std::string& folder = "sub") {
+    std::filesystem::create_directories(dir.path() / folder);
+    const auto rid = load("panel", folder + "/quibblepad.json", std::move(options));
+    std::filesystem::remove(dir.path() / folder);
+    write_text(dir.path() / folder, "a file where the folder was");
     return rid;
   }
   std::string line() const {
-    return "[quibblepad] the store file " + (dir.path() / "sub" / "quibblepad.json").string() +
-           " was not saved: ";
+    return "[quibblepad] the folder " + (dir.path() / "sub").string() + " cannot be written (";
   }
 };
 
@@ -394,6 +406,57 @@ TEST_F(FailingSaves, AFailedSaveAtExitIsReportedOnStandardError) {
   store->on_exit();
   EXPECT_NE(errors.text().find(line()), std::string::npos) << errors.text();
   EXPECT_NE(errors.text().find("Not a directory"), std::string::npos) << errors.text();
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle) {
+  std::size_t count = 0;
+  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The folder stays unwritable, for root too, while its path names a plain
+// file. What the pages set is kept and reaches the file once the folder can be
+// written, at the next change or at quit; the folder is named once.
+TEST_F(FailingSaves, ChangesOutliveFailedSavesAndTheFolderIsNamedOnce) {
+  for (const bool at_quit : {false, true}) {
+    SCOPED_TRACE(at_quit ? "saved at quit" : "saved at the next change");
+    const std::string folder = at_quit ? "saved-at-quit" : "saved-at-the-next-change";
+    const auto rid =
+        load_then_break(at_quit ? json{{"autoSave", false}} : json{{"autoSave", 20u}}, folder);
+    qp::testing::CapturedStderr errors;
+    EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "settings"}, {"value", "one"}}).ok());
+    EXPECT_FALSE(call("panel", "save", {{"rid", rid}}).ok());
+    EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "progress"}, {"value", "two"}}).ok());
+    EXPECT_FALSE(call("panel", "save", {{"rid", rid}}).ok());
+    EXPECT_EQ(call("panel", "get", {{"rid", rid}, {"key", "settings"}}).json(),
+              (json{{"exists", true}, {"value", "one"}}));
+
+    std::filesystem::remove(dir.path() / folder);
+    std::filesystem::create_directory(dir.path() / folder);
+    const auto saved = dir.path() / folder / "quibblepad.json";
+    json expected = {{"settings", "one"}, {"progress", "two"}};
+    if (at_quit) {
+      store->on_exit();
+    } else {
+      expected["welcomeSeen"] = true;
+      EXPECT_TRUE(
+          call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      // (A discarded parse compares unequal, and not unequal, to anything.)
+      while (std::chrono::steady_clock::now() < deadline &&
+             !(json::parse(read_text(saved), nullptr, false) == expected)) {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    EXPECT_EQ(json::parse(read_text(saved), nullptr, false), expected);
+    const std::string line =
+        "[quibblepad] the folder " + (dir.path() / folder).string() + " cannot be written (";
+    EXPECT_EQ(occurrences(errors.text(), line), 1u) << errors.text();
+    EXPECT_EQ(occurrences(errors.text(), "[quibblepad] "), 1u) << errors.text();
+    EXPECT_NE(errors.text().find("Not a directory"), std::string::npos) << errors.text();
+  }
 }
 
 // Starts a child that saves `target` over and over (its saved states check

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "shell/regular_file.hpp"
+
 namespace qp::shell::facilities {
 
 namespace {
@@ -24,10 +26,10 @@ std::string errno_text(std::string_view what, const std::filesystem::path& path,
 // process (after a restart, the same program itself) may be given again.
 constexpr std::string_view kTempMarker = ".tmp-";
 
-std::filesystem::path temporary_for(const std::filesystem::path& target) {
+std::string temporary_for(const std::string& name) {
   static std::atomic<unsigned> counter{0};
-  return target.parent_path() / (target.filename().string() + std::string(kTempMarker) +
-                                 std::to_string(getpid()) + "-" + std::to_string(++counter));
+  return name + std::string(kTempMarker) + std::to_string(getpid()) + "-" +
+         std::to_string(++counter);
 }
 
 bool lock_file(int fd, int how) {
@@ -37,12 +39,17 @@ bool lock_file(int fd, int how) {
   return true;
 }
 
-// Whether `path` still names the file open as `fd`.
-bool names_open_file(const std::filesystem::path& path, int fd) {
-  struct stat open_file {};
+std::optional<FileIdentity> identity_in(int folder, const std::string& name) {
   struct stat named {};
-  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return FileIdentity{named.st_dev, named.st_ino};
+}
+
+// Whether `name` in `folder` still names the file open as `fd`.
+bool names_open_file(int folder, const std::string& name, int fd) {
+  struct stat open_file {};
+  return ::fstat(fd, &open_file) == 0 &&
+         identity_in(folder, name) == FileIdentity{open_file.st_dev, open_file.st_ino};
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -73,57 +80,55 @@ std::expected<void, std::string> make_folders(const std::filesystem::path& folde
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view contents) {
-  const auto folder = target.parent_path();
-  if (auto made = make_folders(folder); !made) return made;
+  const auto folder_path = target.parent_path();
+  if (auto made = make_folders(folder_path); !made) return made;
+  const OwnedFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
+    return std::unexpected(errno_text("cannot open the folder", folder_path, errno));
+  }
+  return write_file_atomically_in(folder.get(), folder_path, target.filename().string(), contents);
+}
+
+std::expected<void, std::string> write_file_atomically_in(int folder,
+                                                          const std::filesystem::path& folder_path,
+                                                          const std::string& name,
+                                                          std::string_view contents,
+                                                          std::optional<FileIdentity> replacing) {
   // The temporary file is locked from its creation until it has replaced the
   // target. A store opening meanwhile may take the new file for a leftover
   // in the moment before the lock and remove it: then start again.
-  std::filesystem::path temporary;
+  std::string temporary;
   int fd = -1;
   for (;;) {
-    temporary = temporary_for(target);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(errno_text("cannot create", temporary, errno));
+    temporary = temporary_for(name);
+    fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+    if (fd < 0) return std::unexpected(errno_text("cannot create", folder_path / temporary, errno));
     // A file system without locks: the file is written unlocked.
-    if (!lock_file(fd, LOCK_EX) || names_open_file(temporary, fd)) break;
+    if (!lock_file(fd, LOCK_EX) || names_open_file(folder, temporary, fd)) break;
     ::close(fd);
   }
-  const auto fail = [&](std::string_view what) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
+  const auto give_up = [&](std::string text) {
+    ::unlinkat(folder, temporary.c_str(), 0);
     ::close(fd);
-    return std::unexpected(errno_text(what, temporary, error));
+    return std::unexpected(std::move(text));
+  };
+  const auto fail = [&](std::string_view what) {
+    return give_up(errno_text(what, folder_path / temporary, errno));
   };
   if (!write_all(fd, contents)) return fail("cannot write");
   if (::fsync(fd) != 0) return fail("cannot flush");
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    ::close(fd);
-    return std::unexpected(errno_text("cannot replace", target, error));
+  if (replacing && identity_in(folder, name) != replacing) {
+    return give_up((folder_path / name).string() + " changed while it was saved");
+  }
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+    return give_up(errno_text("cannot replace", folder_path / name, errno));
   }
   // Closing drops the lock; the contents were flushed above.
   ::close(fd);
   // The rename is durable only once the folder itself is flushed.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  ::fsync(folder);
   return {};
-}
-
-std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;
-  std::filesystem::path current = path;
-  for (int followed = 0; followed < kMaxLinks; ++followed) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(current, error)) break;
-    const auto target = std::filesystem::read_symlink(current, error);
-    if (error) break;
-    current = target.is_absolute() ? target : current.parent_path() / target;
-  }
-  return current;
 }
 
 void remove_stale_temporaries(const std::filesystem::path& target) {
@@ -136,7 +141,7 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
     struct stat file {};
     // Unlocked: its writer is gone (a live writer holds the lock until its rename).
     if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        names_open_file(entry.path(), fd)) {
+        names_open_file(AT_FDCWD, entry.path().string(), fd)) {
       ::unlink(entry.path().c_str());
     }
     ::close(fd);

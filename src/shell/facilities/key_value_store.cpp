@@ -1,12 +1,14 @@
 #include "shell/facilities/key_value_store.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "shell/facilities/atomic_file.hpp"
-#include "shell/json_nesting.hpp"
 #include "shell/regular_file.hpp"
 
 namespace qp::shell::facilities {
@@ -23,11 +25,6 @@ std::filesystem::path aside_of(const std::filesystem::path& file) {
 
 }  // namespace
 
-void report_unsaved(const std::filesystem::path& file, std::string_view reason) {
-  std::cerr << "[quibblepad] the store file " << file.string() << " was not saved: " << reason
-            << "\n";
-}
-
 FileStore::FileStore(std::filesystem::path file, std::optional<std::chrono::milliseconds> auto_save,
                      std::optional<asio::any_io_executor> timers)
     : file_(std::move(file)), auto_save_(auto_save) {
@@ -38,22 +35,54 @@ std::shared_ptr<FileStore> FileStore::open(std::filesystem::path file,
                                            std::optional<std::chrono::milliseconds> auto_save,
                                            std::optional<asio::any_io_executor> timers) {
   std::shared_ptr<FileStore> store(new FileStore(std::move(file), auto_save, std::move(timers)));
-  const auto target = resolve_links(store->file_);
-  remove_stale_temporaries(target);
-  remove_stale_temporaries(aside_of(target));
+  remove_stale_temporaries(store->file_);
+  remove_stale_temporaries(aside_of(store->file_));
   std::lock_guard lock(store->mutex_);
-  if (auto read = store->read_file(); !read) {
-    std::cerr << "[quibblepad] " << read.error() << "; it is kept as " << aside_of(target).string()
-              << " when the store is next saved\n";
+  if (auto read = store->read_file(); !read && !store->refused_) {
+    std::cerr << "[quibblepad] " << read.error() << "; it is kept as "
+              << aside_of(store->file_).string() << " when the store is next saved\n";
   }
   return store;
 }
 
+std::string FileStore::refuse(const RefusedLink& link) {
+  refused_ = "the store file " + file_.string() + " is a link to " + link.named.string() +
+             " that is not a store file of this user's (" + link.why +
+             "); it is left as it is and nothing is saved to it";
+  if (!refusal_told_) std::cerr << "[quibblepad] " << *refused_ << "\n";
+  refusal_told_ = true;
+  return *refused_;
+}
+
+FileStore::Result<void> FileStore::unwritable(const std::filesystem::path& folder,
+                                              std::string reason) {
+  if (!unwritable_told_) {
+    std::cerr << "[quibblepad] the folder " << folder.string() << " cannot be written (" << reason
+              << "); what the pages set is kept and saved at the next change and at quit\n";
+  }
+  unwritable_told_ = true;
+  return std::unexpected(std::move(reason));
+}
+
 FileStore::Result<void> FileStore::read_file() {
+  auto place = examine_store_file_place(file_);
+  if (const auto* refused = std::get_if<RefusedLink>(&place)) {
+    return std::unexpected(refuse(*refused));
+  }
+  refused_.reset();
+  if (auto* linked = std::get_if<LinkedStoreFile>(&place)) {
+    remove_stale_temporaries(linked->path);
+    data_ = std::move(linked->contents);
+    damage_.reset();
+    damaged_contents_.reset();
+    unreadable_ = false;
+    return {};
+  }
   // Never read through a named pipe or a device put in the file's place: the
   // open would wait for a writer for good. Such a file is unreadable, and the
-  // next save puts it aside like any unreadable store file.
-  auto contents = read_regular_file(file_);
+  // next save puts it aside like any unreadable store file. Nor through a link
+  // put there since it was looked at.
+  auto contents = read_regular_file(file_, std::numeric_limits<std::size_t>::max(), O_NOFOLLOW);
   if (!contents) {
     if (contents.error().kind == FileError::Kind::Missing) {
       data_ = Json::object();
@@ -68,21 +97,14 @@ FileStore::Result<void> FileStore::read_file() {
     damaged_contents_.reset();
     return std::unexpected(*damage_);
   }
-  if (!json_nesting_within(*contents)) {
-    damage_ = "the store file " + file_.string() + " is damaged (nested deeper than " +
-              std::to_string(kMaxJsonNesting) + " levels)";
+  auto parsed = parse_store_text(*contents);
+  if (!parsed) {
+    damage_ = "the store file " + file_.string() + " is damaged (" + parsed.error() + ")";
     damaged_contents_ = std::move(*contents);
     unreadable_ = false;
     return std::unexpected(*damage_);
   }
-  auto parsed = Json::parse(*contents, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    damage_ = "the store file " + file_.string() + " is damaged (not a JSON object)";
-    damaged_contents_ = std::move(*contents);
-    unreadable_ = false;
-    return std::unexpected(*damage_);
-  }
-  data_ = std::move(parsed);
+  data_ = std::move(*parsed);
   damage_.reset();
   damaged_contents_.reset();
   unreadable_ = false;
@@ -163,9 +185,8 @@ void FileStore::changed() {
   timer_->expires_after(*auto_save_);
   timer_->async_wait([weak = weak_from_this()](const std::error_code& error) {
     if (error) return;  // replaced by a later change, or shut down
-    if (auto store = weak.lock()) {
-      if (auto saved = store->flush(); !saved) report_unsaved(store->file(), saved.error());
-    }
+    // A failed save has said so itself.
+    if (auto store = weak.lock()) static_cast<void>(store->flush());
   });
 }
 
@@ -191,26 +212,41 @@ FileStore::Result<void> FileStore::save() {
   bool unreadable = false;
   {
     std::lock_guard lock(mutex_);
+    if (refused_) return std::unexpected(*refused_);
     text = data_.dump(2) + "\n";
     generation = generation_;
     damaged = damaged_contents_;
     unreadable = unreadable_;
   }
-  // A link is written through, so that it keeps naming the store file.
-  const auto target = resolve_links(file_);
-  const auto aside = aside_of(target);
-  // Keep what could not be read before it is replaced.
+  auto place = examine_store_file_place(file_);
+  if (const auto* refused = std::get_if<RefusedLink>(&place)) {
+    std::lock_guard lock(mutex_);
+    return std::unexpected(refuse(*refused));
+  }
+  const auto folder = file_.parent_path();
+  const auto aside = aside_of(file_);
+  // Keep what could not be read before it is replaced, always beside the
+  // store's own path.
   if (damaged) {
-    if (auto kept = write_file_atomically(aside, *damaged); !kept) return kept;
-  } else if (unreadable) {
-    const int error = std::rename(target.c_str(), aside.c_str()) == 0 ? 0 : errno;
+    if (auto kept = write_file_atomically(aside, *damaged); !kept) {
+      return unwritable(folder, kept.error());
+    }
+  } else if (unreadable && std::holds_alternative<OwnStoreFile>(place)) {
+    const int error = std::rename(file_.c_str(), aside.c_str()) == 0 ? 0 : errno;
     if (error != 0 && error != ENOENT) {
-      return std::unexpected("the store file " + target.string() +
-                             " could not be read and cannot be kept as " + aside.string() + " (" +
-                             std::strerror(error) + "), so it is not replaced");
+      return unwritable(folder, "the store file " + file_.string() +
+                                    " could not be read and cannot be kept as " + aside.string() +
+                                    " (" + std::strerror(error) + "), so it is not replaced");
     }
   }
-  if (auto written = write_file_atomically(target, text); !written) return written;
+  if (auto* linked = std::get_if<LinkedStoreFile>(&place)) {
+    // Renamed over the file that was checked, in the folder that holds it.
+    auto written = write_file_atomically_in(linked->folder.get(), linked->path.parent_path(),
+                                            linked->name, text, linked->identity);
+    if (!written) return unwritable(linked->path.parent_path(), written.error());
+  } else if (auto written = write_file_atomically(file_, text); !written) {
+    return unwritable(folder, written.error());
+  }
   std::lock_guard lock(mutex_);
   if (saved_generation_ < generation) saved_generation_ = generation;
   damage_.reset();

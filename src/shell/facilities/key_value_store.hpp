@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/facilities/store_file_place.hpp"
+
 namespace qp::shell::facilities {
 
 inline constexpr std::chrono::milliseconds kDefaultAutoSaveDelay{100};
 
 class FileStore : public std::enable_shared_from_this<FileStore> {
  public:
-  using Json = nlohmann::ordered_json;
+  using Json = StoreJson;
   template <class T>
   using Result = std::expected<T, std::string>;
 
@@ -35,12 +37,22 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
 
   const std::filesystem::path& file() const { return file_; }
 
-  // Reads fail while the file on disk is damaged (not a JSON object, or
-  // nested too deeply) or cannot be read, until a save has replaced it; the
-  // damaged contents are kept beside it as "<name>.damaged" first, and a file
-  // that could not be read is moved there (a save that cannot move it aside
-  // fails and leaves it in place). Opening says so on standard error. A store
-  // file that is a symbolic link is read and written through the link.
+  // Reads fail while the file on disk is damaged (not a JSON object, with
+  // anything but white space after it, or nested too deeply) or cannot be
+  // read, until a save has replaced it; the damaged contents are kept beside it
+  // as "<name>.damaged" first, and a file that could not be read is moved there
+  // (a save that cannot move it aside fails and leaves it in place). Opening
+  // says so on standard error.
+  //
+  // A store file that is a symbolic link is read and written through the link
+  // only while the link names a store file of this user's (see
+  // store_file_place.hpp). A link to anything else is left as it is: the store
+  // says so once, reads nothing through it and holds its values in memory
+  // only, for the rest of its life (a reload looks again).
+  //
+  // A save that fails keeps the changes in memory; the next change (with
+  // automatic saving) and the save at exit try again. The first failed save
+  // says which folder could not be written; later ones say nothing more.
   Result<std::optional<Json>> get(const std::string& key) const;
   Result<bool> has(const std::string& key) const;
   Result<std::vector<std::string>> keys() const;
@@ -64,9 +76,11 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
  private:
   FileStore(std::filesystem::path file, std::optional<std::chrono::milliseconds> auto_save,
             std::optional<asio::any_io_executor> timers);
-  Result<void> read_file();       // mutex_ held
-  Result<void> readable() const;  // mutex_ held
-  void changed();                 // mutex_ held
+  Result<void> read_file();                // mutex_ held
+  Result<void> readable() const;           // mutex_ held
+  void changed();                          // mutex_ held
+  std::string refuse(const RefusedLink&);  // mutex_ held; gives the reason
+  Result<void> unwritable(const std::filesystem::path& folder, std::string reason);
 
   const std::filesystem::path file_;
   const std::optional<std::chrono::milliseconds> auto_save_;
@@ -76,14 +90,13 @@ class FileStore : public std::enable_shared_from_this<FileStore> {
   std::uint64_t saved_generation_ = 0;  // the generation last written
   std::optional<std::string> damage_;
   std::optional<std::string> damaged_contents_;
-  bool unreadable_ = false;  // the file is there, but reading it failed
+  bool unreadable_ = false;             // the file is there, but reading it failed
+  std::optional<std::string> refused_;  // the store file is a link it leaves alone
+  bool refusal_told_ = false;
   std::optional<asio::steady_timer> timer_;
-  std::mutex save_mutex_;  // one save at a time
+  std::mutex save_mutex_;         // one save at a time
+  bool unwritable_told_ = false;  // save_mutex_ held
 };
-
-// The standard-error line for a save that the program made by itself (the
-// automatic save, the save at exit) and that failed.
-void report_unsaved(const std::filesystem::path& file, std::string_view reason);
 
 // Relative store paths below a root folder: no absolute paths, no "." or
 // ".." segments, no '\' or NUL, no empty segments.

@@ -46,10 +46,9 @@ class StoreFacility final : public Facility {
 
   std::string_view module() const override { return "store"; }
   void attach(std::shared_ptr<App> app) override { app_ = std::move(app); }
+  // A failed save says so itself.
   void on_exit() override {
-    for (const auto& store : all_stores()) {
-      if (auto saved = store->flush(); !saved) report_unsaved(store->file(), saved.error());
-    }
+    for (const auto& store : all_stores()) static_cast<void>(store->flush());
   }
 
   void handle(std::string_view command, CommandCall call) override;
