@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "doubles/error_json.hpp"
 #include "doubles/test_ports.hpp"
@@ -162,6 +163,37 @@ TEST_F(ForceQuit, AnApplicationIsTerminatedOnlyWhileItsProcessIsTheOneListed) {
   }
   EXPECT_EQ(t_.workspace.terminated_pids(), std::vector<std::int32_t>{800});
   EXPECT_TRUE(t_.processes.signals().empty());
+}
+
+// Another process takes the listed pid while the call runs: it started in the
+// same clock tick and runs the same program, so only the handle held on the
+// listed process tells them apart. It is root's, so a check that read it
+// would refuse instead of answering null.
+TEST_F(ForceQuit, AProcessThatTookTheListedPidIsNeitherCheckedNorSignalled) {
+  struct Case {
+    const char* what;
+    AppKind kind;
+    std::int32_t pid;
+    const char* bundle_id;
+    std::uint64_t started_at;
+    bool after_the_checks;
+  };
+  auto& processes = t_.processes;
+  for (const Case& c : std::initializer_list<Case>{
+           {"a process, once held", AppKind::Process, 700, "", kServerStart, false},
+           {"a process, after its checks", AppKind::Process, 701, "", kServerStart, true},
+           {"an application, once held", AppKind::App, 800, "com.example.foo", kAppStart, false},
+       }) {
+    qp::doubles::ProcessSpec stranger = *processes.find(c.pid);
+    stranger.user(0);
+    std::function<void()>& moment =
+        c.after_the_checks ? processes.before_signal : processes.after_open;
+    moment = [&, pid = c.pid] { processes.replace(pid, stranger); };
+    EXPECT_EQ(outcome(c.pid, c.kind, c.bundle_id, c.started_at), nullptr) << c.what;
+    EXPECT_EQ(processes.find(c.pid)->uid, 0u) << c.what << ": the stranger runs on";
+  }
+  EXPECT_TRUE(processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
 }
 
 TEST_F(ForceQuit, StaleApplicationTargetsAnswerNullAndTerminateNothing) {
