@@ -7,6 +7,7 @@
 
 #include "commands/app_kind_arg.hpp"
 #include "commands/process_tree.hpp"
+#include "commands/running_apps.hpp"
 #include "platform/app_kit.hpp"
 #include "platform/system_text.hpp"
 
@@ -22,12 +23,14 @@ constexpr std::string_view kAppRefused = "that app is not allowed to be force qu
 // takes the pid after the listed one ended is neither read nor signalled.
 std::expected<void, CommandError> quit_process(platform::ProcessInfo& processes,
                                                platform::ProcessHandle& process, std::int32_t pid,
-                                               std::uint64_t started_at) {
+                                               std::uint64_t started_at,
+                                               std::optional<std::string_view> listed_path) {
   auto info = process.bsd_info();
   if (!info) return {};                               // gone
   if (start_time_us(*info) != started_at) return {};  // the pid names another process now
   const std::uint32_t own_uid = processes.own_uid();
   auto path = process_path(process);
+  if (listed_path && path && *path != *listed_path) return {};  // another program has the pid
   // 0 and negative pids would name process groups or every process to kill(2);
   // pid 1 is the init process (the launch daemon), never the user's to end.
   if (pid <= 1 || !path || info->uid != own_uid || path->empty() || is_system_path(*path)) {
@@ -61,7 +64,8 @@ std::expected<bool, CommandError> application_process_may_end(
 std::expected<void, CommandError> quit_application(const platform::Ports& ports,
                                                    platform::ProcessHandle& process,
                                                    std::int32_t pid, std::string_view bundle_id,
-                                                   std::uint64_t started_at) {
+                                                   std::uint64_t started_at,
+                                                   std::optional<std::string_view> listed_path) {
   auto* application_class = ports.workspace.find_running_application_class();
   if (application_class == nullptr) return std::unexpected(unsupported_error("running apps"));
   auto found = application_class->running_application_with_pid(pid);
@@ -74,6 +78,7 @@ std::expected<void, CommandError> quit_application(const platform::Ports& ports,
       identifier ? platform::text_of_bytes(identifier->utf8()) == bundle_id : bundle_id.empty();
   identifier.reset();
   if (!same) return {};  // the pid names another application now
+  if (listed_path && bundle_path_of(*application) != *listed_path) return {};
   // Read after the lookup: a held process still running then is the one the
   // lookup found.
   auto may_end = application_process_may_end(ports.processes, process, started_at, *application);
@@ -87,7 +92,8 @@ std::expected<void, CommandError> quit_application(const platform::Ports& ports,
 
 std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::int32_t pid,
                                              AppKind kind, std::string_view bundle_id,
-                                             std::uint64_t started_at) {
+                                             std::uint64_t started_at,
+                                             std::optional<std::string_view> listed_path) {
   const std::int32_t own_pid = ports.processes.own_pid();
   // A thread's id has no parent of its own, yet a signal sent to it ends the
   // whole process that owns the thread: only processes themselves are targets.
@@ -116,8 +122,10 @@ std::expected<void, CommandError> force_quit(const platform::Ports& ports, std::
       return std::unexpected(platform_error(std::string(kProcessRefused)));
     return std::unexpected(platform_error(file_name_of(*path) + " refused to quit"));
   }
-  if (kind == AppKind::Process) return quit_process(ports.processes, **held, pid, started_at);
-  return quit_application(ports, **held, pid, bundle_id, started_at);
+  if (kind == AppKind::Process) {
+    return quit_process(ports.processes, **held, pid, started_at, listed_path);
+  }
+  return quit_application(ports, **held, pid, bundle_id, started_at, listed_path);
 }
 
 }  // namespace qp
@@ -134,8 +142,11 @@ void force_quit_command(shell::CommandCall& call, const platform::Ports& ports) 
   if (!bundle_id) return call.resolver.reject(nlohmann::json(bundle_id.error()));
   auto started_at = args.u64("startedAt");
   if (!started_at) return call.resolver.reject(nlohmann::json(started_at.error()));
+  auto path = args.optional_text("path");
+  if (!path) return call.resolver.reject(nlohmann::json(path.error()));
 
-  auto outcome = force_quit(ports, *pid, *kind, *bundle_id, *started_at);
+  auto outcome = force_quit(ports, *pid, *kind, *bundle_id, *started_at,
+                            *path ? std::optional<std::string_view>(**path) : std::nullopt);
   if (outcome) {
     call.resolver.resolve("null");
   } else {

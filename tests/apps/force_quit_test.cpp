@@ -315,6 +315,38 @@ TEST_F(ForceQuitCommand, AnswersNullOrTheCommandError) {
             R"({"kind":"platform","message":"that is not allowed to be force quit"})");
 }
 
+// The path the list gave the entry, when the call brings it, is part of its
+// identity: a process started in the same clock tick by another program is
+// someone else.
+TEST_F(ForceQuitCommand, AListedPathThatDiffersNowLeavesTheTargetAlone) {
+  struct Case {
+    const char* what;
+    nlohmann::json payload;
+    bool ended;
+  };
+  const nlohmann::json server = {
+      {"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", kServerStart}};
+  const nlohmann::json foo = {
+      {"pid", 800}, {"kind", "app"}, {"bundleId", "com.example.foo"}, {"startedAt", kAppStart}};
+  const auto with_path = [](nlohmann::json payload, nlohmann::json path) {
+    payload["path"] = std::move(path);
+    return payload;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"another program's process", with_path(server, "/Users/me/bin/other"), false},
+           {"another bundle's application", with_path(foo, "/Applications/Other.app"), false},
+           {"the listed process", with_path(server, "/Users/me/bin/server"), true},
+           {"the listed application", with_path(foo, "/Applications/Foo.app"), true},
+       }) {
+    const auto signals = t_.processes.signals().size();
+    const auto terminations = t_.workspace.terminated_pids().size();
+    EXPECT_EQ(call(c.payload).text(), "null") << c.what;
+    const bool ended = t_.processes.signals().size() > signals ||
+                       t_.workspace.terminated_pids().size() > terminations;
+    EXPECT_EQ(ended, c.ended) << c.what;
+  }
+}
+
 TEST_F(ForceQuitCommand, BadArgumentsAreRejectedAsTextNamingTheFirstBadKey) {
   struct Case {
     nlohmann::json payload;
@@ -328,6 +360,8 @@ TEST_F(ForceQuitCommand, BadArgumentsAreRejectedAsTextNamingTheFirstBadKey) {
       {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", -5}}, "startedAt"},
       {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1.5}}, "startedAt"},
       {{{"kind", "nonsense"}}, "pid"},
+      {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1}, {"path", 5}},
+       "path"},
   };
   for (const auto& c : cases) {
     auto& answer = call(c.payload);
