@@ -81,13 +81,27 @@ bool is_related_process(std::int32_t pid, std::int32_t own_pid, platform::Proces
   return related(pid, own_pid, parent_read_from(processes));
 }
 
-std::optional<std::string> process_path(platform::ProcessInfo& processes, std::int32_t pid) {
+namespace {
+
+// `read` fills a zero-filled buffer as proc_pidpath does.
+template <class Read>
+std::optional<std::string> path_read_by(Read read) {
   std::array<char, platform::kPidPathBufferSize> buffer{};
-  if (processes.pid_path(pid, buffer) <= 0) return std::nullopt;
+  if (read(std::span<char>(buffer)) <= 0) return std::nullopt;
   auto end = std::ranges::find(buffer, '\0');
   if (end == buffer.end()) return std::nullopt;
   return platform::text_of_bytes(
       std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.begin())));
+}
+
+}  // namespace
+
+std::optional<std::string> process_path(platform::ProcessInfo& processes, std::int32_t pid) {
+  return path_read_by([&](std::span<char> buffer) { return processes.pid_path(pid, buffer); });
+}
+
+std::optional<std::string> process_path(platform::ProcessHandle& process) {
+  return path_read_by([&](std::span<char> buffer) { return process.path(buffer); });
 }
 
 bool is_system_path(std::string_view path) {

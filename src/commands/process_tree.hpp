@@ -34,6 +34,8 @@ bool is_related_process(std::int32_t pid, std::int32_t own_pid, platform::Proces
 
 // The executable path of a process, or nothing when it cannot be read.
 std::optional<std::string> process_path(platform::ProcessInfo& processes, std::int32_t pid);
+// The same for a held process.
+std::optional<std::string> process_path(platform::ProcessHandle& process);
 
 // Under the system's own folders: "/System/", "/usr/", "/bin/", "/sbin/" or
 // "/Library/Apple/", but never "/usr/local/", which is the user's.

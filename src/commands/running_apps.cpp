@@ -25,12 +25,6 @@ std::string text_of(platform::Retained<platform::StringObject> string) {
   return platform::text_of_bytes(string->utf8());
 }
 
-std::string bundle_path_of(const platform::RunningApplicationObject& application) {
-  auto url = application.bundle_url();
-  if (!url) return {};
-  return text_of(url->path());
-}
-
 // The application a process belongs to: same pid, or its path lies inside the bundle.
 RunningApp* owning_application(std::vector<RunningApp>& applications, std::int32_t pid,
                                std::string_view path) {
@@ -76,6 +70,12 @@ std::vector<RunningApp> with_start_times(std::vector<RunningApp> listed,
 }
 
 }  // namespace
+
+std::string bundle_path_of(const platform::RunningApplicationObject& application) {
+  auto url = application.bundle_url();
+  if (!url) return {};
+  return text_of(url->path());
+}
 
 nlohmann::ordered_json to_json(const RunningApp& app) {
   nlohmann::ordered_json json;

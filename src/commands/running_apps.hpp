@@ -12,6 +12,7 @@
 
 #include "commands/app_kind.hpp"
 #include "errors/command_error.hpp"
+#include "platform/app_kit.hpp"
 #include "platform/ports.hpp"
 #include "platform/process_info.hpp"
 
@@ -32,6 +33,10 @@ inline constexpr std::size_t kMaxListedApps = 14;
 
 // {"pid","name","kind","bundleId","path","startedAt","bytes"} in that order.
 nlohmann::ordered_json to_json(const RunningApp& app);
+
+// The path an application is listed with: its bundle's, as text; empty
+// without one.
+std::string bundle_path_of(const platform::RunningApplicationObject& application);
 
 // At most 14 entries, largest first.
 std::expected<std::vector<RunningApp>, CommandError> list_apps(const platform::Ports& ports);

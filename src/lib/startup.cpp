@@ -74,6 +74,14 @@ void claim_run(shell::Builder& builder, std::string_view identifier) {
           "be asked to open its panel (" +
           claimed->problem + "); this copy exits");
       std::exit(kStartFailedExitCode);
+    case Outcome::Unanswered:
+      // A stopped or hung copy: saying it was asked would promise a panel
+      // that does not open.
+      shell::write_line(
+          "[quibblepad] Quibblepad is already running on this data folder, but it does not "
+          "answer: it was asked to open its panel, and " +
+          claimed->problem + "; this copy exits");
+      std::exit(kHolderSilentExitCode);
   }
 }
 

@@ -22,6 +22,9 @@ inline constexpr std::size_t kConfigThreadStackBytes = std::size_t{8} * 1024 * 1
 // cannot claim, or a copy already running there that it could not ask to
 // open its panel. A start that handed over to the running copy exits with 0.
 inline constexpr int kStartFailedExitCode = 1;
+// The exit code of a start whose running copy was asked to open its panel
+// and did not answer in time (stopped, or hung).
+inline constexpr int kHolderSilentExitCode = 3;
 
 // Never returns: the process ends with the event loop's exit code, or is
 // stopped by a fatal error.

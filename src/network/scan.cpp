@@ -82,10 +82,11 @@ std::vector<std::string> read_saved_networks(const platform::Ports& ports) {
 }
 
 std::expected<std::vector<WifiNetwork>, CommandError> merge_scanned_networks(
-    std::vector<ScannedNetwork> records, const std::vector<std::string>& saved) {
+    std::vector<ScannedNetwork> records, const std::vector<std::string>& saved,
+    bool names_withheld) {
   const bool any_named =
       std::ranges::any_of(records, [](const auto& r) { return r.ssid.has_value(); });
-  if (!records.empty() && !any_named) {
+  if (names_withheld && !records.empty() && !any_named) {
     records.clear();
     return std::unexpected(platform_error("network names are redacted"));
   }
@@ -117,7 +118,7 @@ std::expected<std::vector<WifiNetwork>, CommandError> scan_networks_blocking(
   if (!interface) return std::unexpected(std::move(interface.error()));
   auto records = scan_wifi(**interface, std::nullopt);
   if (!records) return std::unexpected(std::move(records.error()));
-  auto merged = merge_scanned_networks(std::move(*records), saved);
+  auto merged = merge_scanned_networks(std::move(*records), saved, (*interface)->withholds_names());
   interface->reset();
   return merged;
 }

@@ -56,10 +56,13 @@ std::vector<std::string> read_saved_networks(const platform::Ports& ports);
 
 // One entry per name: the strongest record decides rssi and secure (the first
 // of equally strong ones), saved when the name is among `saved` exactly.
-// Strongest first. Fails with "network names are redacted" when there were
-// records but none had a name. Releases every network object.
+// Strongest first. Where unnamed records are networks whose names the system
+// withholds, fails with "network names are redacted" when there were records
+// but none had a name; where they are hidden networks, they are dropped like
+// any unnamed one. Releases every network object.
 std::expected<std::vector<WifiNetwork>, CommandError> merge_scanned_networks(
-    std::vector<ScannedNetwork> records, const std::vector<std::string>& saved);
+    std::vector<ScannedNetwork> records, const std::vector<std::string>& saved,
+    bool names_withheld = true);
 
 // The blocking part of the scan command.
 std::expected<std::vector<WifiNetwork>, CommandError> scan_networks_blocking(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform_objects.hpp"
+#include "platform/process_info.hpp"
 
 namespace qp::platform {
 
@@ -24,8 +25,11 @@ class RunningApplicationObject {
   virtual Retained<StringObject> localized_name() const = 0;
   virtual Retained<StringObject> bundle_identifier() const = 0;
   virtual Retained<UrlObject> bundle_url() const = 0;
-  // True when the termination request was accepted.
-  virtual bool force_terminate() = 0;
+  // forceTerminate; true when the termination request was accepted.
+  // `process` holds the application's process, the one its checks read: where
+  // ending the application means signalling its process, the signal goes
+  // through it.
+  virtual bool force_terminate(ProcessHandle& process) = 0;
 };
 
 // The running applications in order (an element may be nothing).

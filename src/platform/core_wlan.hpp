@@ -49,6 +49,11 @@ class WifiInterfaceObject {
   // so far went unanswered (the reads then answer as if not joined); nothing
   // when every read was answered.
   virtual std::optional<std::string> system_failure() const { return std::nullopt; }
+
+  // What a scanned network without a name is: one whose name the system
+  // withholds (CoreWLAN does until the location permission is given), or one
+  // that broadcasts none, a hidden network (NetworkManager's empty Ssid).
+  virtual bool withholds_names() const { return true; }
 };
 
 // A CWWiFiClient.

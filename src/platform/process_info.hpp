@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -29,6 +31,21 @@ struct ProcessReading {
 
 // Size of PROC_PIDPATHINFO_MAXSIZE, the buffer proc_pidpath is given.
 inline constexpr std::size_t kPidPathBufferSize = 4096;
+
+// One process, held from the moment it was opened: what is read through it
+// or sent through it concerns that process alone, never one that took its
+// pid after it ended.
+class ProcessHandle {
+ public:
+  virtual ~ProcessHandle() = default;
+  // ProcessInfo::bsd_info of the held process; nothing once it has ended.
+  virtual std::optional<BsdInfo> bsd_info() = 0;
+  // ProcessInfo::pid_path of the held process; 0 or less once it has ended.
+  virtual int path(std::span<char> buffer) = 0;
+  // kill through the handle: 0 on success, otherwise the errno value (ESRCH
+  // once the held process has ended, whatever has its pid now).
+  virtual int send_signal(int signal) = 0;
+};
 
 class ProcessInfo {
  public:
@@ -71,8 +88,9 @@ class ProcessInfo {
   // Nothing when the id names neither.
   virtual std::optional<std::int32_t> owning_process(std::int32_t id) = 0;
 
-  // kill: 0 on success, otherwise the errno value.
-  virtual int kill(std::int32_t pid, int signal) = 0;
+  // A handle to the process that has `pid` now; the errno value when it
+  // cannot be held (ESRCH: no process has it).
+  virtual std::expected<std::unique_ptr<ProcessHandle>, int> open_process(std::int32_t pid) = 0;
 
   virtual std::int32_t own_pid() = 0;
   virtual std::uint32_t own_uid() = 0;

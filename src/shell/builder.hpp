@@ -28,10 +28,12 @@ struct InstanceClaim {
     Claimed,        // this process holds the claim until it ends
     HandedOver,     // another process holds it and was asked to show itself
     HeldElsewhere,  // another process holds it and could not be asked
+    Unanswered,     // another process holds it, was asked, and did not say it showed itself
   };
   Outcome outcome = Outcome::Claimed;
   // Claimed: why later starts cannot ask this one to show itself, if they
-  // cannot. HeldElsewhere: why the holder could not be asked.
+  // cannot. HeldElsewhere: why the holder could not be asked. Unanswered:
+  // how long it was waited for.
   std::string problem;
 };
 

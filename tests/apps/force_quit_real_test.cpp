@@ -2,14 +2,17 @@
 // copy of a sleeping program from a temporary folder, are ever signalled.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -26,6 +29,7 @@
 #include "doubles/fake_workspace.hpp"
 #include "doubles/forwarding_processes.hpp"
 #include "doubles/test_ports.hpp"
+#include "platform/linux/proc_process_info.hpp"
 #include "platform/linux/stand_ins.hpp"
 #include "support/worker_thread.hpp"
 
@@ -37,18 +41,18 @@ namespace {
 class UnsentSignals final : public qp::doubles::ForwardingProcesses {
  public:
   UnsentSignals() : ForwardingProcesses(qp::platform::linux_stand_in::process_info()) {}
-  int kill(std::int32_t pid, int) override {
-    std::lock_guard lock(mutex_);
-    signalled_.push_back(pid);
-    return 0;
-  }
-
   std::vector<std::int32_t> signalled() const {
     std::lock_guard lock(mutex_);
     return signalled_;
   }
 
  private:
+  std::optional<int> on_signal(std::int32_t pid, int) override {
+    std::lock_guard lock(mutex_);
+    signalled_.push_back(pid);
+    return 0;
+  }
+
   mutable std::mutex mutex_;
   std::vector<std::int32_t> signalled_;
 };
@@ -315,6 +319,145 @@ TEST_F(MadeProcesses, AProgramRunFromAnAnonymousMemoryFileIsNeitherListedNorEnde
             (nlohmann::json{{"kind", "platform"},
                             {"message", "that process is not allowed to be force quit"}}));
   EXPECT_TRUE(runs(from_memory, memory_program));
+}
+
+// What the round in a pid namespace of its own ended with.
+enum Round : int {
+  kRoundPassed = 0,
+  kRoundStrangerEnded = 1,
+  kRoundAnswered = 2,
+  kRoundPidNotTaken = 3,
+  kRoundSetUpFailed = 4,
+  kRoundNoNamespace = 77,
+};
+
+bool runs_program(pid_t pid, const fs::path& program) {
+  std::error_code error;
+  const auto target = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || target != program) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool wait_for(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+pid_t start_program(const fs::path& program) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// The process the list named ends just before the signal, and a stranger
+// running the same program takes its pid: the next pid of a namespace is
+// the one after ns_last_pid.
+class PidTakenBeforeTheSignal final : public qp::doubles::ForwardingProcesses {
+ public:
+  PidTakenBeforeTheSignal(qp::platform::ProcessInfo& real, fs::path program)
+      : ForwardingProcesses(real), program_(std::move(program)) {}
+  pid_t stranger = -1;
+
+ private:
+  std::optional<int> on_signal(std::int32_t pid, int) override {
+    if (stranger >= 0) return std::nullopt;
+    ::kill(pid, SIGKILL);
+    const std::string folder = "/proc/" + std::to_string(pid);
+    if (!wait_for([&] { return !fs::exists(folder); })) return std::nullopt;  // not reaped
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1 << std::flush;
+    stranger = start_program(program_);
+    wait_for([&] { return runs_program(stranger, program_); });
+    return std::nullopt;
+  }
+  fs::path program_;
+};
+
+// Pid 2 of the namespace: lists a detached program's process, then force
+// quits it while a stranger takes its pid.
+int force_quit_round(const fs::path& program) {
+  qp::platform::linux_stand_in::ProcProcessInfo machine("/proc");
+  int ends[2];
+  if (pipe(ends) != 0) return kRoundSetUpFailed;
+  if (fork() == 0) {
+    setsid();
+    pid_t listed = start_program(program);
+    (void)!write(ends[1], &listed, sizeof listed);
+    _exit(0);
+  }
+  close(ends[1]);
+  pid_t listed = -1;
+  if (read(ends[0], &listed, sizeof listed) != sizeof listed) return kRoundSetUpFailed;
+  if (!wait_for([&] { return runs_program(listed, program); })) return kRoundSetUpFailed;
+  const auto record = machine.bsd_info(listed);
+  if (!record) return kRoundSetUpFailed;
+
+  PidTakenBeforeTheSignal processes(machine, program);
+  qp::doubles::TestPorts doubles;
+  const auto ports = qp::doubles::with_processes(doubles.ports, processes);
+  const auto answer =
+      qp::force_quit(ports, listed, qp::AppKind::Process, "", qp::start_time_us(*record));
+  if (processes.stranger != listed) return kRoundPidNotTaken;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool stranger_runs = runs_program(processes.stranger, program);
+  ::kill(processes.stranger, SIGKILL);
+  if (!stranger_runs) return kRoundStrangerEnded;
+  return answer ? kRoundPassed : kRoundAnswered;
+}
+
+// Pid 1 of the namespace: its own /proc, then reaps every orphan (the
+// listed process among them) until the round ends.
+[[noreturn]] void namespace_init(const fs::path& program) {
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    _exit(kRoundNoNamespace);
+  }
+  const pid_t round = fork();
+  if (round == 0) _exit(force_quit_round(program));
+  while (true) {
+    int status = 0;
+    const pid_t ended = waitpid(-1, &status, 0);
+    if (ended == round) _exit(WIFEXITED(status) ? WEXITSTATUS(status) : kRoundSetUpFailed);
+    if (ended < 0 && errno != EINTR) _exit(kRoundSetUpFailed);
+  }
+}
+
+TEST_F(MadeProcesses, AStrangerThatTookTheListedPidBeforeTheSignalRunsOn) {
+  const pid_t outer = fork();
+  if (outer == 0) {
+    int flags = CLONE_NEWPID | CLONE_NEWNS;
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) flags |= CLONE_NEWUSER;
+    if (unshare(flags) != 0) _exit(kRoundNoNamespace);
+    if (uid != 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    const pid_t init = fork();
+    if (init == 0) namespace_init(napper_);
+    int status = 0;
+    if (init < 0 || waitpid(init, &status, 0) != init) _exit(kRoundSetUpFailed);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : kRoundSetUpFailed);
+  }
+  ASSERT_GT(outer, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int round = WEXITSTATUS(status);
+  if (round == kRoundNoNamespace) GTEST_SKIP() << "no pid namespace of its own can be made here";
+  EXPECT_NE(round, kRoundStrangerEnded) << "the process that took the pid was ended";
+  EXPECT_NE(round, kRoundAnswered) << "the call failed";
+  EXPECT_EQ(round, kRoundPassed);
 }
 
 }  // namespace

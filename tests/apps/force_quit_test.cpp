@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "doubles/error_json.hpp"
 #include "doubles/test_ports.hpp"
@@ -164,6 +165,37 @@ TEST_F(ForceQuit, AnApplicationIsTerminatedOnlyWhileItsProcessIsTheOneListed) {
   EXPECT_TRUE(t_.processes.signals().empty());
 }
 
+// Another process takes the listed pid while the call runs: it started in the
+// same clock tick and runs the same program, so only the handle held on the
+// listed process tells them apart. It is root's, so a check that read it
+// would refuse instead of answering null.
+TEST_F(ForceQuit, AProcessThatTookTheListedPidIsNeitherCheckedNorSignalled) {
+  struct Case {
+    const char* what;
+    AppKind kind;
+    std::int32_t pid;
+    const char* bundle_id;
+    std::uint64_t started_at;
+    bool after_the_checks;
+  };
+  auto& processes = t_.processes;
+  for (const Case& c : std::initializer_list<Case>{
+           {"a process, once held", AppKind::Process, 700, "", kServerStart, false},
+           {"a process, after its checks", AppKind::Process, 701, "", kServerStart, true},
+           {"an application, once held", AppKind::App, 800, "com.example.foo", kAppStart, false},
+       }) {
+    qp::doubles::ProcessSpec stranger = *processes.find(c.pid);
+    stranger.user(0);
+    std::function<void()>& moment =
+        c.after_the_checks ? processes.before_signal : processes.after_open;
+    moment = [&, pid = c.pid] { processes.replace(pid, stranger); };
+    EXPECT_EQ(outcome(c.pid, c.kind, c.bundle_id, c.started_at), nullptr) << c.what;
+    EXPECT_EQ(processes.find(c.pid)->uid, 0u) << c.what << ": the stranger runs on";
+  }
+  EXPECT_TRUE(processes.signals().empty());
+  EXPECT_TRUE(t_.workspace.terminated_pids().empty());
+}
+
 TEST_F(ForceQuit, StaleApplicationTargetsAnswerNullAndTerminateNothing) {
   EXPECT_EQ(outcome(800, AppKind::App, "com.example.other", kAppStart), nullptr) << "pid reused";
   EXPECT_EQ(outcome(900, AppKind::App, "com.example.foo", kAppStart), nullptr) << "gone";
@@ -283,6 +315,38 @@ TEST_F(ForceQuitCommand, AnswersNullOrTheCommandError) {
             R"({"kind":"platform","message":"that is not allowed to be force quit"})");
 }
 
+// The path the list gave the entry, when the call brings it, is part of its
+// identity: a process started in the same clock tick by another program is
+// someone else.
+TEST_F(ForceQuitCommand, AListedPathThatDiffersNowLeavesTheTargetAlone) {
+  struct Case {
+    const char* what;
+    nlohmann::json payload;
+    bool ended;
+  };
+  const nlohmann::json server = {
+      {"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", kServerStart}};
+  const nlohmann::json foo = {
+      {"pid", 800}, {"kind", "app"}, {"bundleId", "com.example.foo"}, {"startedAt", kAppStart}};
+  const auto with_path = [](nlohmann::json payload, nlohmann::json path) {
+    payload["path"] = std::move(path);
+    return payload;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"another program's process", with_path(server, "/Users/me/bin/other"), false},
+           {"another bundle's application", with_path(foo, "/Applications/Other.app"), false},
+           {"the listed process", with_path(server, "/Users/me/bin/server"), true},
+           {"the listed application", with_path(foo, "/Applications/Foo.app"), true},
+       }) {
+    const auto signals = t_.processes.signals().size();
+    const auto terminations = t_.workspace.terminated_pids().size();
+    EXPECT_EQ(call(c.payload).text(), "null") << c.what;
+    const bool ended = t_.processes.signals().size() > signals ||
+                       t_.workspace.terminated_pids().size() > terminations;
+    EXPECT_EQ(ended, c.ended) << c.what;
+  }
+}
+
 TEST_F(ForceQuitCommand, BadArgumentsAreRejectedAsTextNamingTheFirstBadKey) {
   struct Case {
     nlohmann::json payload;
@@ -296,6 +360,8 @@ TEST_F(ForceQuitCommand, BadArgumentsAreRejectedAsTextNamingTheFirstBadKey) {
       {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", -5}}, "startedAt"},
       {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1.5}}, "startedAt"},
       {{{"kind", "nonsense"}}, "pid"},
+      {{{"pid", 700}, {"kind", "process"}, {"bundleId", ""}, {"startedAt", 1}, {"path", 5}},
+       "path"},
   };
   for (const auto& c : cases) {
     auto& answer = call(c.payload);

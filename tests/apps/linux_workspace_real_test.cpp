@@ -121,10 +121,6 @@ class ListedProcesses final : public qp::doubles::ForwardingProcesses {
  public:
   explicit ListedProcesses(std::function<bool(pid_t)> listed)
       : ForwardingProcesses(real_processes()), listed_(std::move(listed)) {}
-  int kill(std::int32_t pid, int signal) override {
-    signalled_.push_back(pid);
-    return real_.kill(pid, signal);
-  }
   const std::vector<std::int32_t>& signalled() const { return signalled_; }
   int list_all_pids(std::span<std::int32_t> buffer) override {
     std::vector<std::int32_t> all(65536);
@@ -140,6 +136,11 @@ class ListedProcesses final : public qp::doubles::ForwardingProcesses {
   }
 
  private:
+  std::optional<int> on_signal(std::int32_t pid, int) override {
+    signalled_.push_back(pid);
+    return std::nullopt;
+  }
+
   std::function<bool(pid_t)> listed_;
   std::vector<std::int32_t> signalled_;
 };

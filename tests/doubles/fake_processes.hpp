@@ -1,14 +1,20 @@
 // A process-information double: a table of processes a test writes, the
 // program's own pid and uid, and a record of every signal sent. It never
-// signals a real process.
+// signals a real process. A handle holds the entry it was opened on: once
+// that entry is gone (ended, or replaced by another process with its pid),
+// the handle reads nothing and its signals answer ESRCH.
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process_info.hpp"
@@ -32,6 +38,9 @@ struct ProcessSpec {
   // Set for the id of a thread: the process it belongs to. Threads are not
   // listed, yet their records, paths and signals answer as a process's do.
   std::optional<std::int32_t> process_of_thread;
+  // Which process this is, set by add(): a process that takes the pid of an
+  // ended one is another.
+  std::uint64_t identity = 0;
 
   // Chainable set-up: processes.add(42).parent(7).exe("/usr/local/bin/x").memory(100).
   ProcessSpec& parent(std::int32_t value) {
@@ -90,10 +99,26 @@ class FakeProcesses final : public platform::ProcessInfo {
   bool reads_like_proc = false;
   int footprint_calls = 0;
   int record_calls = 0;
+  // Run once, right after the next handle is opened, and right before the
+  // next signal of a handle.
+  std::function<void()> after_open;
+  std::function<void()> before_signal;
 
   ProcessSpec& add(std::int32_t pid, ProcessSpec spec = {}) {
+    spec.identity = ++identities_;
     table.emplace_back(pid, std::move(spec));
     return table.back().second;
+  }
+  // The process at `pid` ends and another takes its pid.
+  ProcessSpec& replace(std::int32_t pid, ProcessSpec spec) {
+    std::erase_if(table, [pid](const auto& entry) { return entry.first == pid; });
+    return add(pid, std::move(spec));
+  }
+  const ProcessSpec* find(std::int32_t pid) const {
+    for (const auto& entry : table) {
+      if (entry.first == pid) return &entry.second;
+    }
+    return nullptr;
   }
   std::vector<SentSignal> signals() const {
     std::lock_guard lock(mutex_);
@@ -146,7 +171,47 @@ class FakeProcesses final : public platform::ProcessInfo {
     if (spec == nullptr) return std::nullopt;
     return spec->process_of_thread.value_or(id);
   }
-  int kill(std::int32_t pid, int signal) override {
+  std::expected<std::unique_ptr<platform::ProcessHandle>, int> open_process(
+      std::int32_t pid) override {
+    const ProcessSpec* spec = find(pid);
+    if (spec == nullptr) return std::unexpected(ESRCH);
+    auto handle = std::make_unique<Handle>(*this, pid, spec->identity);
+    if (auto hook = std::exchange(after_open, nullptr)) hook();
+    return handle;
+  }
+  std::int32_t own_pid() override { return self_pid; }
+  std::uint32_t own_uid() override { return self_uid; }
+
+ private:
+  class Handle final : public platform::ProcessHandle {
+   public:
+    Handle(FakeProcesses& processes, std::int32_t pid, std::uint64_t identity)
+        : processes_(processes), pid_(pid), identity_(identity) {}
+    std::optional<platform::BsdInfo> bsd_info() override {
+      if (!held()) return std::nullopt;
+      return processes_.bsd_info(pid_);
+    }
+    int path(std::span<char> buffer) override {
+      if (!held()) return 0;
+      return processes_.pid_path(pid_, buffer);
+    }
+    int send_signal(int signal) override {
+      if (auto hook = std::exchange(processes_.before_signal, nullptr)) hook();
+      if (!held()) return ESRCH;
+      return processes_.deliver(pid_, signal);
+    }
+
+   private:
+    bool held() const {
+      const ProcessSpec* spec = processes_.find(pid_);
+      return spec != nullptr && spec->identity == identity_;
+    }
+    FakeProcesses& processes_;
+    std::int32_t pid_;
+    std::uint64_t identity_;
+  };
+
+  int deliver(std::int32_t pid, int signal) {
     {
       std::lock_guard lock(mutex_);
       signals_.push_back({pid, signal});
@@ -157,17 +222,8 @@ class FakeProcesses final : public platform::ProcessInfo {
     std::erase_if(table, [pid](const auto& entry) { return entry.first == pid; });
     return 0;
   }
-  std::int32_t own_pid() override { return self_pid; }
-  std::uint32_t own_uid() override { return self_uid; }
 
- private:
-  const ProcessSpec* find(std::int32_t pid) const {
-    for (const auto& entry : table) {
-      if (entry.first == pid) return &entry.second;
-    }
-    return nullptr;
-  }
-
+  std::uint64_t identities_ = 0;
   mutable std::mutex mutex_;
   std::vector<SentSignal> signals_;
 };

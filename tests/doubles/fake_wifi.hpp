@@ -63,6 +63,8 @@ class FakeWifi final : public platform::WifiFramework {
   // What the client and the interface say of a system service that did not
   // answer (the readings still answer as set above).
   std::optional<std::string> system_failure;
+  // Unnamed networks are withheld names (true) or hidden networks (false).
+  bool withholds_names = true;
 
   // ---- observation ----
   int live_objects() const { return counter_->live(); }
@@ -111,6 +113,7 @@ class FakeWifi final : public platform::WifiFramework {
     bool power_on() override { return wifi_.power; }
     std::int64_t rssi_value() override { return wifi_.rssi; }
     std::optional<std::string> system_failure() const override { return wifi_.system_failure; }
+    bool withholds_names() const override { return wifi_.withholds_names; }
     bool set_power(bool on, platform::Retained<platform::ErrorObject>& error) override {
       std::lock_guard lock(wifi_.mutex_);
       wifi_.power_requests_.push_back(on);

@@ -91,7 +91,7 @@ class FakeWorkspace final : public platform::WorkspaceFramework {
       if (!spec_.has_bundle_url) return nullptr;
       return std::make_unique<FakeUrl>(counter(), spec_.bundle_path);
     }
-    bool force_terminate() override {
+    bool force_terminate(platform::ProcessHandle&) override {
       std::lock_guard lock(workspace_.mutex_);
       workspace_.terminated_.push_back(spec_.pid);
       return spec_.terminate_accepted;

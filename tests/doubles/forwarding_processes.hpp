@@ -2,6 +2,9 @@
 // machine's, usually); tests derive from it and replace the calls they change.
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "platform/process_info.hpp"
 
 namespace qp::doubles {
@@ -23,12 +26,43 @@ class ForwardingProcesses : public platform::ProcessInfo {
   std::optional<std::int32_t> owning_process(std::int32_t id) override {
     return real_.owning_process(id);
   }
-  int kill(std::int32_t pid, int signal) override { return real_.kill(pid, signal); }
+  // The real handle, whose signals pass through on_signal first.
+  std::expected<std::unique_ptr<platform::ProcessHandle>, int> open_process(
+      std::int32_t pid) override {
+    auto held = real_.open_process(pid);
+    if (!held) return std::unexpected(held.error());
+    return std::make_unique<Handle>(*this, pid, std::move(*held));
+  }
   std::int32_t own_pid() override { return real_.own_pid(); }
   std::uint32_t own_uid() override { return real_.own_uid(); }
 
  protected:
+  // Told of every signal a handle is asked to send, before it is sent: what
+  // to answer instead of sending it, or nothing to send it.
+  virtual std::optional<int> on_signal(std::int32_t /*pid*/, int /*signal*/) {
+    return std::nullopt;
+  }
+
   platform::ProcessInfo& real_;
+
+ private:
+  class Handle final : public platform::ProcessHandle {
+   public:
+    Handle(ForwardingProcesses& owner, std::int32_t pid,
+           std::unique_ptr<platform::ProcessHandle> real)
+        : owner_(owner), pid_(pid), real_(std::move(real)) {}
+    std::optional<platform::BsdInfo> bsd_info() override { return real_->bsd_info(); }
+    int path(std::span<char> buffer) override { return real_->path(buffer); }
+    int send_signal(int signal) override {
+      if (auto answer = owner_.on_signal(pid_, signal)) return *answer;
+      return real_->send_signal(signal);
+    }
+
+   private:
+    ForwardingProcesses& owner_;
+    std::int32_t pid_;
+    std::unique_ptr<platform::ProcessHandle> real_;
+  };
 };
 
 }  // namespace qp::doubles

@@ -4,6 +4,7 @@ window rules, seen from outside through its windows and its diagnostics."""
 import os
 import shutil
 import signal
+import stat
 import tempfile
 import time
 from pathlib import Path
@@ -214,6 +215,102 @@ def test_a_data_folder_that_cannot_be_locked_is_never_written_by_two():
             ], app.stderr()
     finally:
         shutil.rmtree(data, ignore_errors=True)
+
+
+UNANSWERED = (
+    "[quibblepad] Quibblepad is already running on this data folder, but it does not "
+    "answer: it was asked to open its panel, and it did not answer within 5 s; this "
+    "copy exits"
+)
+HOLDER_SILENT_EXIT = 3  # README, "What it needs on Linux"
+
+
+def program_folder(app: Quibblepad) -> Path:
+    return app.home / "data" / "fun.quibblepad.app"
+
+
+def is_pipe(path: Path) -> bool:
+    try:
+        return stat.S_ISFIFO(os.lstat(path).st_mode)
+    except FileNotFoundError:
+        return False
+
+
+def hand_over_to(first: Quibblepad, what: str) -> None:
+    """A second start opens the running copy's panel and exits 0."""
+    with Quibblepad(home=first.home) as second:
+        assert second.wait_exit(20) == 0, (what, second.stderr())
+        assert second.stderr() == [HANDED_OVER], (what, second.stderr())
+    first.wait_visible("panel")
+    first.click_tray()
+    first.wait_visible("panel", visible=False)
+
+
+def test_a_replaced_hand_over_pipe_is_made_again_and_later_starts_reach_the_copy():
+    outside = Path(tempfile.mkdtemp(prefix="qp-e2e-outside-"))
+    target = outside / "not-the-programs"
+    target.write_text("untouched")
+    first = Quibblepad()
+    pipe = program_folder(first) / "instance.pipe"
+    # Before the first start: a folder with something in it.
+    pipe.mkdir()
+    (pipe / "inside").write_text("kept")
+    # What stands in the pipe's place, and what the copy says it did with it.
+    replacements = [
+        (
+            "a plain file",
+            lambda: pipe.write_text("in the way"),
+            f"(moved what was in its place to {pipe}.aside-2)",
+        ),
+        ("a folder", pipe.mkdir, "(removed an empty folder in its place)"),
+        (
+            "a link out of the data folder",
+            lambda: pipe.symlink_to(target),
+            "(removed a link in its place)",
+        ),
+    ]
+    try:
+        with first:
+            first.wait_for_line("[quibblepad] tray icon installed")
+            first.wait_for_windows()
+            assert is_pipe(pipe)
+            hand_over_to(first, "a folder there before the start")
+            for what, put, repair in replacements:
+                os.unlink(pipe)
+                put()
+                hand_over_to(first, what)
+                first.wait_for_line(repair)
+            assert target.read_text() == "untouched"
+            assert not target.is_symlink() and is_pipe(pipe)
+            kept = sorted(
+                p.name for p in program_folder(first).glob("instance.pipe.aside-*")
+            )
+            assert kept == ["instance.pipe.aside-1", "instance.pipe.aside-2"], kept
+            assert (
+                program_folder(first) / "instance.pipe.aside-1" / "inside"
+            ).read_text() == "kept"
+            assert (
+                program_folder(first) / "instance.pipe.aside-2"
+            ).read_text() == "in the way"
+            assert not list(program_folder(first).glob("instance.answer.*"))
+    finally:
+        shutil.rmtree(outside, ignore_errors=True)
+
+
+def test_a_second_start_against_a_copy_that_does_not_answer_says_so():
+    with Quibblepad() as first:
+        first.wait_for_line("[quibblepad] tray icon installed")
+        first.wait_for_windows()
+        os.kill(first.pid, signal.SIGSTOP)
+        try:
+            with Quibblepad(home=first.home) as second:
+                assert second.wait_exit(30) == HOLDER_SILENT_EXIT, second.stderr()
+                assert second.stderr() == [UNANSWERED], second.stderr()
+        finally:
+            os.kill(first.pid, signal.SIGCONT)
+        assert not list(program_folder(first).glob("instance.answer.*"))
+        # Woken up, it is reached again.
+        hand_over_to(first, "after it was woken up")
 
 
 def test_quit_from_the_tray_menu_ends_with_code_zero():

@@ -5,15 +5,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/facilities/app_dirs.hpp"
 #include "support/fifo_watchdog.hpp"
@@ -149,25 +158,80 @@ TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock) {
   EXPECT_TRUE(again) << again.error().message;
 }
 
-TEST(InstanceLock, ALaterStartAsksTheHolderToShowItself) {
+// A later start in a thread of its own: it waits for the holder's answer.
+class Asker {
+ public:
+  explicit Asker(const std::filesystem::path& lock_file,
+                 std::chrono::milliseconds limit = kHolderAnswerLimit)
+      : asked_(std::async(std::launch::async,
+                          [lock_file, limit] { return ask_holder_to_show(lock_file, limit); })) {}
+  std::expected<void, AskFailure> outcome() { return asked_.get(); }
+
+ private:
+  std::future<std::expected<void, AskFailure>> asked_;
+};
+
+// The holder's loop: waits for asks on its pipe, then shows itself and answers.
+std::size_t serve(InstanceLock& holder, std::size_t expected_asks) {
+  std::size_t asks = 0;
+  for (int i = 0; i < 500 && asks < expected_asks; ++i) {
+    pollfd readable{holder.hand_over_fd(), POLLIN, 0};
+    ::poll(&readable, 1, 20);
+    auto requests = holder.take_requests();
+    asks += requests.asks;
+    InstanceLock::answer(requests);
+  }
+  return asks;
+}
+
+std::vector<std::string> answer_pipes_left(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with("instance.answer.")) left.push_back(name);
+  }
+  return left;
+}
+
+TEST(InstanceLock, ALaterStartAsksTheHolderToShowItselfAndHearsThatItDid) {
   TempDir dir;
   const auto file = dir.path() / "data" / "instance.lock";
   auto holder = InstanceLock::acquire(file);
   ASSERT_TRUE(holder) << holder.error().message;
   ASSERT_GE(holder->hand_over_fd(), 0) << holder->hand_over_problem();
-  EXPECT_EQ(holder->take_requests(), 0u) << "nothing asked yet";
+  EXPECT_EQ(holder->take_requests().asks, 0u) << "nothing asked yet";
   for (const std::size_t asks : {1u, 3u}) {
-    for (std::size_t ask = 0; ask < asks; ++ask) {
-      const auto asked = ask_holder_to_show(file);
-      EXPECT_TRUE(asked) << asked.error();
+    std::vector<std::unique_ptr<Asker>> askers;
+    for (std::size_t ask = 0; ask < asks; ++ask) askers.push_back(std::make_unique<Asker>(file));
+    EXPECT_EQ(serve(*holder, asks), asks);
+    for (auto& asker : askers) {
+      const auto asked = asker->outcome();
+      EXPECT_TRUE(asked) << asked.error().message;
     }
-    EXPECT_EQ(holder->take_requests(), asks);
-    EXPECT_EQ(holder->take_requests(), 0u) << "each ask is taken once";
+    EXPECT_EQ(holder->take_requests().asks, 0u) << "each ask is taken once";
   }
+  EXPECT_EQ(answer_pipes_left(file.parent_path()), std::vector<std::string>{});
   // A second start that finds the lock held leaves the holder's pipe as it was.
   ASSERT_FALSE(InstanceLock::acquire(file));
-  ASSERT_TRUE(ask_holder_to_show(file));
-  EXPECT_EQ(holder->take_requests(), 1u);
+  EXPECT_FALSE(holder->keep_hand_over());
+  Asker asker(file);
+  EXPECT_EQ(serve(*holder, 1), 1u);
+  EXPECT_TRUE(asker.outcome());
+}
+
+// A stopped or hung holder: the ask is written, and no answer comes.
+TEST(InstanceLock, AHolderThatDoesNotAnswerIsUnansweredAndItsAskIsDroppedLater) {
+  TempDir dir;
+  const auto file = dir.path() / "instance.lock";
+  auto holder = InstanceLock::acquire(file);
+  ASSERT_TRUE(holder && holder->hand_over_fd() >= 0);
+  const auto asked = ask_holder_to_show(file, std::chrono::milliseconds(300));
+  ASSERT_FALSE(asked);
+  EXPECT_EQ(asked.error().kind, AskFailure::Kind::Unanswered);
+  EXPECT_EQ(asked.error().message, "it did not answer within 300 ms");
+  EXPECT_EQ(answer_pipes_left(dir.path()), std::vector<std::string>{});
+  // Woken up, the holder finds an ask whose asker has given up: it is none.
+  EXPECT_EQ(holder->take_requests().asks, 0u);
 }
 
 TEST(InstanceLock, WhatIsNoAskIsIgnored) {
@@ -175,12 +239,26 @@ TEST(InstanceLock, WhatIsNoAskIsIgnored) {
   const auto file = dir.path() / "instance.lock";
   auto holder = InstanceLock::acquire(file);
   ASSERT_TRUE(holder && holder->hand_over_fd() >= 0);
+  // Answer pipes are named by later starts in the data folder, and nowhere else.
+  const auto outside = dir.path() / "outside";
+  std::filesystem::create_directory(outside);
+  qp::testing::make_fifo(outside / "instance.answer.1-a");
+  const int reader =
+      ::open((outside / "instance.answer.1-a").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   const int writer = ::open(hand_over_path(file).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  const std::string noise = "shows\nshow\nhello\nshow";
+  const std::string noise =
+      "shows\nshow\nhello\nshow outside/instance.answer.1-a\nshow ../outside/instance.answer.1-a\n"
+      "show instance.answer.\nshow instance.answer.1-gone\nshow";
   ASSERT_EQ(::write(writer, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
   ::close(writer);
-  EXPECT_EQ(holder->take_requests(), 1u);
+  auto requests = holder->take_requests();
+  EXPECT_EQ(requests.asks, 1u);
+  EXPECT_TRUE(requests.answers.empty());
+  char byte = 0;
+  EXPECT_LT(::read(reader, &byte, 1), 1) << "nothing was written outside the data folder";
+  ::close(reader);
 }
 
 TEST(InstanceLock, NobodyToAskIsAnError) {
@@ -192,42 +270,114 @@ TEST(InstanceLock, NobodyToAskIsAnError) {
   }
   // The pipe a holder that ended left behind has no reader.
   ASSERT_TRUE(std::filesystem::exists(hand_over_path(file)));
-  const auto unheard = ask_holder_to_show(file);
+  const auto unheard = ask_holder_to_show(file, std::chrono::milliseconds(200));
   ASSERT_FALSE(unheard);
-  EXPECT_EQ(unheard.error(), "nothing listens on " + hand_over_path(file).string());
+  EXPECT_EQ(unheard.error().kind, AskFailure::Kind::Unreachable);
+  EXPECT_EQ(unheard.error().message, "nothing listens on " + hand_over_path(file).string());
   // The next holder takes the pipe over and hears what comes from then on.
   auto next = InstanceLock::acquire(file);
   ASSERT_TRUE(next && next->hand_over_fd() >= 0);
-  ASSERT_TRUE(ask_holder_to_show(file));
-  EXPECT_EQ(next->take_requests(), 1u);
+  Asker asker(file);
+  EXPECT_EQ(serve(*next, 1), 1u);
+  EXPECT_TRUE(asker.outcome());
 }
 
-// A plain file or a folder in the pipe's place is never written to, and the
-// lock is still taken (later starts then cannot ask, and say why).
-TEST(InstanceLock, SomethingElseInThePipesPlaceIsNotAPipe) {
-  TempDir dir;
-  const auto file = dir.path() / "instance.lock";
-  const auto pipe = hand_over_path(file);
-  for (const bool folder : {false, true}) {
-    std::filesystem::remove_all(pipe);
-    if (folder) {
-      std::filesystem::create_directory(pipe);
-    } else {
-      test::write_text(pipe, "keep");
-    }
-    const auto asked = ask_holder_to_show(file);
-    ASSERT_FALSE(asked) << folder;
-    EXPECT_NE(asked.error().find(pipe.string()), std::string::npos) << asked.error();
-    auto holder = InstanceLock::acquire(file);
-    ASSERT_TRUE(holder) << folder;
-    EXPECT_LT(holder->hand_over_fd(), 0) << folder;
-    EXPECT_NE(holder->hand_over_problem().find(pipe.string()), std::string::npos)
-        << holder->hand_over_problem();
-    EXPECT_EQ(holder->take_requests(), 0u);
-    if (!folder) {
-      EXPECT_EQ(test::read_text(pipe), "keep");
+// What can stand where the pipe belongs, and what the holder does with it:
+// it never follows a link and never loses what a file or folder holds.
+struct InTheWay {
+  const char* what;
+  std::function<void(const std::filesystem::path& pipe, const std::filesystem::path& elsewhere)>
+      put;
+  const char* repair;
+  bool kept_aside;
+};
+
+const InTheWay kInTheWay[] = {
+    {"a file", [](auto& pipe, auto&) { test::write_text(pipe, "keep"); },
+     "moved what was in its place to ", true},
+    {"an empty file", [](auto& pipe, auto&) { test::write_text(pipe, ""); },
+     "removed an empty file in its place", false},
+    {"an empty folder", [](auto& pipe, auto&) { std::filesystem::create_directory(pipe); },
+     "removed an empty folder in its place", false},
+    {"a folder with a file", [](auto& pipe, auto&) { test::write_text(pipe / "inside", "keep"); },
+     "moved what was in its place to ", true},
+    {"a link to a pipe elsewhere",
+     [](auto& pipe, auto& elsewhere) { std::filesystem::create_symlink(elsewhere, pipe); },
+     "removed a link in its place", false},
+    {"a dangling link",
+     [](auto& pipe, auto& elsewhere) {
+       std::filesystem::create_symlink(elsewhere.string() + "-missing", pipe);
+     },
+     "removed a link in its place", false},
+};
+
+// The same before the first start and while the holder runs: a later start
+// reaches the holder once it has made its pipe again.
+TEST(InstanceLock, WhatIsInThePipesPlaceIsClearedAndThePipeMadeAgain) {
+  for (const auto& c : kInTheWay) {
+    for (const bool while_held : {false, true}) {
+      TempDir dir;
+      const auto file = dir.path() / "instance.lock";
+      const auto pipe = hand_over_path(file);
+      const auto elsewhere = dir.path() / "elsewhere";
+      qp::testing::make_fifo(elsewhere);
+      std::optional<InstanceLock> holder;
+      if (while_held) {
+        auto got = InstanceLock::acquire(file);
+        ASSERT_TRUE(got && got->hand_over_fd() >= 0);
+        holder.emplace(std::move(*got));
+        std::filesystem::remove(pipe);
+      }
+      c.put(pipe, elsewhere);
+      if (while_held) {
+        ASSERT_TRUE(holder->keep_hand_over()) << c.what;
+        EXPECT_FALSE(holder->keep_hand_over()) << c.what << ": made once";
+      } else {
+        auto got = InstanceLock::acquire(file);
+        ASSERT_TRUE(got) << c.what;
+        holder.emplace(std::move(*got));
+      }
+      const std::string where = std::string(c.what) + (while_held ? ", while held" : ", at start");
+      ASSERT_GE(holder->hand_over_fd(), 0) << where << ": " << holder->hand_over_problem();
+      EXPECT_TRUE(holder->last_repair().starts_with(c.repair))
+          << where << ": " << holder->last_repair();
+      struct stat info {};
+      ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISFIFO(info.st_mode)) << where;
+      ASSERT_EQ(::lstat(elsewhere.c_str(), &info), 0) << where << ": the link was followed";
+      EXPECT_TRUE(S_ISFIFO(info.st_mode)) << where;
+      const auto aside = pipe.string() + ".aside-1";
+      EXPECT_EQ(std::filesystem::exists(aside), c.kept_aside) << where;
+      if (c.kept_aside) {
+        const auto kept = std::filesystem::is_directory(aside)
+                              ? test::read_text(std::filesystem::path(aside) / "inside")
+                              : test::read_text(aside);
+        EXPECT_EQ(kept, "keep") << where;
+      }
+      Asker asker(file);
+      EXPECT_EQ(serve(*holder, 1), 1u) << where;
+      EXPECT_TRUE(asker.outcome()) << where;
     }
   }
+}
+
+// The holder looks again a second later at most; an asker that finds no pipe
+// meanwhile waits for it rather than failing at once.
+TEST(InstanceLock, AnAskerWaitsForThePipeTheHolderMakesAgain) {
+  TempDir dir;
+  const auto file = dir.path() / "instance.lock";
+  auto holder = InstanceLock::acquire(file);
+  ASSERT_TRUE(holder && holder->hand_over_fd() >= 0);
+  std::filesystem::remove(hand_over_path(file));
+  test::write_text(hand_over_path(file), "");
+  Asker asker(file);
+  // Its answer pipe is made before it first looks for the hand-over pipe.
+  for (int i = 0; i < 500 && answer_pipes_left(dir.path()).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(holder->keep_hand_over());
+  EXPECT_EQ(serve(*holder, 1), 1u);
+  EXPECT_TRUE(asker.outcome());
 }
 
 }  // namespace

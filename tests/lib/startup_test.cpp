@@ -273,6 +273,10 @@ TEST_F(StartupDeathTest, AStartThatCannotHoldTheDataFolderNeverBuilds) {
        "^\\[quibblepad\\] Quibblepad is already running on this data folder, and it could not "
        "be asked to open its panel \\(nothing listens on /d/instance.pipe\\); this copy "
        "exits\n$"},
+      {"holder does not answer", Claim{Outcome::Unanswered, "it did not answer within 5 s"}, 3,
+       "^\\[quibblepad\\] Quibblepad is already running on this data folder, but it does not "
+       "answer: it was asked to open its panel, and it did not answer within 5 s; this copy "
+       "exits\n$"},
       {"no lock", std::unexpected(qp::shell::ShellError{"cannot open /d/instance.lock"}), 1,
        "^\\[quibblepad\\] cannot take the data folder's lock \\(cannot open "
        "/d/instance.lock\\); this copy exits, so that two copies never write one store\n$"},

@@ -322,6 +322,21 @@ TEST_F(ScanCommand, RedactedNamesAndMissingInterfaceAreLoggedAndRejected) {
   EXPECT_EQ(t_.wifi.live_objects(), 0);
 }
 
+TEST_F(ScanCommand, WhereUnnamedNetworksAreHiddenOnesTheyAreDroppedNotAnError) {
+  t_.location.status = 3;
+  t_.wifi.withholds_names = false;
+  t_.wifi.scan_result = std::vector<NetworkSpec>{network(std::nullopt, -40), network("", -50)};
+  scan();
+  EXPECT_EQ(answer_.text(), "[]");
+  EXPECT_EQ(lines().back(), "[quibblepad] scan found 0 named networks");
+
+  answer_ = qp::shell::fake::RecordingResolver();
+  t_.wifi.scan_result = std::vector<NetworkSpec>{network(std::nullopt, -40), network("Attic", -70)};
+  scan();
+  EXPECT_EQ(answer_.text(), R"([{"ssid":"Attic","secure":true,"rssi":-70,"saved":false}])");
+  EXPECT_EQ(t_.wifi.live_objects(), 0);
+}
+
 TEST_F(ScanCommand, AFailingNetworksetupOnlyLosesTheSavedMarks) {
   t_.location.status = 3;
   networksetup_.set_preferred("Error: boom", 1);

@@ -477,6 +477,15 @@ TEST_F(NetworkManagerWifiTest, AScanWaitsForAFreshOneAndKeepsTheStrongestPerName
   EXPECT_EQ(*scanned, expected);
 }
 
+TEST_F(NetworkManagerWifiTest, AScanOfHiddenNetworksOnlyFindsNoNamedOne) {
+  add_device();
+  add_access_point("hidden_open", "", 80, kSecurityNone);
+  add_access_point("hidden_secured", "", 50, kSecurityPsk);
+  const auto scanned = network::scan_networks_blocking(ports_);
+  ASSERT_TRUE(scanned.has_value()) << fmt_command_error(scanned.error());
+  EXPECT_EQ(*scanned, std::vector<network::WifiNetwork>{});
+}
+
 TEST_F(NetworkManagerWifiTest, JoiningAnOpenNetworkActivatesANewConnection) {
   add_device();
   add_access_point("open", "Open", 50, kSecurityNone);

@@ -268,6 +268,11 @@ TEST(MachineProc, FootprintGrowsWithMemoryTheProcessDirties) {
   EXPECT_EQ(block[4096], static_cast<char>(4096));
 }
 
+// Why a process could not be held; 0 when it was.
+int error_of(const std::expected<std::unique_ptr<qp::platform::ProcessHandle>, int>& opened) {
+  return opened ? 0 : opened.error();
+}
+
 TEST(MachineProc, ChildOfTheTestIsListedWithItsParentStartTimeAndPathAndCanBeKilled) {
   ProcProcessInfo info;
   const std::uint64_t before = now_us();
@@ -301,13 +306,46 @@ TEST(MachineProc, ChildOfTheTestIsListedWithItsParentStartTimeAndPathAndCanBeKil
   EXPECT_LE(started, now_us() + 2'000'000);
   EXPECT_EQ(info.bsd_info(child), record) << "the start time is stable while the process lives";
 
-  EXPECT_EQ(info.kill(child, SIGKILL), 0);
+  auto held = info.open_process(child);
+  ASSERT_TRUE(held);
+  auto& process = **held;
+  EXPECT_EQ(process.bsd_info(), record);
+  std::array<char, 4096> buffer{};
+  EXPECT_GT(process.path(buffer), 0);
+  EXPECT_EQ(std::string(buffer.data()), path);
+  EXPECT_EQ(process.send_signal(SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
   EXPECT_FALSE(info.bsd_info(child)) << "a reaped process has no record";
-  EXPECT_EQ(info.kill(child, SIGKILL), ESRCH);
+  EXPECT_FALSE(process.bsd_info());
+  EXPECT_EQ(process.send_signal(SIGKILL), ESRCH);
+  EXPECT_EQ(error_of(info.open_process(child)), ESRCH);
+}
+
+// What is read under a pid is the held process's only while it has not
+// exited: a zombie still has its pid, yet is no longer the process to end.
+TEST(MachineProc, AHeldProcessThatExitedReadsNothing) {
+  ProcProcessInfo info;
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  auto held = info.open_process(child);
+  ASSERT_TRUE(held);
+  auto& process = **held;
+  ASSERT_TRUE(process.bsd_info());
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  siginfo_t exited{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &exited, WEXITED | WNOWAIT), 0);
+  std::array<char, 4096> buffer{};
+  EXPECT_FALSE(process.bsd_info());
+  EXPECT_LE(process.path(buffer), 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(process.send_signal(0), ESRCH);
 }
 
 TEST(MachineProc, AWorkerThreadBelongsToThisProcess) {
@@ -320,10 +358,11 @@ TEST(MachineProc, AWorkerThreadBelongsToThisProcess) {
   EXPECT_TRUE(info.bsd_info(tid)) << "a thread has a record of its own, which is the danger";
 }
 
-TEST(MachineProc, NeverSignalsProcessGroupsOrEveryProcess) {
+TEST(MachineProc, NeverHoldsProcessGroupsOrEveryProcess) {
   ProcProcessInfo info;
-  EXPECT_EQ(info.kill(0, 0), EINVAL);
-  EXPECT_EQ(info.kill(-1, 0), EINVAL);
+  for (const std::int32_t pid : {0, -1}) {
+    EXPECT_EQ(error_of(info.open_process(pid)), ESRCH) << pid;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <set>
 #include <string>
 
@@ -60,9 +61,10 @@ class WindowApplication final : public RunningApplicationObject {
     if (facts_.executable.empty()) return nullptr;
     return std::make_unique<FilePath>(facts_.executable);
   }
-  bool force_terminate() override {
+  bool force_terminate(ProcessHandle& process) override {
     if (facts_.pid <= 1) return false;
-    return processes_.kill(facts_.pid, SIGKILL) == 0;
+    const int error = process.send_signal(SIGKILL);
+    return error == 0 || error == ESRCH;  // ESRCH: it had ended already
   }
 
  private:

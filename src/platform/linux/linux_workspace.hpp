@@ -13,7 +13,8 @@
 //   bundleIdentifier   the desktop file id; with no entry, the executable's path
 //   bundleURL's path   the executable of the process
 //   activationPolicy   regular, or accessory for docks, panels and the desktop
-//   forceTerminate     SIGKILL to the process
+//   forceTerminate     SIGKILL to the process, through the handle its checks
+//                      read
 //
 // An application's helpers are the processes it started. The session's own
 // processes are the X server, the window manager, the owners of docks,

@@ -238,6 +238,8 @@ class Interface final : public WifiInterfaceObject {
     if (!bus_.failure()) return std::nullopt;
     return bus_.failure()->message;
   }
+  // An access point with an empty Ssid is a hidden network.
+  bool withholds_names() const override { return false; }
 
   Retained<StringObject> ssid() override {
     const auto active = active_access_point();

@@ -27,7 +27,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -290,11 +292,63 @@ std::optional<std::int32_t> ProcProcessInfo::owning_process(std::int32_t id) {
   return static_cast<std::int32_t>(*group);
 }
 
-int ProcProcessInfo::kill(std::int32_t pid, int signal) {
-  // 0 and negative pids address process groups or every process: never sent.
-  if (pid <= 0) return EINVAL;
-  if (::kill(pid, signal) == 0) return 0;
-  return errno;
+namespace {
+
+// Through syscall(2): the declarations of Debian 12's <sys/pidfd.h> lack C
+// linkage, so a C++ program cannot link against them.
+int open_pidfd(std::int32_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+int send_through_pidfd(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
+}
+
+class PidfdProcess final : public ProcessHandle {
+ public:
+  PidfdProcess(ProcessInfo& processes, std::int32_t pid, int pidfd)
+      : processes_(processes), pid_(pid), pidfd_(pidfd) {}
+  ~PidfdProcess() override { close(pidfd_); }
+  PidfdProcess(const PidfdProcess&) = delete;
+  PidfdProcess& operator=(const PidfdProcess&) = delete;
+
+  std::optional<BsdInfo> bsd_info() override {
+    auto info = processes_.bsd_info(pid_);
+    if (!info || has_exited()) return std::nullopt;
+    return info;
+  }
+  int path(std::span<char> buffer) override {
+    const int length = processes_.pid_path(pid_, buffer);
+    if (length > 0 && has_exited()) return 0;
+    return length;
+  }
+  int send_signal(int signal) override {
+    if (send_through_pidfd(pidfd_, signal) == 0) return 0;
+    return errno;
+  }
+
+ private:
+  // A pidfd turns readable once its process has exited (a zombie included).
+  bool has_exited() const {
+    pollfd exited{pidfd_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = poll(&exited, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
+  }
+
+  ProcessInfo& processes_;
+  std::int32_t pid_;
+  int pidfd_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<ProcessHandle>, int> ProcProcessInfo::open_process(std::int32_t pid) {
+  // 0 and negative pids would address process groups or every process.
+  if (pid <= 0) return std::unexpected(ESRCH);
+  const int pidfd = open_pidfd(pid);
+  if (pidfd < 0) return std::unexpected(errno);
+  // pidfd_open makes its descriptor close-on-exec.
+  return std::make_unique<PidfdProcess>(*this, pid, pidfd);
 }
 
 std::int32_t ProcProcessInfo::own_pid() { return static_cast<std::int32_t>(getpid()); }

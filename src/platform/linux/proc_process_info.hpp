@@ -36,7 +36,11 @@ class ProcProcessInfo final : public ProcessInfo {
   int pid_path(std::int32_t pid, std::span<char> buffer) override;
   std::optional<std::uint64_t> phys_footprint(std::int32_t pid) override;
   std::optional<std::int32_t> owning_process(std::int32_t id) override;
-  int kill(std::int32_t pid, int signal) override;
+  // A pidfd: the signal reaches the process that had the pid when it was
+  // opened, or none. Its readings are those of bsd_info and pid_path, taken
+  // for the held process's when it has not ended after them (while it runs,
+  // no other process can have its pid).
+  std::expected<std::unique_ptr<ProcessHandle>, int> open_process(std::int32_t pid) override;
   std::int32_t own_pid() override;
   std::uint32_t own_uid() override;
 

@@ -53,7 +53,9 @@ class ShellBuilder final : public Builder {
     if (!lock) {
       if (!lock.error().held_elsewhere) return std::unexpected(ShellError{lock.error().message});
       if (auto asked = facilities::ask_holder_to_show(file); !asked) {
-        return InstanceClaim{Outcome::HeldElsewhere, std::move(asked.error())};
+        const bool unanswered = asked.error().kind == facilities::AskFailure::Kind::Unanswered;
+        return InstanceClaim{unanswered ? Outcome::Unanswered : Outcome::HeldElsewhere,
+                             std::move(asked.error().message)};
       }
       return InstanceClaim{Outcome::HandedOver, {}};
     }

@@ -161,6 +161,8 @@ void ShellApp::tear_down() {
   router_.detach();
   if (reopen_source_ != 0) g_source_remove(reopen_source_);
   reopen_source_ = 0;
+  if (hand_over_check_source_ != 0) g_source_remove(hand_over_check_source_);
+  hand_over_check_source_ = 0;
   trays_.clear();
   notices_.clear();
   page_watches_.clear();
@@ -186,8 +188,24 @@ void ShellApp::on_ready() {
 }
 
 void ShellApp::listen_for_reopen() {
-  if (claim_ == nullptr || claim_->hand_over_fd() < 0 || !handlers_.reopen) return;
+  if (claim_ == nullptr || !handlers_.reopen) return;
   // Asks that came before the loop was ready wait in the pipe until now.
+  watch_hand_over();
+  // A look at one path a second: cheap, and it also notices what a watch on
+  // the folder would miss (the folder itself moved, a watch limit reached).
+  hand_over_check_source_ = g_timeout_add_seconds(
+      1,
+      [](gpointer self) -> gboolean {
+        static_cast<ShellApp*>(self)->keep_hand_over();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+}
+
+void ShellApp::watch_hand_over() {
+  if (reopen_source_ != 0) g_source_remove(reopen_source_);
+  reopen_source_ = 0;
+  if (claim_->hand_over_fd() < 0) return;
   reopen_source_ = g_unix_fd_add(
       claim_->hand_over_fd(), G_IO_IN,
       [](gint, GIOCondition, gpointer self) -> gboolean {
@@ -197,8 +215,18 @@ void ShellApp::listen_for_reopen() {
       this);
 }
 
+void ShellApp::keep_hand_over() {
+  if (!claim_->keep_hand_over()) return;
+  watch_hand_over();
+  log_line(
+      "the pipe on which later starts ask this copy to open its panel was not this "
+      "copy's; it was made again (" +
+      claim_->last_repair() + ")");
+}
+
 void ShellApp::on_reopen_requests() {
-  if (claim_->take_requests() == 0) return;
+  auto requests = claim_->take_requests();
+  if (requests.asks == 0) return;
   try {
     handlers_.reopen(shared_from_this());
   } catch (const std::exception& error) {
@@ -206,6 +234,7 @@ void ShellApp::on_reopen_requests() {
   } catch (...) {
     log_line("reopen failed");
   }
+  facilities::InstanceLock::answer(requests);
 }
 
 void ShellApp::request_exit(int code) {

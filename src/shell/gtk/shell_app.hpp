@@ -78,8 +78,12 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
 
  private:
   void on_ready();
-  // Calls the reopen handler when later starts asked through the claim's pipe.
+  // Calls the reopen handler when later starts asked through the claim's
+  // pipe, and answers them; looks at the pipe every second and makes it
+  // again when it was replaced.
   void listen_for_reopen();
+  void watch_hand_over();
+  void keep_hand_over();
   void on_reopen_requests();
   // Ends the run's threads, windows and tray once; the facilities let go of
   // the application, so nothing of theirs keeps it alive.
@@ -120,6 +124,7 @@ class ShellApp final : public App, public std::enable_shared_from_this<ShellApp>
   std::vector<std::unique_ptr<ShellNotice>> notices_;
   facilities::InstanceLock* claim_ = nullptr;
   guint reopen_source_ = 0;
+  guint hand_over_check_source_ = 0;
 
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};
