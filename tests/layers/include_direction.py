@@ -203,7 +203,7 @@ def dependencies(job) -> tuple[str, list[str] | str]:
     if run.returncode != 0:
         return relative, run.stderr.strip() or f"exit status {run.returncode}"
     listed = run.stdout.replace("\\\n", " ").split(":", 1)[-1].split()
-    return relative, [os.path.normpath(os.path.join(directory, path)) for path in listed]
+    return relative, [os.path.realpath(os.path.join(directory, path)) for path in listed]
 
 
 def compiled_offences(root: pathlib.Path, compile_commands: pathlib.Path):
