@@ -129,17 +129,27 @@ def offences(root: pathlib.Path):
             if target is not None:
                 own = layer_of_file(target)
                 if own is None:
-                    yield f"{where}: includes {header} ({target}), which is not part of the program"
+                    yield (
+                        f"{where}: includes {header} ({target}),"
+                        " which is not part of the program"
+                    )
                 elif layer not in WIRING and own not in LAYERS[layer]:
-                    yield f"{where}: {layer}/ includes {header} ({target}), which it may not see"
+                    yield (
+                        f"{where}: {layer}/ includes {header} ({target}),"
+                        " which it may not see"
+                    )
                 continue
             for pattern, allowed, what in SYSTEM_HEADERS:
                 if re.match(pattern, header) and layer not in allowed:
-                    yield f"{where}: <{header}> ({what}) belongs in {' or '.join(sorted(allowed))}/"
+                    places = " or ".join(sorted(allowed))
+                    yield f"{where}: <{header}> ({what}) belongs in {places}/"
         if layer != "platform/linux":
             for match in KERNEL_PATH.finditer(text):
                 line = text.count("\n", 0, match.start()) + 1
-                yield f"{relative}:{line}: reads the kernel's /{match.group(1)}, which belongs in platform/linux/"
+                yield (
+                    f"{relative}:{line}: reads the kernel's /{match.group(1)},"
+                    " which belongs in platform/linux/"
+                )
 
 
 def seen_from(layer: str) -> set[str]:
@@ -232,9 +242,12 @@ def compiled_offences(root: pathlib.Path, compile_commands: pathlib.Path):
                 target = path.relative_to(top).as_posix()
                 own = layer_of_file(target)
                 if own is None:
-                    yield f"{relative}: reads {target}, which is not part of the program"
+                    yield f"{relative}: reads {target}, not part of the program"
                 elif own not in reach:
-                    yield f"{relative}: {layer}/ reads {target} (as the compiler sees it), which it may not see"
+                    yield (
+                        f"{relative}: {layer}/ reads {target}"
+                        " (as the compiler sees it), which it may not see"
+                    )
 
 
 def main() -> int:
@@ -243,7 +256,7 @@ def main() -> int:
     parser.add_argument(
         "--compile-commands",
         type=pathlib.Path,
-        help="the build's compile_commands.json: also check what the preprocessor reads",
+        help="the build's compile_commands.json: check what the preprocessor reads",
     )
     arguments = parser.parse_args()
     found = list(offences(arguments.root))

@@ -75,7 +75,10 @@ class Spellings(unittest.TestCase):
     def test_the_same_includes_are_allowed_where_the_layer_may_see_them(self):
         for including in ("src/platform/linux/other.cpp", "src/tools/tool.cpp", "src/main.cpp"):
             with self.subTest(including=including):
-                text = '#include "platform/linux/proc_text.hpp"\n#include <platform/linux/proc_text.hpp>\n'
+                text = (
+                    '#include "platform/linux/proc_text.hpp"\n'
+                    "#include <platform/linux/proc_text.hpp>\n"
+                )
                 self.assertEqual(offences_of({**STAND_IN, including: text}), [])
 
     def test_a_header_beside_the_file_is_its_own_layer(self):
@@ -99,7 +102,8 @@ class Spellings(unittest.TestCase):
             with self.subTest(literal=literal):
                 found = offences_of({"src/commands/memory.cpp": f"const char* where = {literal};\n"})
                 self.assertEqual(len(found), 1, found)
-        self.assertEqual(offences_of({"src/commands/memory.cpp": 'const char* a = "/process"; auto b = "/system";\n'}), [])
+        lookalikes = 'const char* a = "/process"; auto b = "/system";\n'
+        self.assertEqual(offences_of({"src/commands/memory.cpp": lookalikes}), [])
         self.assertEqual(offences_of({"src/platform/linux/meminfo.cpp": 'const char* a = "/proc";\n'}), [])
 
 
@@ -117,7 +121,9 @@ class WhatTheCompilerReads(unittest.TestCase):
     def test_a_header_read_through_an_allowed_one_is_judged_by_the_including_layer(self):
         files = {
             **STAND_IN,
-            "src/platform/memory.hpp": '#pragma once\n#include "platform/linux/proc_text.hpp"\n',
+            "src/platform/memory.hpp": (
+                '#pragma once\n#include "platform/linux/proc_text.hpp"\n'
+            ),
             "src/commands/memory.cpp": '#include "platform/memory.hpp"\n',
         }
         found = compiled_offences_of(files)
