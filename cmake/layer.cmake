@@ -23,9 +23,41 @@ function(qp_test_debug_info)
   endif()
 endfunction()
 
-# One static library per layer folder, made of every .cpp file in it.
+# The include roots of a layer: a folder of the build holding, for each folder
+# of the program the layer may see (its own DIRS and SEES), links to that
+# folder's own headers only, spelled as everywhere ("platform/ports.hpp"), so
+# that an include of a folder it may not see (platform/linux/ from commands/)
+# fails to compile. Everything else that compiles the program's sources (the
+# executables, the tests, the benchmarks) sees the whole of src/ and the top
+# folder through the layers it links; the layers themselves never do.
+function(qp_layer_includes target)
+  set(root ${CMAKE_BINARY_DIR}/layer-includes/${target})
+  file(REMOVE_RECURSE ${root})
+  foreach(dir IN LISTS ARGN)
+    if(dir STREQUAL "config")
+      set(base ${PROJECT_SOURCE_DIR}/config)
+    else()
+      set(base ${PROJECT_SOURCE_DIR}/src/${dir})
+    endif()
+    file(GLOB headers CONFIGURE_DEPENDS ${base}/*.hpp ${base}/*.h)
+    file(MAKE_DIRECTORY ${root}/${dir})
+    foreach(header IN LISTS headers)
+      get_filename_component(name ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${dir}/${name} SYMBOLIC)
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES QP_LAYER ON)
+  target_include_directories(${target} PRIVATE ${root})
+  set(whole $<NOT:$<BOOL:$<TARGET_PROPERTY:QP_LAYER>>>)
+  target_include_directories(${target} INTERFACE $<${whole}:${PROJECT_SOURCE_DIR}/src>
+                                                 $<${whole}:${PROJECT_SOURCE_DIR}>)
+endfunction()
+
+# One static library per layer folder, made of every .cpp file in it; SEES
+# names the other folders its sources may include (tests/layers checks the
+# same rule over the sources' text and what the preprocessor reads).
 function(qp_layer target)
-  cmake_parse_arguments(L "" "" "DIRS;LINK" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;SEES;LINK" ${ARGN})
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -38,7 +70,7 @@ function(qp_layer target)
   endif()
   add_library(${target} STATIC ${sources})
   qp_unity(${target})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  qp_layer_includes(${target} ${L_DIRS} ${L_SEES})
   target_link_libraries(${target} PUBLIC ${L_LINK})
   qp_warnings(${target})
 endfunction()

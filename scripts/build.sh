@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_LOOPBACK_PROGRAM=ON \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_TESTS=ON -DQP_LOOPBACK_PROGRAM=ON \
   -DQP_LOOPBACK_DIR="$PWD/build-loopback/src" >/dev/null
 qp_stage "build of build/" cmake --build build -j "$qp_jobs"
 qp_stage "build of build-loopback/" cmake --build build -j "$qp_jobs" --target quibblepad_loopback

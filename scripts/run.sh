@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps.sh --program
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target quibblepad -j "$qp_jobs"
 if [[ -n "${DISPLAY:-}" ]]; then
   exec build/src/quibblepad

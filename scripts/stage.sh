@@ -3,6 +3,7 @@
 # many jobs the builds and the native test runs use (on a shared machine, fewer
 # than its processors); unset, every processor.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# shellcheck disable=SC2034 # read by the scripts that source this one
 qp_jobs=$CMAKE_BUILD_PARALLEL_LEVEL
 
 # Every build goes through the compiler cache when the machine has one, so a

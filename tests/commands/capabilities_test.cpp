@@ -1,8 +1,7 @@
 // The capabilities probe: the order of the six probes and of the keys, and
-// the real readings through fixture programs and the test brightness library.
+// the readings through fixture programs and the ports' doubles.
 #include "commands/capabilities.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +10,14 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "doubles/fake_display.hpp"
+#include "doubles/fake_location.hpp"
+#include "doubles/fake_processes.hpp"
+#include "doubles/fake_sharing.hpp"
+#include "doubles/fake_wifi.hpp"
+#include "doubles/fake_workspace.hpp"
 #include "fake_program.hpp"
 #include "platform/host_memory.hpp"
-#include "platform/linux/dlopen_brightness.hpp"
-#include "platform/macos/display_services_brightness.hpp"
 #include "platform/macos/osascript_sound_output.hpp"
 
 namespace qp {
@@ -117,20 +120,23 @@ class SystemProbes : public ::testing::Test {
 
   FakeProgram osascript;
   FakeProgram networksetup;
-  platform::linux_stand_in::DlopenBrightnessEntryPoints brightness{QP_FAKE_DISPLAY_SERVICES,
-                                                                   QP_FAKE_DISPLAY_SERVICES};
-  DisplayServicesBrightness services{brightness};
+  doubles::FakeBrightness brightness;
   FixedMemory memory;
+  doubles::FakeProcesses processes;
+  doubles::FakeWifi wifi;
+  doubles::FakeLocation location;
+  doubles::FakeWorkspace workspace;
+  doubles::FakeSharing sharing;
   platform::Ports ports{platform::Ports{
       .programs = {},
       .sound = sound,
-      .brightness = services,
+      .brightness = brightness,
       .memory = memory,
-      .processes = platform::system_ports().processes,
-      .wifi = platform::system_ports().wifi,
-      .location = platform::system_ports().location,
-      .workspace = platform::system_ports().workspace,
-      .sharing = platform::system_ports().sharing,
+      .processes = processes,
+      .wifi = wifi,
+      .location = location,
+      .workspace = workspace,
+      .sharing = sharing,
   }};
   // After the ports: it runs the osascript that ports.programs names at each call.
   OsascriptSoundOutput sound{ports.programs};
@@ -158,15 +164,10 @@ TEST_F(SystemProbes, NoWifiHardwareMakesWifiAndNetworkSimulated) {
 }
 
 TEST_F(SystemProbes, UnreadableBrightnessOrMemoryOnlyTouchesItsKey) {
-  void* display = dlopen(QP_FAKE_DISPLAY_SERVICES, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(display, nullptr);
-  auto set_status = reinterpret_cast<void (*)(std::int32_t, std::int32_t)>(
-      dlsym(display, "fake_display_set_status"));
-  set_status(1, 0);
+  brightness.failure = platform_error("DisplayServicesGetBrightness returned 1");
   memory.total = 0;
   EXPECT_EQ(run(), R"({"volume":"native","mute":"native","brightness":"simulated",)"
                    R"("wifi":"native","network":"native","memory":"simulated"})");
-  set_status(0, 0);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(RunProgram, MissingProgramIsSpawnErrorWithOsError) {
 }
 
 TEST(RunProgram, NonExecutableFileIsSpawnError) {
-  auto result = run_program(fixture("fake_display_services.cpp"), {"x"});
+  auto result = run_program(fixture("not_executable.txt"), {"x"});
   ASSERT_FALSE(result.has_value());
   const auto* error = std::get_if<command_errors::Spawn>(&result.error());
   ASSERT_NE(error, nullptr);

@@ -1,10 +1,13 @@
-// A brightness double: entry points that are always found, on a display whose
-// reported brightness a test sets and whose every set is recorded.
+// Brightness doubles: entry points that are always found, on a display whose
+// reported brightness a test sets and whose every set is recorded; and the
+// brightness port itself.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
+#include "platform/display_brightness.hpp"
 #include "platform/display_services.hpp"
 
 namespace qp::doubles {
@@ -31,6 +34,25 @@ class FakeEntryPoints final : public platform::BrightnessEntryPoints {
 
  private:
   platform::BrightnessSymbols symbols_{true, FakeDisplay::get, FakeDisplay::set, FakeDisplay::main};
+};
+
+// A display at half brightness that keeps what is set, or fails with
+// `failure` while a test sets one.
+class FakeBrightness final : public platform::DisplayBrightness {
+ public:
+  std::expected<float, CommandError> brightness() override {
+    if (failure) return std::unexpected(*failure);
+    return fraction_;
+  }
+  std::expected<void, CommandError> set_brightness(float fraction) override {
+    if (failure) return std::unexpected(*failure);
+    fraction_ = fraction;
+    return {};
+  }
+  std::optional<CommandError> failure;
+
+ private:
+  float fraction_ = 0.5f;
 };
 
 }  // namespace qp::doubles

@@ -1,16 +1,16 @@
-// The ports of the program with doubles for the frameworks and the process
-// calls a test works with; brightness and host memory are this machine's.
+// The ports of the program with a double behind each.
 #pragma once
 
 #include <optional>
 
+#include "doubles/fake_display.hpp"
 #include "doubles/fake_location.hpp"
 #include "doubles/fake_processes.hpp"
 #include "doubles/fake_sharing.hpp"
 #include "doubles/fake_sound_output.hpp"
 #include "doubles/fake_wifi.hpp"
 #include "doubles/fake_workspace.hpp"
-#include "platform/linux/stand_ins.hpp"
+#include "doubles/fixed_memory.hpp"
 #include "platform/ports.hpp"
 
 namespace qp::doubles {
@@ -22,11 +22,13 @@ struct TestPorts {
   FakeWorkspace workspace;
   FakeSharing sharing;
   FakeSoundOutput sound;
+  FakeBrightness brightness;
+  FixedMemory memory;
   platform::Ports ports{
       .programs = {},
       .sound = sound,
-      .brightness = platform::linux_stand_in::display_brightness(),
-      .memory = platform::linux_stand_in::host_memory(),
+      .brightness = brightness,
+      .memory = memory,
       .processes = processes,
       .wifi = wifi,
       .location = location,

@@ -105,7 +105,10 @@ def wait_until(condition: Callable[[], object], timeout: float, what: str,
 def window_rect(window_id: str) -> Rect:
     """The window's client area on the root window."""
     info = x("xwininfo", "-id", window_id)
-    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+
+    def field(name):
+        return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+
     return Rect(field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
 

@@ -1,9 +1,9 @@
 """One short run of the program built with AddressSanitizer and Undefined-
 BehaviorSanitizer (build-asan/src/quibblepad, or QP_EXECUTABLE): it starts on
 the test desktop, the panel opens from the tray, Plug it in is played to its
-end, the program stays quiet for a while, and it quits from the tray menu. scripts/asan.sh --program runs
-it with options under which any report ends the program; the run fails on
-that end and on any report line in the program's output.
+end, the program stays quiet for a while, and it quits from the tray menu.
+scripts/asan.sh --program runs it with options under which any report ends the
+program; the run fails on that end and on any report line in its output.
 
 Not a test_*.py file: tests/e2e/run.sh runs those against the ordinary build."""
 

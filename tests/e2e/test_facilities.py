@@ -61,7 +61,8 @@ def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():
         env = {"XDG_DATA_HOME": str(data_home)}
         with Quibblepad(env=env) as app:
             store = finish_one_volume_game(app, 0, data_home)
-            # One store for the whole program: the other keys are still there, as they were.
+            # One store for the whole program: the other keys are still there,
+            # as they were.
             for key_name in ("settings", "welcomeSeen", "elsewhere"):
                 assert store[key_name] == seeded[key_name], (key_name, store)
             progress = json.loads(store["progress"])

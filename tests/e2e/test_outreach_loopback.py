@@ -36,7 +36,11 @@ def make_certificates(folder: Path, address: str) -> tuple[Path, Path, Path]:
     ext = folder / "server.ext"
     ext.write_text(f"subjectAltName=IP:{address}\nbasicConstraints=CA:FALSE\n"
                    "extendedKeyUsage=serverAuth\n")
-    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=60)
+    def run(*args):
+        return subprocess.run(
+            ["openssl", *args], check=True, capture_output=True, timeout=60
+        )
+
     run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(ca_key), "-out", str(ca),
         "-days", "1", "-subj", "/CN=Quibblepad test CA",
         "-addext", "basicConstraints=critical,CA:TRUE",
@@ -84,7 +88,8 @@ STATS_BODY = re.compile(
     rb'\{"api_key":"phc_0{44}","event":"promo_view",'
     rb'"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z",'
     rb'"properties":\{"distinct_id":"qp-[0-9a-z]{6,}","\$process_person_profile":false,'
-    rb'"product_id":"quibblepad","app_environment":"production","app_version":"0\.3\.0",'
+    rb'"product_id":"quibblepad","app_environment":"production",'
+    rb'"app_version":"0\.3\.0",'
     rb'"tracking_version":"2026-09-15","surface":"app_settings","milestone":"settings",'
     rb'"cards":\["pebblecast","fern_step","line_waiter","cobbleway"\]\}\}')
 
@@ -113,7 +118,8 @@ def test_the_sign_up_and_a_statistics_event_reach_the_service_as_sent():
                 app.wait_visible("welcome")
                 focus_page(app, "welcome")
                 key("Tab", "Tab")  # past "Open Quibblepad": "sign up for new releases"
-                # The form replaces the button: type once it is drawn, not into the button.
+                # The form replaces the button: type once it is drawn, not into
+                # the button.
                 lower = app.rect("welcome").height // 2
                 shot = folder / "signup.png"
                 button = settled_shot(app, "welcome", folder / "button.png", top=lower, height=lower - 20)

@@ -11,7 +11,7 @@ import tempfile
 from pathlib import Path
 
 from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, key, pixels_apart,
-                    read_store, run_tests, screenshot, settled_shot, wait_until, x)
+                    read_store, run_tests, screenshot, settled_shot, wait_until)
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
 

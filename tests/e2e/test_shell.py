@@ -211,7 +211,8 @@ def test_a_data_folder_that_cannot_be_locked_is_never_written_by_two():
             lock = data / "fun.quibblepad.app" / "instance.lock"
             assert app.stderr() == [
                 f"[quibblepad] cannot take the data folder's lock (cannot open {lock}: "
-                "Not a directory); this copy exits, so that two copies never write one store"
+                "Not a directory); this copy exits, "
+                "so that two copies never write one store"
             ], app.stderr()
     finally:
         shutil.rmtree(data, ignore_errors=True)

@@ -26,7 +26,8 @@ def keep_shot(name: str, icon: Rect) -> None:
         return
     Path(folder).mkdir(parents=True, exist_ok=True)
     left = max(0, icon.x - 12 * icon.width)
-    around = f"{icon.right + 2 * icon.width - left}x{icon.height + 8}+{left}+{max(0, icon.y - 4)}"
+    width = icon.right + 2 * icon.width - left
+    around = f"{width}x{icon.height + 8}+{left}+{max(0, icon.y - 4)}"
     path = Path(folder) / f"{name.replace(' ', '-')}.png"
     x("import", "-window", "root", "-crop", around, "+repage", str(path))
     x("convert", str(path), "-scale", "400%", str(path))
@@ -59,7 +60,8 @@ def panel_against(app: Quibblepad, icon: Rect, bottom: int) -> Rect:
     app.click_tray()
     app.wait_visible("panel")
     wait_until(lambda: app.rect("panel").bottom == bottom, 20,
-               f"the panel's bottom at {bottom} (it is at {app.rect('panel')}, the icon at {icon})")
+               f"the panel's bottom at {bottom} "
+               f"(it is at {app.rect('panel')}, the icon at {icon})")
     return app.rect("panel")
 
 

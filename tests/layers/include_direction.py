@@ -5,10 +5,20 @@ Reads every source of src/ and config/ and fails on an include of one of the
 program's own folders that the including folder may not see, on a system
 header outside the one folder that may use it, and on a /proc or sysfs path
 outside the Linux stand-ins. Prints one line per offence.
+
+Given the build's compile_commands.json, it also asks the preprocessor which
+of the program's headers each source reads (g++ -MM with the source's own
+flags), so that an include spelled through a macro, split across lines or
+otherwise hidden from a reading of the text is judged too.
 """
 import argparse
+import concurrent.futures
+import json
+import os
 import pathlib
 import re
+import shlex
+import subprocess
 import sys
 
 # The program's folders, deepest first where one holds another, and the
@@ -119,23 +129,139 @@ def offences(root: pathlib.Path):
             if target is not None:
                 own = layer_of_file(target)
                 if own is None:
-                    yield f"{where}: includes {header} ({target}), which is not part of the program"
+                    yield (
+                        f"{where}: includes {header} ({target}),"
+                        " which is not part of the program"
+                    )
                 elif layer not in WIRING and own not in LAYERS[layer]:
-                    yield f"{where}: {layer}/ includes {header} ({target}), which it may not see"
+                    yield (
+                        f"{where}: {layer}/ includes {header} ({target}),"
+                        " which it may not see"
+                    )
                 continue
             for pattern, allowed, what in SYSTEM_HEADERS:
                 if re.match(pattern, header) and layer not in allowed:
-                    yield f"{where}: <{header}> ({what}) belongs in {' or '.join(sorted(allowed))}/"
+                    places = " or ".join(sorted(allowed))
+                    yield f"{where}: <{header}> ({what}) belongs in {places}/"
         if layer != "platform/linux":
             for match in KERNEL_PATH.finditer(text):
                 line = text.count("\n", 0, match.start()) + 1
-                yield f"{relative}:{line}: reads the kernel's /{match.group(1)}, which belongs in platform/linux/"
+                yield (
+                    f"{relative}:{line}: reads the kernel's /{match.group(1)},"
+                    " which belongs in platform/linux/"
+                )
+
+
+def seen_from(layer: str) -> set[str]:
+    """Every folder a layer's sources reach through the headers they include:
+    the folders it may see, and the folders those may see, and so on."""
+    seen, todo = set(), [layer]
+    while todo:
+        folder = todo.pop()
+        if folder not in seen:
+            seen.add(folder)
+            todo.extend(LAYERS.get(folder, ()))
+    return seen
+
+
+def compiled_sources(root: pathlib.Path, compile_commands: pathlib.Path):
+    """(source, the compiler's arguments for it) for each source of src/ and
+    config/ the build compiles, once each; a unity unit's sources are read out
+    of the generated unit and take its flags."""
+    top = root.resolve()
+    found = {}
+    for entry in json.loads(compile_commands.read_text()):
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        unit = pathlib.Path(entry["directory"], entry["file"]).resolve()
+        if "Unity" in unit.parts:
+            text = unit.read_text()
+            sources = [pathlib.Path(s) for s in re.findall(r'^#include "([^"]+)"', text, re.M)]
+        else:
+            sources = [unit]
+        for source in sources:
+            try:
+                relative = source.relative_to(top).as_posix()
+            except ValueError:
+                continue
+            if relative.startswith(("src/", "config/")) and relative not in found:
+                found[relative] = (source, arguments, entry["file"], entry["directory"])
+    return found
+
+
+def preprocessor_arguments(arguments: list[str], unit: str, source: pathlib.Path) -> list[str]:
+    """A unit's compile command turned into a dependency listing of one source."""
+    kept, skip = [], False
+    for argument in arguments[1:]:
+        if skip:
+            skip = False
+        elif argument in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif argument not in ("-c", "-MD", "-MMD", unit):
+            kept.append(argument)
+    return [arguments[0], *kept, "-MM", "-MG", str(source)]
+
+
+def dependencies(job) -> tuple[str, list[str] | str]:
+    """The files the preprocessor reads for one source (or its error text)."""
+    relative, (source, arguments, unit, directory) = job
+    run = subprocess.run(
+        preprocessor_arguments(arguments, unit, source),
+        cwd=directory,
+        capture_output=True,
+        text=True,
+    )
+    if run.returncode != 0:
+        return relative, run.stderr.strip() or f"exit status {run.returncode}"
+    listed = run.stdout.replace("\\\n", " ").split(":", 1)[-1].split()
+    return relative, [os.path.realpath(os.path.join(directory, path)) for path in listed]
+
+
+def compiled_offences(root: pathlib.Path, compile_commands: pathlib.Path):
+    """The preprocessor's view of the program's headers: every header of the
+    program a source reads, directly or through others, is in a folder its own
+    layer reaches."""
+    top = root.resolve()
+    build = compile_commands.resolve().parent
+    jobs = sorted(compiled_sources(root, compile_commands).items())
+    if not jobs:
+        yield f"{compile_commands}: no sources of src/ or config/ in it"
+        return
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for relative, listed in pool.map(dependencies, jobs):
+            if isinstance(listed, str):
+                yield f"{relative}: the preprocessor failed: {listed}"
+                continue
+            layer = folder_of(relative[len("src/"):] if relative.startswith("src/") else relative)
+            if layer is None or layer in WIRING:
+                continue
+            reach = seen_from(layer)
+            for header in listed[1:]:
+                path = pathlib.Path(header)
+                if build in path.parents or top not in path.parents:
+                    continue
+                target = path.relative_to(top).as_posix()
+                own = layer_of_file(target)
+                if own is None:
+                    yield f"{relative}: reads {target}, not part of the program"
+                elif own not in reach:
+                    yield (
+                        f"{relative}: {layer}/ reads {target}"
+                        " (as the compiler sees it), which it may not see"
+                    )
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("root", type=pathlib.Path, help="the repository's top folder")
-    found = list(offences(parser.parse_args().root))
+    parser.add_argument(
+        "--compile-commands",
+        type=pathlib.Path,
+        help="the build's compile_commands.json: check what the preprocessor reads",
+    )
+    arguments = parser.parse_args()
+    found = list(offences(arguments.root))
+    if arguments.compile_commands:
+        found += compiled_offences(arguments.root, arguments.compile_commands)
     for offence in found:
         print(offence)
     if found:

@@ -26,7 +26,6 @@
 #include "shell/command_args.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
-#include "support/scoped_env.hpp"
 
 namespace qp {
 namespace {
@@ -442,17 +441,6 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
   EXPECT_EQ(wifi.scans().size(), 3u);
 }
 
-TEST_F(Dispatcher, CapabilitiesOnThisMachine) {
-  // No sound server: libpulse goes where PULSE_SERVER points.
-  const testing::ScopedEnv no_sound_server("PULSE_SERVER", "unix:/nonexistent/qp-pulse/native");
-  auto answer = RecordingResolver();
-  auto call = shell::fake::make_call(app, "panel", "capabilities", json::object(), answer);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, call));
-  ASSERT_TRUE(answer.wait_for_answer());
-  EXPECT_EQ(answer.text(), R"({"volume":"simulated","mute":"simulated","brightness":"simulated",)"
-                           R"("wifi":"simulated","network":"simulated","memory":"native"})");
-}
-
 // A Wi-Fi framework whose lookup waits until the test lets it go (or, should
 // the command wait for it, a deadline passes), then finds no client class.
 class HeldWifi final : public platform::WifiFramework {
@@ -493,19 +481,6 @@ TEST_F(Dispatcher, CapabilitiesGiveTheCallBackWhileAProbeStillWaits) {
   held.release();
   ASSERT_TRUE(answer.wait_for_answer());
   EXPECT_EQ(answer.json()["network"], "simulated");
-}
-
-TEST_F(Dispatcher, BadBrightnessArgumentIsReportedEvenWhenBrightnessIsUnavailable) {
-  RecordingResolver refused;
-  auto bad = shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 300}}, refused);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, bad));
-  expect_argument_error(refused, "value", "set_brightness");
-  RecordingResolver unavailable;
-  auto good =
-      shell::fake::make_call(app, "panel", "set_brightness", json{{"value", 30}}, unavailable);
-  ASSERT_TRUE(handle_invoke(platform::system_ports(), state, good));
-  expect_command_error(unavailable, "platform");
-  EXPECT_EQ(unavailable.json()["message"], "this system has no backlight device");
 }
 
 TEST(RespondLevel, DigitsOrTheRejectionValue) {

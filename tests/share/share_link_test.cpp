@@ -141,20 +141,6 @@ TEST_F(Share, WithoutAPickerTheShareFailsBeforeAnythingIsPosted) {
   EXPECT_EQ(t_.sharing.pickers_made(), 0);
 }
 
-TEST(ShareOnThisSystem, TheCommandIsRejectedSoThePageCopiesTheLink) {
-  auto app = qp::shell::fake::FakeApp::create();
-  app->add_window("welcome");
-  qp::shell::fake::RecordingResolver answer;
-  const nlohmann::json payload = {
-      {"url", "https://a.example/"}, {"x", 40}, {"y", 500}, {"width", 120}, {"height", 36}};
-  auto made = qp::shell::fake::make_call(app, "welcome", "share_link", payload, answer);
-  qp::share_link_command(made, qp::platform::system_ports(),
-                         std::make_shared<qp::SharePickerSlot>());
-  ASSERT_TRUE(answer.answered());
-  EXPECT_FALSE(answer.ok());
-  EXPECT_EQ(answer.json(), nlohmann::json("no share picker on this system"));
-}
-
 // ---- through a call ----
 
 class ShareCommand : public ::testing::Test {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the browser test and benchmark runners: `qp_each_engine WHAT CMD...`
 # runs CMD (WHAT names it in the log) once per engine named in QP_BROWSERS (default "chromium webkit"),
 # with QP_BROWSER set to it: Chromium, then WebKitGTK (the shell's engine,

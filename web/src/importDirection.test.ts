@@ -2,7 +2,8 @@
 // page → views → games → ui → stores → sound → bridge → shell, and the
 // stylesheet below them all. Inside games/, the kit and the contexts the games
 // count with sit below the games themselves. This walks every module of src/,
-// reads its import lines and fails on an edge that points up, on a game index
+// reads its import lines (Vite's glob imports too, resolved against the files
+// they match) and fails on an edge that points up, on a game index
 // that loads its view statically, and on a settings or welcome view that
 // reaches game code or the panel. Views reach the shell only through the
 // bridge's host: no module of views/, its tests included, imports shell/ or
@@ -43,13 +44,72 @@ export interface ImportLine {
   // undefined for a dynamic import whose target is computed, which no check can follow.
   specifier: string | undefined;
   dynamic: boolean;
+  // For a pattern of import.meta.glob: the call's excluding patterns ("!…").
+  glob?: { exclude: string[] };
+}
+
+// import.meta.glob(pattern or [patterns], { eager }): its lines, one per
+// pattern that selects files; eager globs import statically.
+function globImports(
+  call: ts.CallExpression,
+  literal: (node: ts.Node | undefined) => string | undefined,
+): ImportLine[] {
+  const [first, options] = call.arguments;
+  const patterns = first && ts.isArrayLiteralExpression(first) ? [...first.elements] : [first];
+  const texts = patterns.map(literal);
+  if (texts.some((text) => text === undefined)) return [{ specifier: undefined, dynamic: true }];
+  const eager =
+    options !== undefined &&
+    ts.isObjectLiteralExpression(options) &&
+    options.properties.some(
+      (property) =>
+        ts.isPropertyAssignment(property) &&
+        property.name.getText() === "eager" &&
+        property.initializer.kind === ts.SyntaxKind.TrueKeyword,
+    );
+  const exclude = (texts as string[]).filter((text) => text.startsWith("!")).map((text) => text.slice(1));
+  return (texts as string[])
+    .filter((text) => !text.startsWith("!"))
+    .map((specifier) => ({ specifier, dynamic: !eager, glob: { exclude } }));
+}
+
+function isGlobImport(node: ts.CallExpression): boolean {
+  const callee = node.expression;
+  return (
+    ts.isPropertyAccessExpression(callee) &&
+    callee.name.text === "glob" &&
+    ts.isMetaProperty(callee.expression) &&
+    callee.expression.keywordToken === ts.SyntaxKind.ImportKeyword &&
+    callee.expression.name.text === "meta"
+  );
+}
+
+// A glob of Vite's (*, **, ?, {a,b}) as a regular expression over paths.
+export function globPattern(glob: string): RegExp {
+  let source = "";
+  for (let at = 0; at < glob.length; at++) {
+    const char = glob[at];
+    if (glob.startsWith("**/", at)) {
+      source += "(?:.*/)?";
+      at += 2;
+    } else if (glob.startsWith("**", at)) {
+      source += ".*";
+      at += 1;
+    } else if (char === "*") source += "[^/]*";
+    else if (char === "?") source += "[^/]";
+    else if (char === "{") source += "(?:";
+    else if (char === "}") source += ")";
+    else if (char === ",") source += "|";
+    else source += char.replace(/[.+^$()|[\]\\]/g, "\\$&");
+  }
+  return new RegExp(`^${source}$`);
 }
 
 // Every import and re-export of a module, static or dynamic, read with
 // TypeScript's own parser, so no spelling (comments, template strings, line
 // breaks) slips past.
 export function importsOf(source: string, path = "module.tsx"): ImportLine[] {
-  const file = ts.createSourceFile(path, source, ts.ScriptTarget.Latest, false, ts.ScriptKind.TSX);
+  const file = ts.createSourceFile(path, source, ts.ScriptTarget.Latest, true, ts.ScriptKind.TSX);
   const found: ImportLine[] = [];
   const literal = (node: ts.Node | undefined) =>
     node && (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) ? node.text : undefined;
@@ -60,6 +120,8 @@ export function importsOf(source: string, path = "module.tsx"): ImportLine[] {
       found.push({ specifier: literal(node.moduleReference.expression), dynamic: false });
     } else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword) {
       found.push({ specifier: literal(node.arguments[0]), dynamic: true });
+    } else if (ts.isCallExpression(node) && isGlobImport(node)) {
+      found.push(...globImports(node, literal));
     }
     ts.forEachChild(node, visit);
   };
@@ -99,6 +161,28 @@ function modulesUnder(folder: string, withTests = false): string[] {
   return found;
 }
 
+function filesUnder(folder: string): string[] {
+  return readdirSync(join(webRoot, folder)).flatMap((name) => {
+    const path = `${folder}/${name}`;
+    return statSync(join(webRoot, path)).isDirectory() ? filesUnder(path) : [path];
+  });
+}
+
+// The files of src/ a glob import names: relative to the importing module, to
+// web/ (Vite's root) when it starts with a slash, anywhere when with "**".
+export function resolveGlob(from: string, pattern: string, exclude: string[], files: string[]): string[] {
+  const absolute = (glob: string) =>
+    glob.startsWith("**")
+      ? globPattern(glob)
+      : globPattern(
+          relative(webRoot, resolve(webRoot, glob.startsWith("/") ? "." : dirname(from), glob.replace(/^\//, ""))),
+        );
+  if (!pattern.startsWith(".") && !pattern.startsWith("/")) return []; // a package or an alias
+  const selects = absolute(pattern);
+  const excluded = exclude.map(absolute);
+  return files.filter((path) => selects.test(path) && !excluded.some((pattern) => pattern.test(path)));
+}
+
 function resolveImport(from: string, specifier: string): string | undefined {
   if (!specifier.startsWith(".")) return undefined; // a package
   const base = relative(webRoot, resolve(webRoot, dirname(from), specifier));
@@ -122,10 +206,16 @@ interface Edge {
 
 function importGraph(modules: string[] = modulesUnder("src")): Edge[] {
   const edges: Edge[] = [];
+  const files = filesUnder("src");
   for (const from of modules) {
     if (from.endsWith(".css")) continue;
     for (const line of importsOf(readFileSync(join(webRoot, from), "utf8"), from)) {
       if (line.specifier === undefined) throw new Error(`${from} imports a computed path, which no check can follow`);
+      if (line.glob) {
+        const { specifier, dynamic } = line;
+        edges.push(...resolveGlob(from, specifier, line.glob.exclude, files).map((to) => ({ from, to, dynamic })));
+        continue;
+      }
       const to = resolveImport(from, line.specifier);
       if (to) edges.push({ from, to, dynamic: line.dynamic });
     }
@@ -186,8 +276,51 @@ describe("import lines", () => {
       ],
     ],
     ['export const text = "from here";\n// import "./commented";', []],
+    [
+      'const views = import.meta.glob("../views/*.tsx");',
+      [{ specifier: "../views/*.tsx", dynamic: true, glob: { exclude: [] } }],
+    ],
+    [
+      'const all = import.meta.glob(["../views/**/*.tsx", "!**/*.test.tsx"], { eager: true });',
+      [{ specifier: "../views/**/*.tsx", dynamic: false, glob: { exclude: ["**/*.test.tsx"] } }],
+    ],
+    ["const some = import.meta.glob(`../views/${kind}/*.tsx`);", [{ specifier: undefined, dynamic: true }]],
   ])("%j", (source, want) => {
     expect(importsOf(source)).toEqual(want);
+  });
+});
+
+describe("glob imports", () => {
+  const files = [
+    "src/views/PanelView.tsx",
+    "src/views/PanelView.test.tsx",
+    "src/views/panel/Row.tsx",
+    "src/views/panel/row.css",
+    "src/bridge/host.ts",
+  ];
+  it.each([
+    ["../views/*.tsx", [], ["src/views/PanelView.tsx", "src/views/PanelView.test.tsx"]],
+    ["../views/**/*.tsx", ["**/*.test.tsx"], ["src/views/PanelView.tsx", "src/views/panel/Row.tsx"]],
+    ["/src/views/*/*.{tsx,css}", [], ["src/views/panel/Row.tsx", "src/views/panel/row.css"]],
+    ["./h?st.ts", [], ["src/bridge/host.ts"]],
+    ["@views/*.tsx", [], []],
+  ])("%s without %j names %j", (pattern, exclude, want) => {
+    expect(resolveGlob("src/bridge/native.ts", pattern, exclude, files)).toEqual(want);
+  });
+
+  it("counts a glob in bridge/ that reaches the views as an edge upwards", () => {
+    const found = importsOf('export const views = import.meta.glob("../views/*.tsx");', "src/bridge/views.ts");
+    const edges = found.flatMap(({ specifier, dynamic, glob }) =>
+      resolveGlob("src/bridge/views.ts", specifier!, glob!.exclude, files).map((to) => ({
+        from: "src/bridge/views.ts",
+        to,
+        dynamic,
+      })),
+    );
+    expect(upwardEdges(edges)).toEqual([
+      "src/bridge/views.ts (bridge) -> src/views/PanelView.tsx (views)",
+      "src/bridge/views.ts (bridge) -> src/views/PanelView.test.tsx (views)",
+    ]);
   });
 });
 

@@ -7,7 +7,7 @@ export type ParamEvent =
   | { kind: "target"; value: number; time: number; constant: number }
   | { kind: "cancel"; time: number };
 
-export class RecordedParam {
+class RecordedParam {
   value: number;
   readonly events: ParamEvent[] = [];
   constructor(value: number) {

@@ -6,7 +6,7 @@ import type { Stroke } from "../src/games/handwriting/recognizer";
 type Pen = { x: number; y: number };
 
 // A digit box: left, top and size in px; shapes in the box's 0..1 units.
-export interface DigitBox {
+interface DigitBox {
   left: number;
   top: number;
   width: number;
@@ -23,7 +23,7 @@ function place(box: DigitBox, x: number, y: number, i: number, amount: number): 
 }
 
 // A pen line through the given unit points, `steps` samples per leg.
-export function penLine(box: DigitBox, points: [number, number][], steps = 10, amount = 0.8): Stroke {
+function penLine(box: DigitBox, points: [number, number][], steps = 10, amount = 0.8): Stroke {
   const out: Stroke = [];
   for (let k = 1; k < points.length; k++) {
     const [x0, y0] = points[k - 1];
@@ -37,7 +37,7 @@ export function penLine(box: DigitBox, points: [number, number][], steps = 10, a
 }
 
 // A pen arc in unit coordinates; angles in degrees, 0 right, 90 down.
-export function penArc(
+function penArc(
   box: DigitBox,
   cx: number,
   cy: number,
@@ -55,7 +55,7 @@ export function penArc(
 }
 
 // The digits as a user might write them in a box.
-export const handDigits: Record<string, (box: DigitBox) => Stroke[]> = {
+const handDigits: Record<string, (box: DigitBox) => Stroke[]> = {
   "0": (box) => [penArc(box, 0.5, 0.5, 0.45, 0.48, 260, 630, 30)],
   "1": (box) => [
     penLine(box, [

@@ -14,12 +14,12 @@ export interface HostConfig {
   loginItem?: boolean;
 }
 
-export interface HostCall {
+interface HostCall {
   name: keyof Host;
   args: unknown[];
 }
 
-export interface PanelFit {
+interface PanelFit {
   content: HTMLElement;
   width: number;
   stopped: boolean;

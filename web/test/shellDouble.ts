@@ -18,7 +18,7 @@ export interface ShellAnswer {
 // Answers every call in place of the tables below; a thrown value becomes the
 // call's rejection (an Error as its message, as the shell rejects with JSON).
 // Only for tests in this process: it cannot travel into a browser page.
-export type Responder = (cmd: string, args: Record<string, unknown>) => unknown;
+type Responder = (cmd: string, args: Record<string, unknown>) => unknown;
 
 export interface ShellConfig {
   respond?: Responder;
@@ -36,7 +36,7 @@ export interface ShellConfig {
   delays?: Record<string, number>;
 }
 
-export interface ShellRecordedCall {
+interface ShellRecordedCall {
   cmd: string;
   args: Record<string, unknown>;
 }
