@@ -164,7 +164,7 @@ constexpr CommandRow kCommands[] = {
      [](const Context& c, const CallArgs&) { return record_answer(get_memory(c.ports.memory)); }},
     {"list_apps", "", [](const Context& c, const CallArgs&) { return list_apps_answer(c); }},
     {"force_quit",
-     R"({"pid": int32, "kind": "app"|"process", "bundleId": text, "startedAt": uint64})",
+     R"({"pid": int32, "kind": "app"|"process", "bundleId": text, "startedAt": uint64, "path": text (optional)})",
      [](const Context& c, CommandCall& call) { force_quit_command(call, c.ports); }},
     {"capabilities", "",
      [](const Context& c, CommandCall& call) {

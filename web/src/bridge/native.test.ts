@@ -206,6 +206,7 @@ describe("arguments", () => {
       kind: "app",
       bundleId: app.bundleId,
       startedAt: 1_700_000_000_000_000,
+      path: app.path,
     });
   });
 

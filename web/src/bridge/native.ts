@@ -126,7 +126,7 @@ export class NativeBackend implements Backend {
   // Like joining, a failure reaches the caller unchanged.
   async forceQuit(app: RunningApp): Promise<void> {
     if (!(await this.isNative("memory"))) return this.simulatedFallback.forceQuit(app);
-    const { pid, kind, bundleId, startedAt } = app;
-    await invoke<unknown>("force_quit", { pid, kind, bundleId, startedAt });
+    const { pid, kind, bundleId, startedAt, path } = app;
+    await invoke<unknown>("force_quit", { pid, kind, bundleId, startedAt, path });
   }
 }
