@@ -4,7 +4,7 @@ store file a test prepares and reads."""
 import json
 from pathlib import Path
 
-from qp_e2e import Quibblepad, Rect, darkest_grey, wait_until
+from qp_e2e import Quibblepad, Rect, darkest_grey, ink_per_row, wait_until
 
 IDENTIFIER = "fun.quibblepad.app"
 
@@ -43,6 +43,52 @@ def wait_for_radio_list(panel: Rect, timeout: float = 20) -> int:
 
 def row_centre_y(panel_y: int, setting: str) -> float:
     return panel_y + ROOT_TOP + LIST_TOP + ROWS.index(setting) * ROW + ROW / 2
+
+
+LABEL_COLUMN = 120  # pixels from the list's left edge that hold every row's label
+LABEL_REACH = 10  # a label's ink lies this close to its row's middle
+
+
+def labels_on_their_rows(ink: list[int]) -> bool:
+    """Whether the label column's ink (one count per pixel row of the list)
+    shows a label on each row's middle and nothing between the labels but
+    the background of the row under the pointer, drawn in ink all across."""
+    for row in range(len(ROWS)):
+        middle = row * ROW + ROW // 2
+        if not any(ink[middle - LABEL_REACH:middle + LABEL_REACH]):
+            return False
+        between = ink[middle + LABEL_REACH:middle + ROW - LABEL_REACH]
+        if any(0 < count < LABEL_COLUMN for count in between):
+            return False
+    return True
+
+
+def wait_for_rows(app: Quibblepad, timeout: float = 30) -> Rect:
+    """Waits until the shown panel fits its rows and draws each row's label
+    where `row_centre_y` places it, the same in two pictures in a row, and
+    returns the panel's rectangle. The window fits the rows' height before
+    its page has drawn them there (they fade in, and the window may still
+    move): a click placed from the window's rectangle alone can land on
+    another row."""
+    seen: dict[str, object] = {"panel": None}
+
+    def settled() -> Rect | None:
+        panel = app.rect("panel")
+        if panel.height != ROWS_HEIGHT:
+            seen.update(panel=panel, picture=None)
+            return None
+        list_top = panel.y + ROOT_TOP + LIST_TOP
+        ink = ink_per_row(panel.x + ROOT_SIDE, list_top, LABEL_COLUMN, len(ROWS) * ROW)
+        picture = (panel, ink)
+        still = seen.get("picture") == picture and app.rect("panel") == panel
+        seen.update(panel=panel, picture=picture)
+        return panel if still and labels_on_their_rows(ink) else None
+
+    try:
+        return wait_until(settled, timeout, "the panel's rows drawn in their places and still",
+                          interval=0.1)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; the panel was last at {seen['panel']}") from None
 
 
 def store_file(app: Quibblepad) -> Path:

@@ -207,16 +207,20 @@ class BareDisplay:
     here then use it."""
 
     def __init__(self, *programs: list[str], screen: str = "1280x800x24") -> None:
-        number = next(n for n in range(140, 200)
-                      if not Path(f"/tmp/.X11-unix/X{n}").exists()
-                      and not Path(f"/tmp/.X{n}-lock").exists())
-        self.name = f":{number}"
+        # Xvfb takes a free display number itself and writes it once it
+        # accepts connections: a number picked here from the files in /tmp
+        # may be taken by another test's server before this one starts.
+        read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", screen, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as number:
+            written = number.readline().strip()
+        if not written:
+            raise AssertionError(f"Xvfb did not start (it ended with {self.process.wait(5)})")
+        self.name = f":{written}"
         self.env = dict(os.environ, DISPLAY=self.name)
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True)
-                   .returncode == 0, 10, f"the display {self.name}")
         self.programs = [subprocess.Popen(program, env=self.env, stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL) for program in programs]
 
@@ -268,7 +272,14 @@ def tray_owner() -> Optional[str]:
 
 class TrayDesktop(BareDisplay):
     """A second desktop (Xvfb, openbox) with the given system tray. While it is
-    open, DISPLAY names it, so the X tools and programs started meanwhile use it."""
+    open, DISPLAY names it, so the X tools and programs started meanwhile use it.
+
+    While the desktop comes up, the root window's properties are changed over
+    and over (see `nudge`). openbox and the trays read events into Xlib's queue
+    while they wait for replies at start, and then wait for their connection to
+    become readable: an event already queued, such as the tray's request to
+    map its window, is handled only once another event arrives. A desktop with
+    no program on it yet sends none, and the tray's window stays unmapped."""
 
     def __init__(self, *tray: str, edge: str, screen: str = "1920x1080x24") -> None:
         """`edge`: "top", "bottom", "left" or "right", where the tray settles
@@ -276,27 +287,59 @@ class TrayDesktop(BareDisplay):
         super().__init__(screen=screen)
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = self.name
-        self.children: list[subprocess.Popen] = []
-        self.tray_seen: Optional[Rect] = None
+        self.children: list[tuple[subprocess.Popen, Path]] = []
+        self.tray_seen: object = "no window of the tray"
         try:
             self._start("openbox")
-            wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                  check=False), 30, "openbox")
+            self._wait_for("openbox", lambda: "window id" in x(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
             self._start(*tray)
-            wait_until(tray_owner, 30, f"{tray[0]} to take the tray's selection")
-            wait_until(lambda: self._tray_at(edge), 30,
-                       f"{tray[0]} at the screen's {edge} (last seen at {self.tray_seen})")
+            self._wait_for(f"{tray[0]} to take the tray's selection", tray_owner)
+            self._wait_for(f"{tray[0]} at the screen's {edge}", lambda: self._tray_at(edge),
+                           lambda: f" (last seen: {self.tray_seen})")
         except BaseException:
             self.close()
             raise
 
     def _start(self, *command: str) -> None:
-        self.children.append(subprocess.Popen(list(command), stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL))
+        log = Path(tempfile.mkstemp(prefix=f"qp-e2e-{Path(command[0]).name}-")[1])
+        with log.open("w") as stderr:
+            process = subprocess.Popen(list(command), stdout=subprocess.DEVNULL, stderr=stderr)
+        self.children.append((process, log))
+
+    def _wait_for(self, what: str, condition: Callable[[], object],
+                  seen: Callable[[], str] = lambda: "") -> None:
+        def ready() -> object:
+            self._check_running()
+            found = condition()
+            if not found:
+                self.nudge()
+            return found
+        try:
+            wait_until(ready, 30, what, interval=0.1)
+        except AssertionError as error:
+            raise AssertionError(f"{error}{seen()}") from None
+
+    def _check_running(self) -> None:
+        for process, log in self.children:
+            if process.poll() is not None:
+                raise AssertionError(f"{process.args[0]} ended with {process.returncode} on "
+                                     f"{self.name}; its standard error: {log.read_text()!r}")
+
+    @staticmethod
+    def nudge() -> None:
+        """Changes a property of the root window: every program that follows
+        the root's properties (the window manager, the tray) receives an event."""
+        x("xprop", "-root", "-f", "_QP_E2E_NUDGE", "32c", "-set", "_QP_E2E_NUDGE",
+          str(time.monotonic_ns() & 0xFFFF), check=False)
 
     def _tray_at(self, edge: str) -> bool:
         found = re.search(TRAY_WINDOW, x("xwininfo", "-root", "-tree", check=False), re.M)
-        if not found or not is_viewable(found.group(1)):
+        if not found:
+            self.tray_seen = "no window of the tray"
+            return False
+        if not is_viewable(found.group(1)):
+            self.tray_seen = f"its window {found.group(1)}, not shown"
             return False
         rect = self.tray_seen = window_rect(found.group(1))
         width, height = screen_size()
@@ -316,9 +359,10 @@ class TrayDesktop(BareDisplay):
           "_NET_SYSTEM_TRAY_COLORS", ", ".join(str(c) for c in channels))
 
     def close(self) -> None:
-        for child in reversed(self.children):
+        for child, log in reversed(self.children):
             child.terminate()
             child.wait(5)
+            log.unlink(missing_ok=True)
         self.children = []
         if self.saved_display is None:
             os.environ.pop("DISPLAY", None)
@@ -362,6 +406,17 @@ def icon_look(rect: Rect) -> IconLook:
     background = max(set(pixels), key=pixels.count)
     glyph = max(pixels, key=lambda p: contrast(p, background))
     return IconLook(background, glyph, contrast(glyph, background))
+
+
+def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
+    """For each row of the given screen rectangle, how many of its pixels are
+    ink (grey level below 96)."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
+                          "+repage", "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                         capture_output=True, timeout=20, check=True).stdout
+    assert len(raw) == width * height, f"{len(raw)} bytes for {width}x{height}"
+    return [sum(1 for level in raw[row * width:(row + 1) * width] if level < 96)
+            for row in range(height)]
 
 
 def screenshot(path: str | Path) -> Path:
@@ -785,8 +840,15 @@ def focus_page(app: Quibblepad, label: str) -> None:
     Tab reaches the page's first control."""
     app.activate(label)
     wait_until(lambda: active_window() == app.window(label), 20, f"{label} focused")
-    rect = app.rect(label)
+    # The window is shown before its page has drawn: a click on no title yet
+    # leaves the focus where Tab does not reach the page's controls.
+    rect = wait_until(lambda: _title_drawn(app, label), 30, f"{label}'s title drawn")
     click(rect.x + 40, rect.y + 52)
+
+
+def _title_drawn(app: Quibblepad, label: str) -> Optional[Rect]:
+    rect = app.rect(label)
+    return rect if darkest_grey(rect.x, rect.y + 24, rect.width, 56) < 128 else None
 
 
 # ---- running a test file ---------------------------------------------------------

@@ -11,8 +11,8 @@ import tempfile
 from pathlib import Path
 
 from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
-from panel_layout import (GAME_HEADER, LIST_TOP, ROOT_BOTTOM, ROOT_TOP, ROW, ROWS_HEIGHT, STAGE,
-                          wait_for_radio_list)
+from panel_layout import (GAME_HEADER, ROOT_BOTTOM, ROOT_TOP, STAGE, row_centre_y,
+                          wait_for_radio_list, wait_for_rows)
 
 
 def completed(store) -> int:
@@ -41,9 +41,8 @@ def finish_one_volume_game(app: Quibblepad, before: int, data_home: Path) -> dic
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30, "the panel to fit its rows")
-    panel = app.rect("panel")
-    click(panel.center_x, panel.y + ROOT_TOP + LIST_TOP + ROW / 2)
+    panel = wait_for_rows(app)
+    click(panel.center_x, row_centre_y(panel.y, "volume"))
     wait_until(lambda: app.rect("panel").height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
                30, "the game on the stage")
     def saved():

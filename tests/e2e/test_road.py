@@ -7,7 +7,7 @@ import signal
 
 from panel_layout import (GAME_HEADER, RADIO_ROW, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
                           completed_games, prepare_store, row_centre_y, store_file,
-                          wait_for_radio_list)
+                          wait_for_radio_list, wait_for_rows)
 from qp_e2e import Quibblepad, click, run_tests, wait_until
 
 
@@ -20,9 +20,7 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     app.click_tray()
     app.wait_visible("panel")
     # The rows' height, measured by the page, sets the window's height.
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
-               f"the panel to fit its rows ({ROWS_HEIGHT} px); it is {app.rect('panel')}")
-    panel = app.rect("panel")
+    panel = wait_for_rows(app)
     volume_row_y = row_centre_y(panel.y, "volume")
     click(panel.center_x, volume_row_y)
 
@@ -38,8 +36,7 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     wait_until(lambda: completed_games(app) == 1, 30,
                f"the finished game in the store file: {store_file(app).read_text()}")
     # After the flash the rows come back and the panel fits them again.
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
-               f"the panel to fit its rows again; it is {app.rect('panel')}")
+    wait_for_rows(app)
     assert app.visible("panel")
 
 

@@ -4,7 +4,7 @@ the double-size panel."""
 
 from panel_layout import (DOUBLE_PANEL_WIDTH, GAME_HEADER, PANEL_WIDTH, ROOT_SIDE, ROOT_TOP,
                           ROWS_HEIGHT, STAGE, completed_games, prepare_store, row_centre_y,
-                          store_file)
+                          store_file, wait_for_rows)
 from qp_e2e import Quibblepad, click, darkest_grey, key, run_tests, wait_until
 from qp_e2e import x as xtool
 
@@ -20,9 +20,7 @@ def open_panel(app: Quibblepad):
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
-               f"the panel to fit its rows; it is {app.rect('panel')}")
-    return app.rect("panel")
+    return wait_for_rows(app)
 
 
 def drag(from_x: float, from_y: float, to_x: float, steps: int = 16) -> None:
@@ -54,8 +52,7 @@ def play_plug_it_in(app: Quibblepad) -> None:
     drag(plug_x, plug_y, plug_x - PULL)
     wait_until(lambda: completed_games(app) == 1, 30,
                f"the finished game in the store file: {store_file(app).read_text()}")
-    wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT, 30,
-               f"the panel to fit its rows again; it is {app.rect('panel')}")
+    wait_for_rows(app)
 
 
 def test_the_wifi_row_plays_plug_it_in_to_its_end():

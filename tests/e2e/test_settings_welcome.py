@@ -10,8 +10,13 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+<<<<<<< ours
 from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, key, pixels_apart,
                     read_store, run_tests, screenshot, settled_shot, wait_until)
+=======
+from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, ink_per_row, key,
+                    pixels_apart, read_store, run_tests, screenshot, settled_shot, wait_until)
+>>>>>>> theirs
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
 
@@ -65,17 +70,6 @@ class Home:
 
     def __exit__(self, *exc) -> None:
         shutil.rmtree(self.root, ignore_errors=True)
-
-
-def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
-    """For each row of the given screen rectangle, how many of its pixels are
-    ink (grey level below 96)."""
-    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
-                          "+repage", "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, timeout=20, check=True).stdout
-    assert len(raw) == width * height, f"{len(raw)} bytes for {width}x{height}"
-    return [sum(1 for level in raw[row * width:(row + 1) * width] if level < 96)
-            for row in range(height)]
 
 
 def support_link_drawn(app: Quibblepad) -> bool:

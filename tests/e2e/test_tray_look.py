@@ -9,6 +9,7 @@ With QP_E2E_SHOTS naming a folder, the pictures of the trays are kept there."""
 import os
 from pathlib import Path
 
+from panel_layout import ROWS_HEIGHT
 from qp_e2e import (IconLook, Quibblepad, Rect, TrayDesktop, icon_look, run_tests, wait_until,
                     work_area, x)
 
@@ -59,10 +60,24 @@ def panel_against(app: Quibblepad, icon: Rect, bottom: int) -> Rect:
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
+<<<<<<< ours
     wait_until(lambda: app.rect("panel").bottom == bottom, 20,
                f"the panel's bottom at {bottom} "
                f"(it is at {app.rect('panel')}, the icon at {icon})")
     return app.rect("panel")
+=======
+    # Above a bottom tray the window grows upward while its page fits it:
+    # its place counts once it fits the rows, read with its bottom at once.
+    seen: list[Rect] = []
+
+    def placed() -> Rect | None:
+        seen.append(app.rect("panel"))
+        return seen[-1] if seen[-1].height == ROWS_HEIGHT and seen[-1].bottom == bottom else None
+    try:
+        return wait_until(placed, 20, f"the panel fitting its rows with its bottom at {bottom}")
+    except AssertionError as error:
+        raise AssertionError(f"{error} (it is at {seen[-1]}, the icon at {icon})") from None
+>>>>>>> theirs
 
 
 def centred_under(panel: Rect, icon: Rect, area: Rect) -> int:
