@@ -10,13 +10,8 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-<<<<<<< ours
-from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, key, pixels_apart,
-                    read_store, run_tests, screenshot, settled_shot, wait_until)
-=======
 from qp_e2e import (STORE, Quibblepad, active_window, darkest, focus_page, ink_per_row, key,
                     pixels_apart, read_store, run_tests, screenshot, settled_shot, wait_until)
->>>>>>> theirs
 
 SHOTS = Path(__file__).resolve().parents[2] / "build" / "e2e-shots"
 

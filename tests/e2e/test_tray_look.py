@@ -60,12 +60,6 @@ def panel_against(app: Quibblepad, icon: Rect, bottom: int) -> Rect:
     app.wait_for_windows()
     app.click_tray()
     app.wait_visible("panel")
-<<<<<<< ours
-    wait_until(lambda: app.rect("panel").bottom == bottom, 20,
-               f"the panel's bottom at {bottom} "
-               f"(it is at {app.rect('panel')}, the icon at {icon})")
-    return app.rect("panel")
-=======
     # Above a bottom tray the window grows upward while its page fits it:
     # its place counts once it fits the rows, read with its bottom at once.
     seen: list[Rect] = []
@@ -77,7 +71,6 @@ def panel_against(app: Quibblepad, icon: Rect, bottom: int) -> Rect:
         return wait_until(placed, 20, f"the panel fitting its rows with its bottom at {bottom}")
     except AssertionError as error:
         raise AssertionError(f"{error} (it is at {seen[-1]}, the icon at {icon})") from None
->>>>>>> theirs
 
 
 def centred_under(panel: Rect, icon: Rect, area: Rect) -> int:
