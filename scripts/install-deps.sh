@@ -6,13 +6,17 @@ cd "$(dirname "$0")/.."
 
 apt_packages=(
   build-essential cmake pkg-config git ccache lld clang-format-14
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev nlohmann-json3-dev libbrotli-dev
   libcurl4-openssl-dev libx11-dev libxcb1-dev libxcb-res0-dev libasio-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev
   nodejs npm
   xvfb xdotool xclip imagemagick trayer openbox dbus-x11 x11-utils x11-apps chromium webkit2gtk-driver python3
   libpulse-dev pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
   weston tint2
+  # Tests only: the tray icon's StatusNotifierItem against a watcher and host
+  # of the tests' own (GObject's Python bindings), and against waybar's tray on
+  # a headless sway, whose screen grim takes; weston's Xwayland.
+  python3-gi sway waybar grim xwayland
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do
