@@ -15,8 +15,9 @@ apt_packages=(
   weston tint2
   # Tests only: the tray icon's StatusNotifierItem against a watcher and host
   # of the tests' own (GObject's Python bindings), and against waybar's tray on
-  # a headless sway, whose screen grim takes; weston's Xwayland.
-  python3-gi sway waybar grim xwayland
+  # a headless sway, whose screen grim takes and whose Xwayland xhost opens to
+  # the program; weston's Xwayland.
+  python3-gi sway waybar grim xwayland x11-xserver-utils
 )
 missing=()
 for pkg in "${apt_packages[@]}"; do
