@@ -142,5 +142,16 @@ def test_a_watcher_that_goes_with_no_tray_left_brings_the_stand_in():
             app.wait_visible(TRAY_STAND_IN, False)
 
 
+def test_an_xembed_tray_that_goes_with_nothing_left_brings_the_stand_in():
+    trayer = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+              "--height", "28", "--SetDockType", "true", "--transparent", "false"]
+    with BareDisplay(["openbox"], trayer) as display, Quibblepad() as app:
+        app.wait_for_line(IN_XEMBED)
+        display.programs[1].terminate()
+        display.programs[1].wait(10)
+        app.wait_for_line(NOT_SHOWN, timeout=40)
+        app.wait_visible(TRAY_STAND_IN)
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -384,10 +384,14 @@ void ShellTray::offer_xembed(bool offer) {
   if (gtk_status_icon_is_embedded(icon_.get())) {
     hosts_.xembed = true;
   } else {
-    const auto wait = std::max<std::int64_t>(0, spec_.embed_wait.count());
-    embed_wait_source_ = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(wait, G_MAXINT)),
-                                       &on_embed_wait_over, this);
+    start_embed_wait();
   }
+}
+
+void ShellTray::start_embed_wait() {
+  const auto wait = std::max<std::int64_t>(0, spec_.embed_wait.count());
+  embed_wait_source_ = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(wait, G_MAXINT)),
+                                     &on_embed_wait_over, this);
 }
 
 void ShellTray::on_embedded_changed(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
@@ -395,10 +399,12 @@ void ShellTray::on_embedded_changed(GtkStatusIcon* icon, GParamSpec*, gpointer d
   if (!self->xembed_offered_) return;
   TrayHosts hosts = self->hosts_;
   hosts.xembed = gtk_status_icon_is_embedded(icon) != FALSE;
-  if (hosts.xembed && self->embed_wait_source_ != 0) {
+  if (self->embed_wait_source_ != 0) {
     g_source_remove(self->embed_wait_source_);
     self->embed_wait_source_ = 0;
   }
+  // A tray that went may be back soon (a panel restarting); the wait starts anew.
+  if (!hosts.xembed) self->start_embed_wait();
   self->set_hosts(hosts);
 }
 

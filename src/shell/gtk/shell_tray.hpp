@@ -46,6 +46,7 @@ class ShellTray {
   void choose();
   ShellResult<void> make_status_icon();
   void offer_xembed(bool offer);
+  void start_embed_wait();
   void set_hosts(const TrayHosts& hosts);
 
   static gboolean on_button_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
