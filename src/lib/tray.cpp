@@ -39,8 +39,8 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app,
             if (const auto locked = weak.lock()) handle_menu_event(locked, *state, event);
           },
       .on_hosts =
-          [weak, state, choice = std::make_shared<TrayHostChoice>()](
-              const shell::TrayHosts& hosts) {
+          [weak, state,
+           choice = std::make_shared<TrayHostChoice>()](const shell::TrayHosts& hosts) {
             const auto step = choice->update(hosts);
             if (const auto locked = weak.lock()) follow_tray_hosts(locked, state, step);
             return step.way;

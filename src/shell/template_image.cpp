@@ -34,7 +34,9 @@ RgbaImage outlined_template(const RgbaImage& glyph, Rgb colour, Rgb outline) {
   const std::size_t width = glyph.width;
   const std::size_t height = glyph.height;
   if (glyph.rgba.size() < width * height * 4) return recolour_template(glyph, colour);
-  const auto alpha = [&](std::size_t x, std::size_t y) { return glyph.rgba[(y * width + x) * 4 + 3]; };
+  const auto alpha = [&](std::size_t x, std::size_t y) {
+    return glyph.rgba[(y * width + x) * 4 + 3];
+  };
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t x = 0; x < width; ++x) {
       // The ring is the glyph grown by one pixel in every direction.

@@ -66,8 +66,11 @@ def plain(value):
 
 def layout_item(value) -> dict:
     item_id, props, children = value
-    return {"id": item_id, "properties": plain(props),
-            "children": [layout_item(child) for child in children]}
+    return {
+        "id": item_id,
+        "properties": plain(props),
+        "children": [layout_item(child) for child in children],
+    }
 
 
 class Watcher:
@@ -100,8 +103,8 @@ class Watcher:
         say("registered", service, sender)
         if key not in self.items:
             self.items[key] = Gio.bus_watch_name_on_connection(
-                bus, name, Gio.BusNameWatcherFlags.NONE, None,
-                lambda *_: self.drop(key))
+                bus, name, Gio.BusNameWatcherFlags.NONE, None, lambda *_: self.drop(key)
+            )
         self.emit("StatusNotifierItemRegistered", key)
 
     def drop(self, key: str) -> None:
@@ -124,33 +127,71 @@ class Watcher:
         if words[0] == "unhost":
             return self.set_host(False)
         if words[0] == "properties":
-            reply = self.ask(name, path, "org.freedesktop.DBus.Properties", "GetAll",
-                             GLib.Variant("(s)", ("org.kde.StatusNotifierItem",)))
+            reply = self.ask(
+                name,
+                path,
+                "org.freedesktop.DBus.Properties",
+                "GetAll",
+                GLib.Variant("(s)", ("org.kde.StatusNotifierItem",)),
+            )
             return plain(reply[0])
         if words[0] == "call":
-            self.ask(name, path, "org.kde.StatusNotifierItem", words[1],
-                     GLib.Variant("(ii)", (int(words[2]), int(words[3]))))
+            self.ask(
+                name,
+                path,
+                "org.kde.StatusNotifierItem",
+                words[1],
+                GLib.Variant("(ii)", (int(words[2]), int(words[3]))),
+            )
             return None
-        menu = self.ask(name, path, "org.freedesktop.DBus.Properties", "Get",
-                        GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")))[0]
+        menu = self.ask(
+            name,
+            path,
+            "org.freedesktop.DBus.Properties",
+            "Get",
+            GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")),
+        )[0]
         if words[0] == "layout":
-            reply = self.ask(name, menu, "com.canonical.dbusmenu", "GetLayout",
-                             GLib.Variant("(iias)", (0, -1, [])))
+            reply = self.ask(
+                name,
+                menu,
+                "com.canonical.dbusmenu",
+                "GetLayout",
+                GLib.Variant("(iias)", (0, -1, [])),
+            )
             return {"revision": reply[0], "root": layout_item(reply[1])}
         if words[0] == "event":
-            self.ask(name, menu, "com.canonical.dbusmenu", "Event",
-                     GLib.Variant("(isvu)", (int(words[1]), words[2], GLib.Variant("i", 0), 0)))
+            self.ask(
+                name,
+                menu,
+                "com.canonical.dbusmenu",
+                "Event",
+                GLib.Variant(
+                    "(isvu)", (int(words[1]), words[2], GLib.Variant("i", 0), 0)
+                ),
+            )
             return None
         raise ValueError(f"unknown command {words}")
 
     def ask(self, name: str, path: str, interface: str, method: str, args):
-        reply = self.bus.call_sync(name, path, interface, method, args, None,
-                                   Gio.DBusCallFlags.NO_AUTO_START, 10000, None)
+        reply = self.bus.call_sync(
+            name,
+            path,
+            interface,
+            method,
+            args,
+            None,
+            Gio.DBusCallFlags.NO_AUTO_START,
+            10000,
+            None,
+        )
         return reply.unpack() if reply is not None else None
 
     def set_host(self, host: bool) -> None:
         self.host = host
-        self.emit("StatusNotifierHostRegistered" if host else "StatusNotifierHostUnregistered")
+        self.emit(
+            "StatusNotifierHostRegistered" if host else "StatusNotifierHostUnregistered"
+        )
 
 
 def main() -> None:
@@ -170,12 +211,19 @@ def main() -> None:
         say("answer", json.dumps(answer))
         return True
 
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()),
-                      GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN | GLib.IOCondition.HUP,
-                      on_command)
-    Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher",
-                                   Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
-                                   lambda *_: say("ready"), lambda *_: loop.quit())
+    GLib.io_add_watch(
+        GLib.IOChannel.unix_new(sys.stdin.fileno()),
+        GLib.PRIORITY_DEFAULT,
+        GLib.IOCondition.IN | GLib.IOCondition.HUP,
+        on_command,
+    )
+    Gio.bus_own_name_on_connection(
+        bus,
+        "org.kde.StatusNotifierWatcher",
+        Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+        lambda *_: say("ready"),
+        lambda *_: loop.quit(),
+    )
     loop.run()
 
 

@@ -28,7 +28,13 @@ class PrivateBus:
 
     def __init__(self) -> None:
         self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            [
+                "dbus-daemon",
+                "--session",
+                "--nofork",
+                "--nopidfile",
+                "--print-address=1",
+            ],
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
             text=True,
@@ -58,7 +64,8 @@ class Watcher:
 
     def __init__(self, bus: PrivateBus, host: bool) -> None:
         self.process = subprocess.Popen(
-            [SYSTEM_PYTHON, str(HERE / "sni_watcher.py")] + (["--host"] if host else []),
+            [SYSTEM_PYTHON, str(HERE / "sni_watcher.py")]
+            + (["--host"] if host else []),
             env=dict(os.environ, **bus.env),
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
@@ -92,14 +99,18 @@ class Watcher:
                 )
             return None
 
-        return wait_until(find, timeout, f"the watcher's {prefix!r}; got {self._seen()}")
+        return wait_until(
+            find, timeout, f"the watcher's {prefix!r}; got {self._seen()}"
+        )
 
     def wait_for_registration(self, timeout: float = 30) -> str:
         """The service that the item registered with."""
         return self.wait_for("registered ", timeout).split()[1]
 
     def registrations(self) -> list[str]:
-        return [line.split()[1] for line in self._seen() if line.startswith("registered ")]
+        return [
+            line.split()[1] for line in self._seen() if line.startswith("registered ")
+        ]
 
     def command(self, *words: object, timeout: float = 30):
         """Sends one command and returns its answer (JSON)."""
@@ -144,4 +155,3 @@ def menu_items(layout: dict) -> list[dict]:
         else:
             items.append({"id": child["id"], "label": props.get("label")})
     return items
-

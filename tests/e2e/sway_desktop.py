@@ -31,7 +31,8 @@ WAYBAR_CONFIG = (
 )
 SWAY_CONFIG = f"output HEADLESS-1 resolution {SCREEN[0]}x{SCREEN[1]}\nxwayland enable\n"
 # A session bus that the program, running as another user, may use too.
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -80,9 +81,18 @@ class SwayDesktop:
             "XDG_RUNTIME_DIR": str(self.runtime),
             **extra,
         }
-        return ["setpriv", f"--reuid={USER}", "--regid=nogroup", "--clear-groups", "env", "-i"] + [
-            f"{k}={v}" for k, v in env.items()
-        ] + list(command)
+        return (
+            [
+                "setpriv",
+                f"--reuid={USER}",
+                "--regid=nogroup",
+                "--clear-groups",
+                "env",
+                "-i",
+            ]
+            + [f"{k}={v}" for k, v in env.items()]
+            + list(command)
+        )
 
     def _spawn(self, *command: str, **extra: str) -> subprocess.Popen:
         # Each one's output is kept beside it, for a failure's report.
@@ -139,12 +149,15 @@ class SwayDesktop:
         self._spawn(
             "sh",
             "-c",
-            f"xhost +si:localuser:{getpass.getuser()} >/dev/null && exec xprop -root -spy",
+            f"xhost +si:localuser:{getpass.getuser()} >/dev/null"
+            " && exec xprop -root -spy",
             DISPLAY=self.display,
         )
         wait_until(
             lambda: subprocess.run(
-                ["xdpyinfo"], env=dict(os.environ, DISPLAY=self.display), capture_output=True
+                ["xdpyinfo"],
+                env=dict(os.environ, DISPLAY=self.display),
+                capture_output=True,
             ).returncode
             == 0,
             30,
@@ -170,8 +183,20 @@ class SwayDesktop:
     def bus_get(self, name: str, path: str, interface: str, prop: str) -> str:
         """A property as gdbus prints it, or "" when it cannot be read."""
         result = subprocess.run(
-            ["gdbus", "call", "--session", "--timeout=5", "-d", name, "-o", path, "-m",
-             "org.freedesktop.DBus.Properties.Get", interface, prop],
+            [
+                "gdbus",
+                "call",
+                "--session",
+                "--timeout=5",
+                "-d",
+                name,
+                "-o",
+                path,
+                "-m",
+                "org.freedesktop.DBus.Properties.Get",
+                interface,
+                prop,
+            ],
             env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
             capture_output=True,
             text=True,

@@ -31,7 +31,10 @@ def xembed_icon(app: Quibblepad) -> Optional[Rect]:
 def test_with_a_watcher_and_host_the_item_is_the_icon_and_the_tray_has_none():
     with PrivateBus() as bus, Watcher(bus, host=True) as watcher:
         with Quibblepad(env=bus.env) as app:
-            assert watcher.wait_for_registration() == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            assert (
+                watcher.wait_for_registration()
+                == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            )
             app.wait_for_line(AS_ITEM)
             assert IN_XEMBED not in app.stderr()
             assert xembed_icon(app) is None
@@ -46,7 +49,9 @@ def test_with_a_watcher_and_host_the_item_is_the_icon_and_the_tray_has_none():
                 "Menu": "/MenuBar",
             }
             assert {k: props[k] for k in expected} == expected, props
-            assert [(w, h) for w, h, _ in props["IconPixmap"]] == [(s, s) for s in SIZES]
+            assert [(w, h) for w, h, _ in props["IconPixmap"]] == [
+                (s, s) for s in SIZES
+            ]
             for size, _, pixels in props["IconPixmap"]:
                 assert len(pixels) == size * size * 4, size
                 # ARGB in network byte order: alpha first, and the glyph's
@@ -55,7 +60,9 @@ def test_with_a_watcher_and_host_the_item_is_the_icon_and_the_tray_has_none():
                 opaque = [p for p in opaque if p[0] == 255]
                 assert opaque, size
                 assert all(p[1] == p[2] == p[3] for p in opaque), (size, opaque[:4])
-            assert watcher.registrations() == [f"org.kde.StatusNotifierItem-{app.pid}-1"]
+            assert watcher.registrations() == [
+                f"org.kde.StatusNotifierItem-{app.pid}-1"
+            ]
 
 
 def test_activate_toggles_the_panel_at_the_hosts_point():
@@ -111,7 +118,10 @@ def test_a_watcher_that_comes_later_takes_the_icon_from_the_xembed_tray():
         with Watcher(bus, host=False) as watcher:
             # A watcher without a host is not a way in; a host that registers is.
             watcher.command("host")
-            assert watcher.wait_for_registration() == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            assert (
+                watcher.wait_for_registration()
+                == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            )
             app.wait_for_line(AS_ITEM)
             wait_until(lambda: xembed_icon(app) is None, 20, "the XEmbed icon to go")
             assert not [line for line in app.stderr() if NOT_SHOWN in line]
@@ -138,13 +148,28 @@ def test_a_watcher_that_goes_with_no_tray_left_brings_the_stand_in():
             app.wait_visible(TRAY_STAND_IN)
             # The host's return takes the stand-in's place again.
             watcher.command("host")
-            wait_until(lambda: len(watcher.registrations()) == 2, 20, "a second registration")
+            wait_until(
+                lambda: len(watcher.registrations()) == 2, 20, "a second registration"
+            )
             app.wait_visible(TRAY_STAND_IN, False)
 
 
 def test_an_xembed_tray_that_goes_with_nothing_left_brings_the_stand_in():
-    trayer = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-              "--height", "28", "--SetDockType", "true", "--transparent", "false"]
+    trayer = [
+        "trayer",
+        "--edge",
+        "top",
+        "--align",
+        "right",
+        "--widthtype",
+        "request",
+        "--height",
+        "28",
+        "--SetDockType",
+        "true",
+        "--transparent",
+        "false",
+    ]
     with BareDisplay(["openbox"], trayer) as display, Quibblepad() as app:
         app.wait_for_line(IN_XEMBED)
         display.programs[1].terminate()

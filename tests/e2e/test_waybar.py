@@ -17,10 +17,16 @@ TRAY_REGION = Rect(SCREEN[0] - 200, 0, 200, BAR_HEIGHT)
 
 def picture_pixels(path: Path) -> tuple[int, int, list[tuple[int, int, int]]]:
     """A picture's width, height and pixels, row by row."""
-    width, height = (int(v) for v in x("identify", "-format", "%w %h", str(path)).split())
-    raw = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"],
-                         capture_output=True, timeout=20, check=True).stdout
-    return width, height, [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+    width, height = (
+        int(v) for v in x("identify", "-format", "%w %h", str(path)).split()
+    )
+    raw = subprocess.run(
+        ["convert", str(path), "-depth", "8", "rgb:-"],
+        capture_output=True,
+        timeout=20,
+        check=True,
+    ).stdout
+    return width, height, [tuple(raw[i : i + 3]) for i in range(0, len(raw) - 2, 3)]
 
 
 def glyph_box(before: Path, after: Path) -> Rect:
@@ -30,7 +36,9 @@ def glyph_box(before: Path, after: Path) -> Rect:
     _, _, new = picture_pixels(after)
     changed = [i for i in range(len(new)) if contrast(old[i], new[i]) > 1.2]
     assert changed, "nothing was drawn"
-    background = max(set(new[i] for i in changed), key=lambda c: sum(new[i] == c for i in changed))
+    background = max(
+        set(new[i] for i in changed), key=lambda c: sum(new[i] == c for i in changed)
+    )
     glyph = [i for i in changed if contrast(new[i], background) > 2]
     assert glyph, f"no glyph on {background}"
     xs = [i % width for i in glyph]
@@ -46,8 +54,11 @@ def test_waybar_shows_the_item_and_its_activation_opens_the_panel():
         with Quibblepad(env=desktop.env) as app:
             app.wait_for_line(AS_ITEM)
             service = f"org.kde.StatusNotifierItem-{app.pid}-1"
-            wait_until(lambda: service in desktop.registered_items(), 30,
-                       f"waybar's watcher to hold {service}")
+            wait_until(
+                lambda: service in desktop.registered_items(),
+                30,
+                f"waybar's watcher to hold {service}",
+            )
             shot = folder / "tray.png"
 
             def drawn() -> bool:
@@ -58,15 +69,28 @@ def test_waybar_shows_the_item_and_its_activation_opens_the_panel():
             icon = glyph_box(empty, shot)
             # About the size waybar draws icons in (22 px), inside the bar.
             assert 12 <= icon.width <= 30 and 12 <= icon.height <= 30, icon
-            point = (TRAY_REGION.x + icon.x + icon.width // 2, icon.y + icon.height // 2)
-            desktop.bus_call(service, "/StatusNotifierItem",
-                             "org.kde.StatusNotifierItem.Activate", str(point[0]), str(point[1]))
+            point = (
+                TRAY_REGION.x + icon.x + icon.width // 2,
+                icon.y + icon.height // 2,
+            )
+            desktop.bus_call(
+                service,
+                "/StatusNotifierItem",
+                "org.kde.StatusNotifierItem.Activate",
+                str(point[0]),
+                str(point[1]),
+            )
             app.wait_visible("panel")
             desktop.screenshot(folder / "panel.png")
             panel = app.rect("panel")
             print(f"icon at {point}, panel at {panel} (shots in {folder})")
-            desktop.bus_call(service, "/StatusNotifierItem",
-                             "org.kde.StatusNotifierItem.Activate", str(point[0]), str(point[1]))
+            desktop.bus_call(
+                service,
+                "/StatusNotifierItem",
+                "org.kde.StatusNotifierItem.Activate",
+                str(point[0]),
+                str(point[1]),
+            )
             app.wait_visible("panel", False)
 
 

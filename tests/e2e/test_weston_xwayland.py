@@ -27,10 +27,19 @@ class WestonXwayland:
         self.socket = f"qp-e2e-x-{os.getpid()}"
         self.log = self.runtime / "weston.log"
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}",
-             "--idle-time=0", "--no-config", "--xwayland", f"--log={self.log}"],
+            [
+                "weston",
+                "--backend=headless-backend.so",
+                f"--socket={self.socket}",
+                "--idle-time=0",
+                "--no-config",
+                "--xwayland",
+                f"--log={self.log}",
+            ],
             env=dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime)),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         try:
             self.display = wait_until(self._display, 30, "weston's Xwayland display")
         except BaseException:
@@ -46,8 +55,12 @@ class WestonXwayland:
 
     @property
     def env(self) -> dict[str, str]:
-        return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime),
-                "XDG_SESSION_TYPE": "wayland", "DISPLAY": self.display}
+        return {
+            "WAYLAND_DISPLAY": self.socket,
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "XDG_SESSION_TYPE": "wayland",
+            "DISPLAY": self.display,
+        }
 
     def close(self) -> None:
         self.process.terminate()
@@ -68,16 +81,25 @@ class WestonXwayland:
 
 
 def test_on_westons_xwayland_the_item_is_the_way_in():
-    with WestonXwayland() as weston, PrivateBus() as bus, Watcher(bus, host=True) as watcher:
+    with WestonXwayland() as weston, PrivateBus() as bus, Watcher(
+        bus, host=True
+    ) as watcher:
         with Quibblepad(env={**weston.env, **bus.env}) as app:
-            assert watcher.wait_for_registration() == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            assert (
+                watcher.wait_for_registration()
+                == f"org.kde.StatusNotifierItem-{app.pid}-1"
+            )
             app.wait_for_line(AS_ITEM)
-            assert tray_owner() is None  # no XEmbed tray here: the item is the only way in
+            assert (
+                tray_owner() is None
+            )  # no XEmbed tray here: the item is the only way in
             watcher.command("call", "Activate", 400, 20)
             app.wait_visible("panel")
             watcher.command("call", "Activate", 400, 20)
             app.wait_visible("panel", False)
-            ids = {i.get("label"): i["id"] for i in menu_items(watcher.command("layout"))}
+            ids = {
+                i.get("label"): i["id"] for i in menu_items(watcher.command("layout"))
+            }
             watcher.command("event", ids["Quit Quibblepad"], "clicked")
             assert app.wait_exit(20) == 0
             assert TRAY_STAND_IN not in app.windows()

@@ -205,10 +205,9 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
   ASSERT_EQ(code, 0);
   if (!embedded) GTEST_SKIP() << "no system tray on this desktop";
   // No watcher on the test's bus: first that, then the XEmbed tray's embedding.
-  EXPECT_EQ(reported,
-            (std::vector<TrayHosts>{
-                {.status_notifier = false, .xembed = false, .xembed_waited = false},
-                {.status_notifier = false, .xembed = true, .xembed_waited = false}}));
+  EXPECT_EQ(reported, (std::vector<TrayHosts>{
+                          {.status_notifier = false, .xembed = false, .xembed_waited = false},
+                          {.status_notifier = false, .xembed = true, .xembed_waited = false}}));
 
   std::vector<std::string> kinds;
   for (const auto& e : events) {

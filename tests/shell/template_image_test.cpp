@@ -38,7 +38,7 @@ TEST(OutlinedTemplate, TheGlyphSitsOnARingOnePixelWideAndTheRestStaysClear) {
     return std::vector<int>{p[0], p[1], p[2], p[3]};
   };
   EXPECT_EQ(pixel(1, 1), (std::vector<int>{0x2e, 0x34, 0x36, 255}));  // the glyph
-  EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 255, 255, 255}));    // its ring
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 255, 255, 255}));     // its ring
   EXPECT_EQ(pixel(0, 2), (std::vector<int>{255, 255, 255, 255}));
   EXPECT_EQ(pixel(3, 2), (std::vector<int>{255, 255, 255, 128}));  // the half pixel's ring
   // Half glyph over a full ring: opaque, halfway between the two colours.

@@ -177,7 +177,8 @@ ShellResult<void> FakeApp::build_tray_icon(TraySpec spec) {
     if (tray_embeds_) embedded = spec.on_hosts;
     tray_ = std::move(spec);
   }
-  if (embedded) embedded(TrayHosts{.status_notifier = false, .xembed = true, .xembed_waited = false});
+  if (embedded)
+    embedded(TrayHosts{.status_notifier = false, .xembed = true, .xembed_waited = false});
   return {};
 }
 

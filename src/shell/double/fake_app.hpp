@@ -27,8 +27,9 @@
 // end of a test that spawned tasks (it must not be called from a task). tray_rect_state() is the
 // app's own slot. build_tray_icon reports the icon embedded in an XEmbed tray
 // at once (spec.on_hosts with xembed true) unless set_tray_embeds(false), for a
-// desktop without a tray; a test then calls the kept handler itself. decode_png reads the size from the PNG
-// header and gives a zeroed RGBA image of that size; anything that is not a PNG is an error.
+// desktop without a tray; a test then calls the kept handler itself. decode_png reads the size from
+// the PNG header and gives a zeroed RGBA image of that size; anything that is not a PNG is an
+// error.
 #pragma once
 
 #include <map>

@@ -286,8 +286,8 @@ void ShellTray::start_item() {
   }
   item_ = std::move(*made);
   // A bus that does not answer holds the XEmbed icon back no longer than this.
-  item_wait_source_ = g_timeout_add(static_cast<guint>(kItemCallTimeout.count()),
-                                    &on_item_wait_over, this);
+  item_wait_source_ =
+      g_timeout_add(static_cast<guint>(kItemCallTimeout.count()), &on_item_wait_over, this);
 }
 
 void ShellTray::item_hosted(bool hosted) {

@@ -89,8 +89,8 @@ GVariant* pixmaps_variant(const std::vector<std::vector<std::uint8_t>>& argb,
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
   for (std::size_t i = 0; i < images.size(); ++i) {
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb[i].data(),
-                                                argb[i].size(), sizeof(std::uint8_t));
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb[i].data(), argb[i].size(),
+                                                sizeof(std::uint8_t));
     g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(images[i].width),
                           static_cast<gint32>(images[i].height), bytes);
   }
@@ -195,8 +195,8 @@ struct StatusNotifierItem::State {
     g_dbus_connection_call(
         bus.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms(),
-        watcher_calls.get(), &State::on_host_answer, this);
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms(), watcher_calls.get(),
+        &State::on_host_answer, this);
   }
 
   void register_when_ready() {
@@ -362,8 +362,7 @@ struct StatusNotifierItem::State {
     for (const auto& entry : spec.menu) {
       const auto item = glib::GObjectPtr<DbusmenuMenuitem>::adopt(dbusmenu_menuitem_new());
       if (entry.separator) {
-        dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE,
-                                       "separator");
+        dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE, "separator");
       } else {
         dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_LABEL,
                                        entry.text.c_str());
@@ -396,8 +395,8 @@ struct StatusNotifierItem::State {
                                            nullptr, this);
       GList* children = dbusmenu_menuitem_get_children(menu_root.get());
       for (GList* it = children; it != nullptr; it = it->next) {
-        g_signal_handlers_disconnect_matched(it->data, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
-                                             nullptr, this);
+        g_signal_handlers_disconnect_matched(it->data, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             this);
       }
     }
   }
@@ -420,8 +419,7 @@ ShellResult<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(Item
   }
   state->node.reset(g_dbus_node_info_new_for_xml(kItemXml, glib::out(error)));
   if (!state->node) return std::unexpected(ShellError{error ? error->message : "bad interface"});
-  static const GDBusInterfaceVTable vtable{&State::on_method, &State::on_get_property, nullptr,
-                                           {}};
+  static const GDBusInterfaceVTable vtable{&State::on_method, &State::on_get_property, nullptr, {}};
   State* raw = state.get();
   state->object_id = g_dbus_connection_register_object(
       state->bus.get(), kItemPath,
@@ -447,9 +445,8 @@ ShellResult<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(Item
 void StatusNotifierItem::set_active(bool active) {
   if (state_->active == active) return;
   state_->active = active;
-  g_dbus_connection_emit_signal(state_->bus.get(), nullptr, kItemPath, kItemInterface,
-                                "NewStatus", g_variant_new("(s)", active ? "Active" : "Passive"),
-                                nullptr);
+  g_dbus_connection_emit_signal(state_->bus.get(), nullptr, kItemPath, kItemInterface, "NewStatus",
+                                g_variant_new("(s)", active ? "Active" : "Passive"), nullptr);
 }
 
 }  // namespace qp::shell::status_notifier
