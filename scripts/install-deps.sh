@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # display or on a virtual desktop with a tray.
 build_packages=(
   build-essential cmake pkg-config git ccache lld
-  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev nlohmann-json3-dev libbrotli-dev
   libcurl4-openssl-dev libx11-dev libxcb1-dev libxcb-res0-dev libasio-dev libpulse-dev
   nodejs npm
 )
@@ -25,6 +25,11 @@ test_packages=(
   pulseaudio pulseaudio-utils python3-dbusmock dbus-daemon libglib2.0-bin
   weston tint2
   clang-format-14 black flake8 shellcheck shfmt
+  # The tray icon's StatusNotifierItem against a watcher and host of the
+  # tests' own (GObject's Python bindings), and against waybar's tray on a
+  # headless sway, whose screen grim takes and whose Xwayland xhost opens to
+  # the program; weston's Xwayland.
+  python3-gi sway waybar grim xwayland x11-xserver-utils
 )
 apt_packages=("${build_packages[@]}" "${desktop_packages[@]}")
 case "${1:-}" in

@@ -6,6 +6,7 @@
 
 #include "config/window_icon.hpp"
 #include "lib/panel.hpp"
+#include "lib/tray_host_choice.hpp"
 #include "lib/tray_stand_in.hpp"
 #include "lib/window_commands.hpp"
 #include "shell/write_line.hpp"
@@ -24,6 +25,7 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app,
   const std::weak_ptr<shell::App> weak = app;
   shell::TraySpec spec{
       .id = std::string(kTrayId),
+      .title = "Quibblepad",
       .icon = std::move(*icon),
       .icon_as_template = true,
       .menu = tray_menu(),
@@ -36,9 +38,12 @@ shell::ShellResult<void> build_tray(const shell::AppHandle& app,
           [weak, state](const shell::MenuEvent& event) {
             if (const auto locked = weak.lock()) handle_menu_event(locked, *state, event);
           },
-      .on_embedding =
-          [weak, state](bool embedded) {
-            if (const auto locked = weak.lock()) report_tray_embedding(locked, state, embedded);
+      .on_hosts =
+          [weak, state,
+           choice = std::make_shared<TrayHostChoice>()](const shell::TrayHosts& hosts) {
+            const auto step = choice->update(hosts);
+            if (const auto locked = weak.lock()) follow_tray_hosts(locked, state, step);
+            return step.way;
           },
       .embed_wait = kTrayEmbedWait,
   };
@@ -79,15 +84,18 @@ shell::ShellResult<void> install_tray(const shell::AppHandle& app,
   return result;
 }
 
-void report_tray_embedding(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
-                           bool embedded) {
-  if (embedded) {
-    shell::write_line("[quibblepad] tray icon installed");
-    close_tray_stand_in(app);
-  } else {
-    shell::write_line("[quibblepad] tray icon not shown: no system tray has taken it within " +
-                      std::to_string(kTrayEmbedWait.count() / 1000) + " s");
-    show_tray_stand_in(app, std::move(state));
+void follow_tray_hosts(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
+                       const TrayHostChoice::Step& step) {
+  for (const auto& line : step.lines) shell::write_line(line);
+  switch (step.stand_in) {
+    case TrayHostChoice::StandIn::Show:
+      show_tray_stand_in(app, std::move(state));
+      break;
+    case TrayHostChoice::StandIn::Close:
+      close_tray_stand_in(app);
+      break;
+    case TrayHostChoice::StandIn::Keep:
+      break;
   }
 }
 

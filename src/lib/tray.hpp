@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/panel_state.hpp"
+#include "lib/tray_host_choice.hpp"
 #include "shell/app.hpp"
 
 namespace qp {
@@ -25,11 +26,11 @@ std::vector<shell::MenuEntry> tray_menu();
 shell::ShellResult<void> install_tray(const shell::AppHandle& app,
                                       std::shared_ptr<PanelState> state);
 
-// The icon's embedding as the shell reports it: "[quibblepad] tray icon
-// installed" once a tray shows it, which also closes the window that stands
-// in for it; a warning and that window when none took it in time.
-void report_tray_embedding(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
-                           bool embedded);
+// Carries out a step of the choice of host: its lines on standard error
+// ("[quibblepad] tray icon installed" once a host shows the icon), and the
+// window that stands in for the icon shown or closed.
+void follow_tray_hosts(const shell::AppHandle& app, std::shared_ptr<PanelState> state,
+                       const TrayHostChoice::Step& step);
 
 // A click, enter, move or leave stores the icon's rectangle; a left-button
 // release also toggles the panel. A double click does nothing.

@@ -22,19 +22,23 @@ class Runtime;
 
 using TrayEventHandler = std::function<void(const TrayEvent&)>;
 using MenuEventHandler = std::function<void(const MenuEvent&)>;
-// True once a system tray shows the icon; false when none has taken it
-// within TraySpec::embed_wait (true may still follow, should one appear).
-using TrayEmbeddingHandler = std::function<void(bool embedded)>;
+// Called on the main thread whenever what can show the icon changes; answers
+// which way shows it. The other is withdrawn (a StatusNotifierItem passive, an
+// XEmbed icon hidden) and offered again once the handler asks for it.
+using TrayHostsHandler = std::function<TrayWay(const TrayHosts&)>;
 
 struct TraySpec {
   std::string id;
+  std::string title;  // the program's name, for hosts that show one
   RgbaImage icon;
   bool icon_as_template = false;
   std::vector<MenuEntry> menu;
   bool menu_on_left_click = true;
+  // A StatusNotifierItem host's activation at (x, y) arrives as a left-button
+  // release whose rectangle is that point, 0 x 0 physical pixels.
   TrayEventHandler on_tray_event;
   MenuEventHandler on_menu_event;
-  TrayEmbeddingHandler on_embedding;
+  TrayHostsHandler on_hosts;
   std::chrono::milliseconds embed_wait{0};
 };
 

@@ -29,6 +29,45 @@ RgbaImage recolour_template(const RgbaImage& glyph, Rgb colour) {
   return out;
 }
 
+RgbaImage outlined_template(const RgbaImage& glyph, Rgb colour, Rgb outline) {
+  RgbaImage out = glyph;
+  const std::size_t width = glyph.width;
+  const std::size_t height = glyph.height;
+  if (glyph.rgba.size() < width * height * 4) return recolour_template(glyph, colour);
+  const auto alpha = [&](std::size_t x, std::size_t y) {
+    return glyph.rgba[(y * width + x) * 4 + 3];
+  };
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      // The ring is the glyph grown by one pixel in every direction.
+      std::uint8_t ring = 0;
+      for (std::size_t ny = y > 0 ? y - 1 : 0; ny <= std::min(y + 1, height - 1); ++ny) {
+        for (std::size_t nx = x > 0 ? x - 1 : 0; nx <= std::min(x + 1, width - 1); ++nx) {
+          ring = std::max(ring, alpha(nx, ny));
+        }
+      }
+      // The glyph over the ring.
+      const double a = alpha(x, y) / 255.0;
+      const double r = ring / 255.0 * (1.0 - a);
+      const double total = a + r;
+      std::uint8_t* pixel = out.rgba.data() + (y * width + x) * 4;
+      const auto mix = [&](std::uint8_t top, std::uint8_t under) {
+        return total <= 0 ? std::uint8_t{0}
+                          : static_cast<std::uint8_t>(std::lround((top * a + under * r) / total));
+      };
+      pixel[0] = mix(colour.r, outline.r);
+      pixel[1] = mix(colour.g, outline.g);
+      pixel[2] = mix(colour.b, outline.b);
+      pixel[3] = static_cast<std::uint8_t>(std::lround(total * 255.0));
+    }
+  }
+  return out;
+}
+
+Rgb contrasting_outline(Rgb colour) {
+  return contrast_ratio(colour, kBlack) >= contrast_ratio(colour, kWhite) ? kBlack : kWhite;
+}
+
 double relative_luminance(Rgb colour) {
   return 0.2126 * linear_channel(colour.r) + 0.7152 * linear_channel(colour.g) +
          0.0722 * linear_channel(colour.b);

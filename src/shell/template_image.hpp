@@ -21,6 +21,14 @@ struct Rgb {
 // kept. Bytes beyond whole RGBA pixels are copied unchanged.
 RgbaImage recolour_template(const RgbaImage& glyph, Rgb colour);
 
+// The glyph in `colour` on a ring of `outline` one pixel wide around its
+// shape, for a host whose background is unknown: whichever the background,
+// one of the two stands out from it.
+RgbaImage outlined_template(const RgbaImage& glyph, Rgb colour, Rgb outline);
+
+// Black or white, whichever stands out more from `colour`.
+Rgb contrasting_outline(Rgb colour);
+
 // The sRGB colour's relative luminance (0 for black, 1 for white) and the
 // contrast ratio of two colours, (lighter + 0.05) / (darker + 0.05): from 1 to 21.
 double relative_luminance(Rgb colour);

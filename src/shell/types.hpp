@@ -105,6 +105,23 @@ struct MenuEntry {
   std::optional<std::string> accelerator;  // e.g. "CmdOrCtrl+Q"
 };
 
+// Where the desktop can show the tray icon, as the shell sees it now.
+struct TrayHosts {
+  // A StatusNotifierWatcher on the session bus, with a host registered, has
+  // taken the icon's item.
+  bool status_notifier = false;
+  // An XEmbed system tray has embedded the icon.
+  bool xembed = false;
+  // The XEmbed icon has been offered for TraySpec::embed_wait (since it was
+  // last offered) and no tray has taken it.
+  bool xembed_waited = false;
+  friend bool operator==(const TrayHosts&, const TrayHosts&) = default;
+};
+
+// How the icon is shown: as a StatusNotifierItem that the watcher's host
+// draws, or as an icon an XEmbed system tray embeds.
+enum class TrayWay { StatusNotifierItem, XEmbed };
+
 // The positioner's tray rectangle, in physical pixels as 64-bit floats.
 struct TrayRect {
   double x = 0;

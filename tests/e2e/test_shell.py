@@ -44,7 +44,10 @@ def test_start_up_lines_and_three_hidden_windows():
         web = [name for name in app.children() if name.startswith("WebKitWebProces")]
         assert len(web) == 1, app.children()
         own = [line for line in app.stderr() if line.startswith("[quibblepad] ")]
-        assert own == ["[quibblepad] tray icon installed"], own
+        assert own == [
+            "[quibblepad] tray icon installed",
+            "[quibblepad] tray icon shown in the XEmbed system tray",
+        ], own
 
 
 def test_open_panel_variable_shows_the_panel_after_the_delay():

@@ -8,6 +8,8 @@
 #include "config/window_icon.hpp"
 #include "pages.hpp"
 #include "shell/gtk/shell_app.hpp"
+#include "shell/gtk/tray_template.hpp"
+#include "shell/status_notifier/status_notifier_item.hpp"
 #include "shell_fixture.hpp"
 
 // GtkStatusIcon's own calls are deprecated with it.
@@ -61,6 +63,30 @@ void xdotool(const std::string& args) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+TEST(TrayImage, ItemPixmapsAreArgbInNetworkByteOrder) {
+  const RgbaImage image{{0x11, 0x22, 0x33, 0x44, 0xaa, 0xbb, 0xcc, 0xff}, 2, 1};
+  EXPECT_EQ(status_notifier::argb32_big_endian(image),
+            (std::vector<std::uint8_t>{0x44, 0x11, 0x22, 0x33, 0xff, 0xaa, 0xbb, 0xcc}));
+}
+
+TEST_F(ShellTrayTest, TheItemHasTheGlyphInEachSizeHostsDraw) {
+  gdk_set_allowed_backends("x11");
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));  // for the theme's colour
+  const auto glyph = decode_image(config::tray_icon_png());
+  ASSERT_TRUE(glyph);
+  const auto pixmaps = item_pixmaps(*glyph);
+  ASSERT_EQ(pixmaps.size(), kItemPixmapSizes.size());
+  for (std::size_t i = 0; i < pixmaps.size(); ++i) {
+    const auto size = static_cast<std::uint32_t>(kItemPixmapSizes[i]);
+    EXPECT_EQ(pixmaps[i].width, size);
+    EXPECT_EQ(pixmaps[i].height, size);
+    ASSERT_EQ(pixmaps[i].rgba.size(), std::size_t{size} * size * 4u);
+    int opaque = 0;
+    for (std::size_t p = 3; p < pixmaps[i].rgba.size(); p += 4) opaque += pixmaps[i].rgba[p] > 200;
+    EXPECT_GT(opaque, 0) << size;
+  }
+}
+
 TEST(TrayImage, TheTrayPngDecodesToRgbaAndGarbageIsAnError) {
   const auto image = decode_image(config::tray_icon_png());
   ASSERT_TRUE(image) << image.error().message;
@@ -85,7 +111,7 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
   ShellRun run;
   std::vector<TrayEvent> events;
   std::vector<std::string> menu_events;
-  std::vector<bool> embedding;
+  std::vector<TrayHosts> reported;
   bool embedded = false;
   bool menu_shown = false;
   GdkRectangle area{};
@@ -105,7 +131,10 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     spec.menu_on_left_click = false;
     spec.on_tray_event = [&](const TrayEvent& e) { events.push_back(e); };
     spec.on_menu_event = [&](const MenuEvent& e) { menu_events.push_back(e.id); };
-    spec.on_embedding = [&](bool e) { embedding.push_back(e); };
+    spec.on_hosts = [&](const TrayHosts& hosts) {
+      reported.push_back(hosts);
+      return TrayWay::XEmbed;
+    };
     spec.embed_wait = std::chrono::seconds(5);
     built = app->build_tray_icon(std::move(spec));
     if (!built) {
@@ -113,10 +142,16 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
       return;
     }
     ShellTray* tray = shell->tray(0);
+    // The XEmbed icon is made once the bus has told that no watcher is there.
+    embedded = spin_until(
+        [&] {
+          return tray->status_icon() != nullptr &&
+                 gtk_status_icon_is_embedded(tray->status_icon()) != FALSE;
+        },
+        7000);
     GtkStatusIcon* status = tray->status_icon();
-    embedded = spin_until([&] { return gtk_status_icon_is_embedded(status) != FALSE; }, 5000);
     // The embedding is reported once, as it happens.
-    spin_until([&] { return !embedding.empty(); }, 1000);
+    spin_until([&] { return reported.size() >= 2; }, 1000);
     if (!embedded) {
       app->request_exit(0);
       return;
@@ -169,7 +204,10 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
   ASSERT_TRUE(built) << built.error().message;
   ASSERT_EQ(code, 0);
   if (!embedded) GTEST_SKIP() << "no system tray on this desktop";
-  EXPECT_EQ(embedding, std::vector<bool>{true});
+  // No watcher on the test's bus: first that, then the XEmbed tray's embedding.
+  EXPECT_EQ(reported, (std::vector<TrayHosts>{
+                          {.status_notifier = false, .xembed = false, .xembed_waited = false},
+                          {.status_notifier = false, .xembed = true, .xembed_waited = false}}));
 
   std::vector<std::string> kinds;
   for (const auto& e : events) {

@@ -34,7 +34,16 @@ LAYERS = {
     "config": {"config", "errors"},
     "shell/facilities": {"shell/facilities", "shell", "config", "errors"},
     "shell/double": {"shell/double", "shell", "config", "errors"},
-    "shell/gtk": {"shell/gtk", "shell/facilities", "shell", "config", "errors", "glib"},
+    "shell/status_notifier": {"shell/status_notifier", "shell", "glib"},
+    "shell/gtk": {
+        "shell/gtk",
+        "shell/status_notifier",
+        "shell/facilities",
+        "shell",
+        "config",
+        "errors",
+        "glib",
+    },
     "shell": {"shell", "config", "errors"},
     "platform/linux": {"platform/linux", "platform", "shell", "errors", "glib"},
     "platform/macos": {"platform/macos", "platform", "errors"},
@@ -50,8 +59,15 @@ WIRING = {"tools", "."}
 # System headers, and the only folders that may include them.
 SYSTEM_HEADERS = [
     (r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/", {"shell/gtk"}, "GTK/WebKit"),
-    (r"(glib|glib-unix|glib-object)\.h$|gobject/", {"shell/gtk", "platform/linux", "glib"}, "GLib"),
-    (r"gio/|dbus/|systemd/", {"platform/linux"}, "D-Bus"),
+    (
+        r"(glib|glib-unix|glib-object)\.h$|gobject/",
+        {"shell/gtk", "shell/status_notifier", "platform/linux", "glib"},
+        "GLib",
+    ),
+    # The tray icon's StatusNotifierItem serves the session bus; every system
+    # service the program asks is the Linux stand-ins'.
+    (r"gio/|dbus/|systemd/", {"platform/linux", "shell/status_notifier"}, "D-Bus"),
+    (r"libdbusmenu-glib/", {"shell/status_notifier"}, "dbusmenu"),
     # The GTK shell reads its tray's published icon colours, which GDK does
     # not wrap, over GDK's own Xlib connection; everything else of X11 is the
     # Linux stand-ins'.

@@ -94,12 +94,13 @@ TEST_F(StartupTest, SetupRunsItsStepsInOrder) {
   auto panel = add_panel();
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[quibblepad] tray icon installed\n"
+            "[quibblepad] tray icon shown in the XEmbed system tray\n");
   // A shown icon closes the window that stands in for it, were it there.
-  EXPECT_EQ(app_->log(),
-            (std::vector<std::string>{"set_activation_policy accessory",
-                                      "panel.set_visible_on_all_workspaces true", "decode_png",
-                                      "build_tray_icon", "close_notice tray-stand-in"}));
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory",
+                                                   "panel.set_visible_on_all_workspaces true",
+                                                   "decode_png", "build_tray_icon"}));
   EXPECT_TRUE(panel->on_all_workspaces());
   EXPECT_FALSE(panel->visible());
 }
@@ -123,9 +124,8 @@ TEST_F(StartupTest, SetupWithoutAPanelSkipsItsStep) {
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app_->log(),
-            (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
-                                      "build_tray_icon", "close_notice tray-stand-in"}));
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"set_activation_policy accessory", "decode_png",
+                                                   "build_tray_icon"}));
 }
 
 TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
@@ -310,7 +310,8 @@ TEST_F(StartupDeathTest, AHolderThatCannotBeAskedToShowItselfSaysSoAndRuns) {
       },
       ::testing::ExitedWithCode(3),
       "^\\[quibblepad\\] a later start cannot ask this copy to open its panel \\(cannot make "
-      "/d/instance.pipe\\)\n\\[quibblepad\\] tray icon installed\n$");
+      "/d/instance.pipe\\)\n\\[quibblepad\\] tray icon installed\n"
+      "\\[quibblepad\\] tray icon shown in the XEmbed system tray\n$");
 }
 
 // No display is the desktop's condition, not a fault: a plain exit, no core.

@@ -40,44 +40,60 @@ TEST_F(TrayTest, MenuHasItsThreeItemsAndASeparatorInOrder) {
 TEST_F(TrayTest, InstallingRegistersTheIconAndSaysSo) {
   ::testing::internal::CaptureStderr();
   const auto result = qp::install_tray(app_, state_);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[quibblepad] tray icon installed\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[quibblepad] tray icon installed\n"
+            "[quibblepad] tray icon shown in the XEmbed system tray\n");
   ASSERT_TRUE(result.has_value());
   const auto tray = app_->tray();
   ASSERT_TRUE(tray.has_value());
   EXPECT_EQ(tray->id, "main");
+  EXPECT_EQ(tray->title, "Quibblepad");
   EXPECT_TRUE(tray->icon_as_template);
   EXPECT_FALSE(tray->menu_on_left_click);
   EXPECT_EQ(tray->icon.width, 36u);
   EXPECT_EQ(tray->icon.height, 36u);
   EXPECT_EQ(tray->menu.size(), 4u);
   ASSERT_TRUE(tray->on_tray_event && tray->on_menu_event);
-  EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "build_tray_icon",
-                                                   "close_notice tray-stand-in"}));
+  EXPECT_EQ(app_->log(), (std::vector<std::string>{"decode_png", "build_tray_icon"}));
 }
 
-TEST_F(TrayTest, TheInstalledLineWaitsUntilATrayShowsTheIcon) {
+TEST_F(TrayTest, TheInstalledLineWaitsUntilAHostShowsTheIcon) {
   app_->set_tray_embeds(false);
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(qp::install_tray(app_, state_).has_value());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   const auto tray = app_->tray();
-  ASSERT_TRUE(tray && tray->on_embedding);
+  ASSERT_TRUE(tray && tray->on_hosts);
   EXPECT_EQ(tray->embed_wait, std::chrono::seconds(5));
-  // No tray took it in time: the window in the icon's place comes up; a tray
+  using qp::shell::TrayHosts;
+  using qp::shell::TrayWay;
+  // No tray took it in time: the window in the icon's place comes up; a host
   // that appears later still shows the icon, and the window goes.
   const struct {
-    bool embedded;
-    const char* line;
+    TrayHosts hosts;
+    TrayWay way;
+    const char* lines;
     bool stand_in_shown;
   } reports[] = {
-      {false, "[quibblepad] tray icon not shown: no system tray has taken it within 5 s\n", true},
-      {true, "[quibblepad] tray icon installed\n", false},
+      {{.status_notifier = false, .xembed = false, .xembed_waited = false},
+       TrayWay::XEmbed,
+       "",
+       false},
+      {{.status_notifier = false, .xembed = false, .xembed_waited = true},
+       TrayWay::XEmbed,
+       "[quibblepad] tray icon not shown: no system tray has taken it within 5 s\n",
+       true},
+      {{.status_notifier = true, .xembed = false, .xembed_waited = false},
+       TrayWay::StatusNotifierItem,
+       "[quibblepad] tray icon installed\n"
+       "[quibblepad] tray icon shown as a StatusNotifierItem\n",
+       false},
   };
   for (const auto& report : reports) {
     ::testing::internal::CaptureStderr();
-    tray->on_embedding(report.embedded);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report.line) << report.embedded;
-    EXPECT_EQ(app_->notice_shown(qp::kTrayStandInId), report.stand_in_shown) << report.embedded;
+    EXPECT_EQ(tray->on_hosts(report.hosts), report.way) << report.lines;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report.lines);
+    EXPECT_EQ(app_->notice_shown(qp::kTrayStandInId), report.stand_in_shown) << report.lines;
   }
   EXPECT_EQ(app_->log(),
             (std::vector<std::string>{"decode_png", "build_tray_icon", "show_notice tray-stand-in",

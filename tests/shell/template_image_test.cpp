@@ -26,6 +26,36 @@ TEST(RecolourTemplate, EveryPixelTakesTheColourAndKeepsItsAlpha) {
                                                  0x80, 0x10, 0, 0xf0, 0x80, 0x10, 17}));
 }
 
+TEST(OutlinedTemplate, TheGlyphSitsOnARingOnePixelWideAndTheRestStaysClear) {
+  // A 4 x 4 image with one opaque pixel at (1, 1) and a half-covered one at (2, 1).
+  RgbaImage glyph{std::vector<std::uint8_t>(4 * 4 * 4, 0), 4, 4};
+  glyph.rgba[(1 * 4 + 1) * 4 + 3] = 255;
+  glyph.rgba[(1 * 4 + 2) * 4 + 3] = 128;
+  const Rgb colour{0x2e, 0x34, 0x36};
+  const RgbaImage out = qp::shell::outlined_template(glyph, colour, kWhite);
+  const auto pixel = [&](int x, int y) {
+    const auto* p = out.rgba.data() + (y * 4 + x) * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(1, 1), (std::vector<int>{0x2e, 0x34, 0x36, 255}));  // the glyph
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 255, 255, 255}));     // its ring
+  EXPECT_EQ(pixel(0, 2), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ(pixel(3, 2), (std::vector<int>{255, 255, 255, 128}));  // the half pixel's ring
+  // Half glyph over a full ring: opaque, halfway between the two colours.
+  EXPECT_EQ(pixel(2, 1)[3], 255);
+  EXPECT_NEAR(pixel(2, 1)[0], (0x2e + 255) / 2, 1);
+  EXPECT_EQ(pixel(0, 3)[3], 0);  // beyond the ring
+  EXPECT_EQ(pixel(3, 0)[3], 128);
+  EXPECT_EQ(pixel(3, 3)[3], 0);
+}
+
+TEST(OutlinedTemplate, TheRingIsBlackOrWhiteWhicheverStandsOutFromTheGlyph) {
+  EXPECT_EQ(qp::shell::contrasting_outline(kThemeDark), kWhite);
+  EXPECT_EQ(qp::shell::contrasting_outline(kThemeLight), kBlack);
+  EXPECT_EQ(qp::shell::contrasting_outline(kBlack), kWhite);
+  EXPECT_EQ(qp::shell::contrasting_outline(kWhite), kBlack);
+}
+
 struct ContrastCase {
   Rgb a;
   Rgb b;

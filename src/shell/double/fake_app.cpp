@@ -171,13 +171,14 @@ ShellResult<void> FakeApp::build_tray_icon(TraySpec spec) {
   if (record("build_tray_icon", "build_tray_icon")) {
     return std::unexpected(ShellError{"build_tray_icon failed"});
   }
-  TrayEmbeddingHandler embedded;
+  TrayHostsHandler embedded;
   {
     std::lock_guard lock(mutex_);
-    if (tray_embeds_) embedded = spec.on_embedding;
+    if (tray_embeds_) embedded = spec.on_hosts;
     tray_ = std::move(spec);
   }
-  if (embedded) embedded(true);
+  if (embedded)
+    embedded(TrayHosts{.status_notifier = false, .xembed = true, .xembed_waited = false});
   return {};
 }
 

@@ -25,10 +25,11 @@
 // a real shell::Runtime, created on first use (or one whose sleeps count the
 // test's own time, after use_manual_time()); call shutdown_runtime() at the
 // end of a test that spawned tasks (it must not be called from a task). tray_rect_state() is the
-// app's own slot. build_tray_icon reports the icon embedded at once
-// (spec.on_embedding(true)) unless set_tray_embeds(false), for a desktop
-// without a tray; a test then calls the kept handler itself. decode_png reads the size from the PNG
-// header and gives a zeroed RGBA image of that size; anything that is not a PNG is an error.
+// app's own slot. build_tray_icon reports the icon embedded in an XEmbed tray
+// at once (spec.on_hosts with xembed true) unless set_tray_embeds(false), for a
+// desktop without a tray; a test then calls the kept handler itself. decode_png reads the size from
+// the PNG header and gives a zeroed RGBA image of that size; anything that is not a PNG is an
+// error.
 #pragma once
 
 #include <map>

@@ -1,6 +1,7 @@
 #include "shell/gtk/shell_tray.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,8 @@ namespace qp::shell::gtk {
 namespace {
 
 constexpr const char* kItemIdKey = "qp-menu-item-id";
+// How long the bus may take to tell whether a host takes the item.
+constexpr std::chrono::milliseconds kItemCallTimeout{2000};
 
 GdkModifierType modifiers_of(const Accelerator& accelerator) {
   unsigned mask = 0;
@@ -68,6 +71,13 @@ int scale_at(int x, int y) {
   return monitor != nullptr ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
+// GDK's coordinates are the screen's pixels divided by this.
+int root_scale(GdkDisplay* display) {
+  if (display == nullptr) return 1;
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  return root != nullptr ? std::max(1, gdk_window_get_scale_factor(root)) : 1;
+}
+
 }  // namespace
 
 glib::GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
@@ -98,8 +108,12 @@ ShellResult<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
   if (decoded == nullptr || gdk_pixbuf_get_bits_per_sample(decoded) != 8) {
     return std::unexpected(ShellError{"the image cannot be decoded"});
   }
+  return rgba_from_pixbuf(decoded);
+}
+
+RgbaImage rgba_from_pixbuf(GdkPixbuf* pixbuf) {
   const auto rgba =
-      glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+      glib::GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
   RgbaImage image;
   image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba.get()));
   image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba.get()));
@@ -122,36 +136,14 @@ ShellResult<std::unique_ptr<ShellTray>> ShellTray::create(TraySpec spec) {
   }
   std::unique_ptr<ShellTray> tray(new ShellTray(std::move(spec)));
   tray->menu_ = tray->build_menu();
-  tray->icon_ =
-      glib::GObjectPtr<GtkStatusIcon>::adopt(gtk_status_icon_new_from_pixbuf(pixbuf.get()));
-  if (!tray->icon_) return std::unexpected(ShellError{"the tray icon cannot be made"});
-  GtkStatusIcon* icon = tray->icon_.get();
-  if (tray->spec_.icon_as_template) tray->template_ = TrayTemplate::attach(icon, tray->spec_.icon);
-  // (No gtk_status_icon_set_name: renaming the embedded icon upsets GDK's
-  // update freezing on this tray and only sorts icons in some trays.)
-  // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.
-  gtk_status_icon_set_has_tooltip(icon, TRUE);
-  ShellTray* self = tray.get();
-  connect(icon, "button-press-event", &on_button_press, self);
-  connect(icon, "button-release-event", &on_button_release, self);
-  connect(icon, "activate", &on_activate, self);
-  connect(icon, "popup-menu", &on_popup_menu, self);
-  connect(icon, "query-tooltip", &on_query_tooltip, self);
-  connect(icon, "notify::embedded", &on_embedded_changed, self);
-  gtk_status_icon_set_visible(icon, TRUE);
-  // A tray takes the icon a moment later, or never when the desktop has none.
-  if (gtk_status_icon_is_embedded(icon)) {
-    tray->report_embedding(true);
-  } else if (tray->spec_.on_embedding) {
-    const auto wait = std::max<std::int64_t>(0, tray->spec_.embed_wait.count());
-    tray->embed_wait_source_ = g_timeout_add(
-        static_cast<guint>(std::min<std::int64_t>(wait, G_MAXINT)), &on_embed_wait_over, self);
-  }
+  tray->start_item();
   return tray;
 }
 
 ShellTray::~ShellTray() {
+  item_.reset();
   if (embed_wait_source_ != 0) g_source_remove(embed_wait_source_);
+  if (item_wait_source_ != 0) g_source_remove(item_wait_source_);
   if (icon_) {
     g_signal_handlers_disconnect_matched(icon_.get(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                          this);
@@ -213,7 +205,7 @@ TrayEvent ShellTray::event_at(TrayEvent::Kind kind, double pointer_x, double poi
 }
 
 void ShellTray::report_place_before_events(TrayRectSlot& positioner) const {
-  if (delivered_event_ || !reported_embedded_) return;
+  if (delivered_event_ || way_ != TrayWay::XEmbed || !icon_ || !hosts_.xembed) return;
   if (const auto place = geometry()) {
     positioner.store(
         TrayRect{static_cast<double>(place->position.x), static_cast<double>(place->position.y),
@@ -287,27 +279,191 @@ gboolean ShellTray::on_query_tooltip(GtkStatusIcon*, gint x, gint y, gboolean, G
   return FALSE;  // no tooltip is shown
 }
 
-void ShellTray::report_embedding(bool embedded) {
-  if (embedded) {
-    if (reported_embedded_) return;
-    reported_embedded_ = true;
-    if (embed_wait_source_ != 0) {
-      g_source_remove(embed_wait_source_);
-      embed_wait_source_ = 0;
-    }
+void ShellTray::start_item() {
+  status_notifier::ItemSpec item{
+      .id = g_get_prgname() != nullptr ? g_get_prgname() : spec_.id,
+      .title = spec_.title,
+      .pixmaps = item_pixmaps(spec_.icon),
+      .menu = spec_.menu,
+      .on_activate = [this](std::int32_t x, std::int32_t y) { item_activated(x, y); },
+      .on_context_menu = [this](std::int32_t x, std::int32_t y) { item_menu(x, y); },
+      .on_menu_item = [this](const std::string& id) { deliver(MenuEvent{id}); },
+      .on_host = [this](bool hosted) { item_hosted(hosted); },
+      .call_timeout = kItemCallTimeout,
+  };
+  auto made = status_notifier::StatusNotifierItem::create(std::move(item));
+  if (!made) {
+    log_line("the tray icon is offered to XEmbed trays alone: " + made.error().message);
+    item_known_ = true;
+    choose();
+    return;
   }
-  if (spec_.on_embedding) call_handler("tray embedding", [&] { spec_.on_embedding(embedded); });
+  item_ = std::move(*made);
+  // A bus that does not answer holds the XEmbed icon back no longer than this.
+  item_wait_source_ =
+      g_timeout_add(static_cast<guint>(kItemCallTimeout.count()), &on_item_wait_over, this);
+}
+
+void ShellTray::item_hosted(bool hosted) {
+  TrayHosts hosts = hosts_;
+  hosts.status_notifier = hosted;
+  const bool first = !item_known_;
+  item_known_ = true;
+  if (item_wait_source_ != 0) {
+    g_source_remove(item_wait_source_);
+    item_wait_source_ = 0;
+  }
+  if (first) {
+    hosts_ = hosts;
+    choose();
+  } else {
+    set_hosts(hosts);
+  }
+}
+
+gboolean ShellTray::on_item_wait_over(gpointer data) {
+  auto* self = static_cast<ShellTray*>(data);
+  self->item_wait_source_ = 0;
+  if (!self->item_known_) {
+    self->item_known_ = true;
+    self->choose();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void ShellTray::set_hosts(const TrayHosts& hosts) {
+  if (hosts == hosts_) return;
+  hosts_ = hosts;
+  if (item_known_) choose();
+}
+
+// Asks the program which way shows the icon and withdraws the other; a change
+// that this brings about (an icon embedded at once) is asked about in turn.
+void ShellTray::choose() {
+  if (choosing_) return;
+  choosing_ = true;
+  TrayHosts asked;
+  do {
+    asked = hosts_;
+    way_ = spec_.on_hosts ? spec_.on_hosts(asked) : TrayWay::XEmbed;
+    if (item_) item_->set_active(way_ == TrayWay::StatusNotifierItem);
+    offer_xembed(way_ == TrayWay::XEmbed);
+  } while (!(asked == hosts_));
+  choosing_ = false;
+}
+
+// Made when first offered: an icon made hidden and shown later upsets GDK's
+// update freezing on its tray window.
+ShellResult<void> ShellTray::make_status_icon() {
+  const auto pixbuf = pixbuf_from_rgba(spec_.icon);
+  if (!pixbuf) return std::unexpected(ShellError{"the tray image's bytes do not match its size"});
+  icon_ = glib::GObjectPtr<GtkStatusIcon>::adopt(gtk_status_icon_new_from_pixbuf(pixbuf.get()));
+  if (!icon_) return std::unexpected(ShellError{"the tray icon cannot be made"});
+  GtkStatusIcon* icon = icon_.get();
+  if (spec_.icon_as_template) template_ = TrayTemplate::attach(icon, spec_.icon);
+  // (No gtk_status_icon_set_name: renaming the embedded icon upsets GDK's
+  // update freezing on this tray and only sorts icons in some trays.)
+  // Tooltip queries are how GTK 3 tells a status icon that the pointer moves over it.
+  gtk_status_icon_set_has_tooltip(icon, TRUE);
+  connect(icon, "button-press-event", &on_button_press, this);
+  connect(icon, "button-release-event", &on_button_release, this);
+  connect(icon, "activate", &on_activate, this);
+  connect(icon, "popup-menu", &on_popup_menu, this);
+  connect(icon, "query-tooltip", &on_query_tooltip, this);
+  connect(icon, "notify::embedded", &on_embedded_changed, this);
+  return {};
+}
+
+void ShellTray::offer_xembed(bool offer) {
+  if (offer == xembed_offered_) return;
+  xembed_offered_ = offer;
+  if (embed_wait_source_ != 0) {
+    g_source_remove(embed_wait_source_);
+    embed_wait_source_ = 0;
+  }
+  hosts_.xembed = false;
+  hosts_.xembed_waited = false;
+  if (offer && !icon_) {
+    if (auto made = make_status_icon(); !made) {
+      log_line("the XEmbed tray icon failed: " + made.error().message);
+      icon_.reset();
+      hosts_.xembed_waited = true;  // nothing to wait for
+      return;
+    }
+  } else if (icon_) {
+    gtk_status_icon_set_visible(icon_.get(), offer ? TRUE : FALSE);
+  }
+  if (!offer) return;
+  // A tray takes the icon a moment later, or never when the desktop has none.
+  if (gtk_status_icon_is_embedded(icon_.get())) {
+    hosts_.xembed = true;
+  } else {
+    start_embed_wait();
+  }
+}
+
+void ShellTray::start_embed_wait() {
+  const auto wait = std::max<std::int64_t>(0, spec_.embed_wait.count());
+  embed_wait_source_ = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(wait, G_MAXINT)),
+                                     &on_embed_wait_over, this);
 }
 
 void ShellTray::on_embedded_changed(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
-  if (gtk_status_icon_is_embedded(icon)) static_cast<ShellTray*>(data)->report_embedding(true);
+  auto* self = static_cast<ShellTray*>(data);
+  if (!self->xembed_offered_) return;
+  TrayHosts hosts = self->hosts_;
+  hosts.xembed = gtk_status_icon_is_embedded(icon) != FALSE;
+  if (self->embed_wait_source_ != 0) {
+    g_source_remove(self->embed_wait_source_);
+    self->embed_wait_source_ = 0;
+  }
+  // A tray that went may be back soon (a panel restarting); the wait starts anew.
+  if (!hosts.xembed) self->start_embed_wait();
+  self->set_hosts(hosts);
 }
 
 gboolean ShellTray::on_embed_wait_over(gpointer data) {
   auto* self = static_cast<ShellTray*>(data);
   self->embed_wait_source_ = 0;
-  if (!self->reported_embedded_) self->report_embedding(false);
+  TrayHosts hosts = self->hosts_;
+  hosts.xembed_waited = !hosts.xembed;
+  self->set_hosts(hosts);
   return G_SOURCE_REMOVE;
+}
+
+// The host's point is in the screen's pixels, which are X's on an X desktop
+// and on Xwayland alike.
+void ShellTray::item_activated(std::int32_t x, std::int32_t y) {
+  GdkDisplay* display = gdk_display_get_default();
+  const int factor = root_scale(display);
+  if (x == 0 && y == 0 && display != nullptr) {
+    // Hosts that know no point send (0, 0): the pointer stands in for it.
+    int px = 0;
+    int py = 0;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &px, &py);
+    x = px * factor;
+    y = py * factor;
+  }
+  TrayEvent event;
+  event.kind = TrayEvent::Kind::Click;
+  event.id = spec_.id;
+  event.pointer = LogicalPosition{static_cast<double>(x) / factor, static_cast<double>(y) / factor};
+  event.rect_position = PhysicalPosition{x, y};
+  event.rect_size = PhysicalSize{0, 0};
+  event.button = TrayEvent::Button::Left;
+  event.state = TrayEvent::ButtonState::Up;
+  deliver(event);
+}
+
+void ShellTray::item_menu(std::int32_t x, std::int32_t y) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!menu_ || spec_.menu.empty() || display == nullptr) return;
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  const int factor = root_scale(display);
+  const GdkRectangle at{x / factor, y / factor, 1, 1};
+  gtk_menu_popup_at_rect(as<GtkMenu>(menu_.get()), root, &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 void ShellTray::on_item_activate(GtkMenuItem* item, gpointer data) {

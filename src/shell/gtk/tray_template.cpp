@@ -25,7 +25,8 @@ Rgb rgb_of(const GdkRGBA& colour) {
   return {channel(colour.red), channel(colour.green), channel(colour.blue)};
 }
 
-// The theme's foreground for a window's text, or that of `widget` when given.
+}  // namespace
+
 Rgb theme_foreground(GtkWidget* widget) {
   GdkRGBA colour{0, 0, 0, 1};
   if (widget != nullptr) {
@@ -43,7 +44,21 @@ Rgb theme_foreground(GtkWidget* widget) {
   return rgb_of(colour);
 }
 
-}  // namespace
+std::vector<RgbaImage> item_pixmaps(const RgbaImage& glyph) {
+  const auto source = pixbuf_from_rgba(glyph);
+  if (!source) return {};
+  const Rgb colour = theme_foreground(nullptr);
+  std::vector<RgbaImage> pixmaps;
+  for (const int size : kItemPixmapSizes) {
+    // Scaled first, so the outline is one pixel wide at every size.
+    const auto scaled = glib::GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_scale_simple(source.get(), size, size, GDK_INTERP_HYPER));
+    if (!scaled) continue;
+    pixmaps.push_back(
+        outlined_template(rgba_from_pixbuf(scaled.get()), colour, contrasting_outline(colour)));
+  }
+  return pixmaps;
+}
 
 std::optional<Rgb> published_tray_foreground(GdkScreen* screen) {
   if (screen == nullptr || !GDK_IS_X11_SCREEN(screen)) return std::nullopt;

@@ -6,8 +6,10 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "shell/template_image.hpp"
 #include "shell/types.hpp"
@@ -39,6 +41,18 @@ class TrayTemplate {
   GtkWidget* plug_ = nullptr;  // weak: cleared when GTK finalizes it
   guint idle_source_ = 0;
 };
+
+// The sizes in which StatusNotifierItem hosts draw icons.
+inline constexpr std::array<int, 5> kItemPixmapSizes{16, 22, 24, 32, 48};
+
+// A template glyph as a StatusNotifierItem's images, one per size in
+// kItemPixmapSizes: the host's background is unknown, so the glyph is drawn in
+// the theme's foreground on a one-pixel ring of black or white, whichever
+// stands out more from that colour.
+std::vector<RgbaImage> item_pixmaps(const RgbaImage& glyph);
+
+// The theme's foreground for a window's text, or that of `widget` when given.
+Rgb theme_foreground(GtkWidget* widget);
 
 // The foreground colour that the tray owning the selection of `screen`
 // publishes, or nothing.
