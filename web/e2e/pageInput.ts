@@ -18,19 +18,24 @@ interface Seen {
   pointerdown: number;
   pointerup: number;
   click: number;
-  keydown: number;
   keyup: number;
   x: number | null;
   y: number | null;
 }
 
-// Runs in the page: installs the counter once, then reads it.
-function seenInput(): Seen {
-  const w = window as unknown as { __quibblepadInput?: Seen };
+// Runs in the page: installs the counter once, then reads it after the
+// browser's next frame of its own (the page's may be held): WebKit hands a
+// pointer move to the page only in a rendering update, which a page whose
+// clock is held would otherwise not have.
+async function seenInput(): Promise<Seen> {
+  const w = window as unknown as {
+    __quibblepadInput?: Seen;
+    __quibblepadRealFrames?: { request(callback: () => void): number };
+  };
   if (!w.__quibblepadInput) {
-    const seen: Seen = { pointerdown: 0, pointerup: 0, click: 0, keydown: 0, keyup: 0, x: null, y: null };
+    const seen: Seen = { pointerdown: 0, pointerup: 0, click: 0, keyup: 0, x: null, y: null };
     w.__quibblepadInput = seen;
-    const counted = ["pointerdown", "pointerup", "click", "keydown", "keyup"] as const;
+    const counted = ["pointerdown", "pointerup", "click", "keyup"] as const;
     for (const type of counted) addEventListener(type, () => void (seen[type] += 1), { capture: true });
     for (const type of ["pointermove", "pointerdown", "pointerup"])
       addEventListener(
@@ -42,6 +47,8 @@ function seenInput(): Seen {
         { capture: true },
       );
   }
+  const frames = w.__quibblepadRealFrames ?? { request: (callback: () => void) => requestAnimationFrame(callback) };
+  await new Promise<void>((done) => frames.request(() => done()));
   return { ...w.__quibblepadInput };
 }
 
@@ -86,7 +93,9 @@ export function handledInput(page: Page): HandledInput {
     down: () => counted(() => page.mouse.down(), { pointerdown: 1 }),
     up: () => counted(() => page.mouse.up(), { pointerup: 1 }),
     click: (target) => counted(() => target.click(), { click: 1 }),
-    press: (key) => counted(() => page.keyboard.press(key), { keydown: 1, keyup: 1 }),
-    type: (text) => counted(() => page.keyboard.type(text), { keydown: text.length, keyup: text.length }),
+    // Counted by their key-ups: a key's own handlers have run before its key-up
+    // comes, and the page may keep a key-down from the window's other listeners.
+    press: (key) => counted(() => page.keyboard.press(key), { keyup: 1 }),
+    type: (text) => counted(() => page.keyboard.type(text), { keyup: text.length }),
   };
 }
