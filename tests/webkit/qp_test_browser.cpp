@@ -150,6 +150,16 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
         gtk_widget_destroy(gtk_widget_get_toplevel(as<GtkWidget>(closing)));
       },
       nullptr);
+  // The window takes the keyboard focus itself once it is on screen: on a
+  // display without a window manager nobody else gives it, and a page
+  // without it draws no focus rings. With a window manager this asks it to.
+  connect(
+      window, "map-event",
+      +[](GtkWidget* mapped, GdkEvent*, gpointer) -> gboolean {
+        gtk_window_present(as<GtkWindow>(mapped));
+        return FALSE;
+      },
+      nullptr);
   gtk_widget_show_all(window);
   return view;
 }

@@ -128,7 +128,7 @@ describe("Go fishing on the demonstration backend", () => {
     expect(names.length).toBeGreaterThanOrEqual(4);
     expect(names.length).toBeLessThanOrEqual(5);
     expect(names).not.toContain("Home");
-    expect(page.locator(".fishing")).toBeDefined();
+    expect(await page.locator(".fishing").isVisible()).toBe(true);
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("fishing");
     await shot(page, "pond");
     // Reduced motion: the hook stops at the first secured fish's depth.

@@ -120,8 +120,9 @@ describe("Force Quit on the demonstration backend", () => {
     expect(fallen.length).toBeGreaterThan(0);
     const order = (await blockLabels(page)).map((l) => l.replace(/ [\d.]+ [GM]B$/, ""));
     const biggest = order.find((name) => fallen.includes(name))!;
-    expect(await sheet.getAttribute("aria-labelledby")).toBeTruthy();
-    expect(await sheet.textContent()).toContain(`\u201c${biggest}\u201d?`);
+    // Named by its question.
+    const question = `Are you sure you want to force quit \u201c${biggest}\u201d?`;
+    expect(await page.getByRole("alertdialog", { name: question, exact: true }).count()).toBe(1);
     await page.keyboard.press("Escape");
     await row(page, "Memory").waitFor();
     expect(await rowValue(page, "Memory")).toBe("14.1 GB");

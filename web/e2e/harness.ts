@@ -256,9 +256,18 @@ function seededRandomScript(seed: number): string {
   return `(${installSeededRandom.toString()})(${seed >>> 0});`;
 }
 
-// Math.random replaced in the running page by a generator with this seed, as
-// the randomSeed option does before the page's scripts.
+// Every later opening of a game in the running page draws from a generator
+// with this seed, made afresh for it (the address's `seed` parameter, which
+// the page reads at each opening), whatever else the page drew before; and
+// Math.random is replaced by one with this seed, as the randomSeed option
+// does before the page's scripts, for what the page draws outside the games
+// (the simulated machine's signal strengths).
 export async function seedRandom(page: Page, seed: number): Promise<void> {
+  await page.evaluate((value) => {
+    const address = new URL(location.href);
+    address.searchParams.set("seed", String(value));
+    history.replaceState(history.state, "", address);
+  }, seed);
   await page.evaluate(installSeededRandom, seed);
 }
 

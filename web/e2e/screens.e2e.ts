@@ -5,10 +5,13 @@
 // it one after another through the page address's `game` parameter, which the
 // session reads at every opening.
 //
-// The pictures are still: reduced motion, chance seeded afresh before each
-// opening, and the page's frames and timeouts on a clock the test holds, so a
-// game has run the same frames when it is drawn, however loaded the machine.
-// What the engine animates on its own clock (the panel's fades) is waited out.
+// The pictures are still: reduced motion, each opening's chance seeded by the
+// test (the game draws from a source of its own, so nothing drawn before it
+// counts), and the page's frames and timeouts on a clock the test holds, run
+// only once the page has had the input a step depends on, so a game has run
+// the same frames on the same input when it is drawn, however loaded the
+// machine. What the engine animates on its own clock (the panel's fades) is
+// waited out.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { catalogue } from "../src/games/catalogue";
@@ -16,6 +19,7 @@ import type { GameDefinition } from "../src/games/types";
 import { settingLabels } from "../src/ui/settingLabels";
 import { closeHarness, engine, openPage, seedRandom, type OpenedPage } from "./harness";
 import { frameMs, holdFrames, type PageClock } from "./pageClock";
+import { handledInput, type HandledInput } from "./pageInput";
 import { row } from "./panelPage";
 import { checkPicture } from "./screenshots";
 
@@ -46,6 +50,7 @@ const stillCaret = "* { caret-color: transparent !important; }";
 let opened: OpenedPage;
 let page: Page;
 let clock: PageClock;
+let input: HandledInput;
 
 const inPage = (check: () => boolean) => page.evaluate(check);
 
@@ -70,9 +75,9 @@ const gamePhase = () => page.locator(".game-stage [data-phase]").first().getAttr
 async function openGame(game: GameDefinition, seed: number) {
   await page.evaluate((id) => history.replaceState(null, "", `?game=${id}`), game.id);
   await seedRandom(page, seed);
-  await row(page, settingLabels[game.setting]).click();
+  await input.click(row(page, settingLabels[game.setting]));
   // Off the panel, so no hover state is drawn.
-  await page.mouse.move(2, 2);
+  await input.move(2, 2);
   // The rows make way for the stage on the held clock; from then on the clock
   // stands until the game's view is there, however long its chunk takes to
   // arrive, so every game starts at the same time after its row was pressed.
@@ -88,23 +93,8 @@ async function openGame(game: GameDefinition, seed: number) {
     .toBe(true);
 }
 
-// Presses the mouse button and waits until the page has the press: the
-// engine may hand the event on after the press has returned, and the held
-// clock must run after it in every run.
-async function pressMouse() {
-  await page.evaluate(() => {
-    const w = window as unknown as { __quibblepadPressed: boolean };
-    w.__quibblepadPressed = false;
-    addEventListener("pointerdown", () => (w.__quibblepadPressed = true), { capture: true, once: true });
-  });
-  await page.mouse.down();
-  await expect
-    .poll(() => inPage(() => (window as unknown as { __quibblepadPressed: boolean }).__quibblepadPressed))
-    .toBe(true);
-}
-
 async function closeGame() {
-  await page.keyboard.press("Escape");
+  await input.press("Escape");
   await runUntil(
     () => document.querySelector(".game-stage") === null && document.querySelector(".setting-row") !== null,
   );
@@ -192,6 +182,7 @@ describe(`every game as drawn in ${engine}`, () => {
       [...document.querySelectorAll(".setting-value")].some((value) => value.textContent.trim() === "Home"),
     );
     clock = await holdFrames(page, { timeouts: true });
+    input = handledInput(page);
   });
 
   afterAll(async () => {
@@ -219,8 +210,8 @@ describe(`every game as drawn in ${engine}`, () => {
     async function shoutIn(answer: Microphone, shown: () => boolean) {
       await openGame(shout, 101);
       await answerMicrophone(answer);
-      await page.getByRole("button", { name: "use the microphone" }).click();
-      await page.mouse.move(2, 2);
+      await input.click(page.getByRole("button", { name: "use the microphone" }));
+      await input.move(2, 2);
       await runUntil(shown);
       await clock.run(drawnAfterMs);
     }
@@ -293,28 +284,28 @@ describe(`every game as drawn in ${engine}`, () => {
 
         // Reduced motion: the line goes down until the first secured fish bites.
         const pond = (await page.locator(".fishing").boundingBox())!;
-        await page.mouse.move(pond.x + 40, pond.y + 30);
-        await pressMouse();
+        await input.move(pond.x + 40, pond.y + 30);
+        await input.down();
         try {
           await runToPhase("landing");
           await expectPicture("network.fishing-landing");
         } finally {
-          await page.mouse.up();
+          await input.up();
         }
-        await page.mouse.move(2, 2);
+        await input.move(2, 2);
         await runToPhase("asking");
         await clock.run(drawnAfterMs);
         await expectPicture("network.fishing-asking");
 
-        await page.getByRole("button", { name: "Yes" }).click();
-        await page.mouse.move(2, 2);
+        await input.click(page.getByRole("button", { name: "Yes" }));
+        await input.move(2, 2);
         await runToPhase("password");
-        await page.keyboard.type("short");
-        await runUntil(() => document.querySelector<HTMLInputElement>(".fishing-input")?.value === "short");
+        await input.type("short");
+        expect(await page.locator(".fishing-input").inputValue()).toBe("short");
         await clock.run(drawnAfterMs);
         await expectPicture("network.fishing-password");
 
-        await page.keyboard.press("Enter");
+        await input.press("Enter");
         await runToPhase("joining");
         await expectPicture("network.fishing-joining");
         await runToPhase("escaped");
@@ -332,15 +323,15 @@ describe(`every game as drawn in ${engine}`, () => {
       const transform = (await page.locator(".plug-svg > g:last-of-type").getAttribute("transform"))!;
       const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(transform)!;
       const at = { x: svg.x + Number(x), y: svg.y + Number(y) };
-      await page.mouse.move(at.x, at.y);
-      await page.mouse.down();
+      await input.move(at.x, at.y);
+      await input.down();
       for (const dx of [40, 80, 120, 160]) {
-        await page.mouse.move(at.x - dx, at.y, { steps: 2 });
+        await input.move(at.x - dx, at.y, { steps: 2 });
         await clock.run(frameMs * 3);
       }
       await runUntil(() => document.querySelector(".plug-status")?.textContent?.trim() === "disconnected");
-      await page.mouse.up();
-      await page.mouse.move(2, 2);
+      await input.up();
+      await input.move(2, 2);
       // The flash ends and the rows come back with Wi-Fi off.
       await runUntil(
         () =>

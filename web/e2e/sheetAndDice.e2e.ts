@@ -295,9 +295,10 @@ describe("Dice", () => {
     const changes = locks.filter((n, i) => i === 0 || n !== locks[i - 1]);
     expect(changes).toEqual([2, 0, 1, 2]);
     await snapshot(page, "dice-ready");
-    const value = Number((await tiles(page)).join(""));
-    expect(value).toBeGreaterThanOrEqual(0);
-    expect(value).toBeLessThanOrEqual(99);
+    // Two digits, 0 to 99.
+    const digits = await tiles(page);
+    expect(digits).toEqual([expect.stringMatching(/^\d$/), expect.stringMatching(/^\d$/)]);
+    const value = Number(digits.join(""));
     await keep.click();
     expect(await flashShown(page)).toEqual({ value: `${value}%`, setting: "Volume" });
     expect(await rowValue(page, "Volume")).toBe(String(value));

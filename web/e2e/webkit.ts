@@ -478,6 +478,11 @@ export class WebKitPage {
       const steps = Math.max(1, options.steps ?? 1);
       const from = this.pointer;
       let actions = this.driver.actions({ async: true });
+      // The driver sends nothing for a move to where its last action left the
+      // pointer, though an element's click may have moved it since: such a
+      // move starts a pixel off.
+      if (x === from.x && y === from.y)
+        actions = actions.move({ x: Math.round(x) + 1, y: Math.round(y), duration: 0, origin: "viewport" });
       for (let i = 1; i <= steps; i++) {
         actions = actions.move({
           x: Math.round(from.x + ((x - from.x) * i) / steps),

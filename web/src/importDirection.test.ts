@@ -27,7 +27,7 @@ const layerRules: [RegExp, Layer][] = [
   [/^src\/stores\//, "stores"],
   [/^src\/ui\//, "ui"],
   // The contexts with their records, and the kit the games and contexts count with.
-  [/^src\/games\/(contexts|gameContexts|difficulty|types)\.tsx?$/, "game kit"],
+  [/^src\/games\/(chance|contexts|gameContexts|difficulty|types)\.tsx?$/, "game kit"],
   [/^src\/games\/kit\//, "game kit"],
   [/^src\/games\//, "games"],
   [/^src\/views\//, "views"],

@@ -29,6 +29,8 @@ function commonFields(sounds: Sounds, setting: SettingKey): GameContext {
     bounds: { width: 380, height: 268 },
     setting,
     cancel: vi.fn(),
+    // Looked up at each draw, so a test may stub Math.random after making the context.
+    random: () => Math.random(),
   };
 }
 

@@ -1,6 +1,7 @@
 // What a game receives as `ctx`: the tuning table, the platform's preferences,
 // the sounds, the stage size and the operations it may use.
 import type { Sounds } from "../sound";
+import type { Chance } from "./chance";
 import type { DifficultyTable } from "./difficulty";
 import type { MemoryUsage, RunningApp, SettingKey, WifiNetwork } from "../bridge/types";
 
@@ -16,6 +17,9 @@ export interface GameContext {
   bounds: StageBounds;
   setting: SettingKey;
   cancel: () => void;
+  // The game's chance: every draw of the game comes from here, a source of
+  // this opening's own.
+  random: Chance;
 }
 
 export interface LevelContext extends GameContext {

@@ -10,6 +10,8 @@ function active(setting: SettingKey, kind: GameDefinition["kind"] = "level"): Ac
     key: 1,
     setting,
     game: { kind, id: `${setting}.x`, setting, title: "", hint: "", Component: () => null },
+    // A source of this opening's own.
+    random: () => 0.5,
   };
 }
 
@@ -45,9 +47,10 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
   let clock = 1_000_000;
   const cancel = vi.fn();
   const finish = vi.fn();
+  const opened = active(setting);
   const build = () =>
     makeGameBridge({
-      active: active(setting),
+      active: opened,
       bounds: { width: 380, height: 268 },
       reducedMotion: false,
       sounds: silentSounds,
@@ -59,6 +62,7 @@ function setUp(setting: SettingKey, values: Record<string, unknown> = {}) {
       now: () => clock,
     });
   return {
+    opened,
     state,
     applied,
     memory,
@@ -100,7 +104,8 @@ describe("makeGameBridge", () => {
     ["network", "network"],
     ["memory", "memory"],
   ] as const)("gives a %s game the %s context only", (setting, context) => {
-    const bridge = setUp(setting).build();
+    const t = setUp(setting);
+    const bridge = t.build();
     for (const key of ["level", "toggle", "network", "memory"] as const) {
       expect(bridge[key] !== null).toBe(key === context);
     }
@@ -108,6 +113,9 @@ describe("makeGameBridge", () => {
     expect(ctx.difficulty).toBe(difficultyTable);
     expect(ctx.setting).toBe(setting);
     expect(ctx.bounds).toEqual({ width: 380, height: 268 });
+    // The game draws from the chance its opening was dealt with, in every context made for it.
+    expect(ctx.random).toBe(t.opened.random);
+    expect(t.build()[context]!.random).toBe(t.opened.random);
   });
 
   it("sends a preview to the backend at most every 90 ms and only patches in between", () => {

@@ -100,6 +100,7 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
     bounds,
     setting,
     cancel,
+    random: active.random,
   };
 
   if (isLevelSetting(setting)) {

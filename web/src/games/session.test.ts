@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { catalogue } from "./catalogue";
+import { seededChance } from "./chance";
 import { gameWeight } from "./dealing";
 import { gamesForSetting, registerAll, registerGame } from "./registry";
 import { createSessionStore } from "./session";
@@ -319,6 +320,37 @@ describe("the session store", () => {
     store.getState().finish({ setting: "mute", label: "Muted" });
     store.getState().clearResult();
     expect(store.getState().result).toBeNull();
+  });
+
+  // What an opening draws, in order: the deal (when there is one) first, then the game.
+  const draws = (random: () => number, count = 4) => Array.from({ length: count }, () => random());
+
+  it("deals and hands the game a chance of each opening's own, the seeded one when the address names a seed", () => {
+    window.history.replaceState(null, "", "/?seed=7");
+    const seeded = () => draws(seededChance(7), 8);
+    const { store } = makeSession();
+    store.getState().open("volume");
+    const first = store.getState().active!;
+    // The game draws; so does the rest of the page; neither reaches the next opening.
+    draws(first.random, 5);
+    draws(Math.random, 3);
+    store.getState().cancel();
+    store.getState().open("volume");
+    const second = store.getState().active!;
+    // The deal drew the first number of each opening's sequence.
+    expect(draws(second.random, 7)).toEqual(seeded().slice(1));
+    expect(second.random).not.toBe(first.random);
+    const again = makeSession().store;
+    again.getState().open("volume");
+    expect(again.getState().active!.game.id).toBe(first.game.id);
+  });
+
+  it("draws on the page's own randomness when the address names no seed", () => {
+    window.history.replaceState(null, "", "/?game=volume.change");
+    vi.spyOn(Math, "random").mockReturnValue(0.25);
+    const { store } = makeSession();
+    store.getState().open("volume");
+    expect(draws(store.getState().active!.random, 2)).toEqual([0.25, 0.25]);
   });
 
   it("gives a reopened game a new key", () => {

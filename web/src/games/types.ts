@@ -1,6 +1,7 @@
 // The records every game and the dealer share.
 import type { ComponentType } from "react";
 import type { SettingKey } from "../bridge/types";
+import type { Chance } from "./chance";
 
 export type { SettingKey };
 
@@ -47,6 +48,8 @@ export interface ActiveGame {
   key: number;
   setting: SettingKey;
   game: GameDefinition;
+  // This opening's own chance: the deal drew from it, the game's context hands it on.
+  random: Chance;
 }
 
 export interface GameResult {

@@ -5,11 +5,12 @@ import { CalculateGame } from "./CalculateGame";
 
 withFakeGameClock();
 
-// A 3 x 4 x 5 box: draws 0.3 -> 3, 0.5 -> 4, then c from 1..8 with 0.55 -> 5.
+// A 3 x 4 x 5 box: draws 0.3 -> 3, 0.5 -> 4, then c from 1..8 with 0.55 -> 5,
+// from the context's chance alone.
 function openBox() {
   const draws = [0.3, 0.5, 0.55];
-  vi.spyOn(Math, "random").mockImplementation(() => draws.shift() ?? 0);
-  const recorded = levelContext();
+  vi.spyOn(Math, "random").mockReturnValue(0.99);
+  const recorded = levelContext({ random: () => draws.shift() ?? 0 });
   const view = render(<CalculateGame ctx={recorded.ctx} />);
   const field = screen.getByRole<HTMLInputElement>("textbox", { name: "The volume of a box 3 by 4 by 5" });
   const button = screen.getByRole("button", { name: "answer" });

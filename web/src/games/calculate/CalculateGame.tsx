@@ -7,7 +7,7 @@ import "./calculate.css";
 
 export function CalculateGame({ ctx }: { ctx: LevelContext }) {
   const { sounds, commit } = ctx;
-  const [box] = useState(() => makeBox(Math.random));
+  const [box] = useState(() => makeBox(ctx.random));
   const [text, setText] = useState("");
   const [verdict, setVerdict] = useState<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);

@@ -7,7 +7,7 @@ import { changeCommitDelayMs, flickerDelay, flickerMs, randomOtherValue, reduced
 import "./change.css";
 
 export function ChangeGame({ ctx }: { ctx: LevelContext }) {
-  const { initial, setting, sounds, reducedMotion, commit } = ctx;
+  const { initial, setting, sounds, reducedMotion, commit, random } = ctx;
   const [pressed, setPressed] = useState(false);
   const numberRef = useRef<HTMLSpanElement>(null);
   const stopLoop = useRef<(() => void) | undefined>(undefined);
@@ -25,7 +25,7 @@ export function ChangeGame({ ctx }: { ctx: LevelContext }) {
     if (pressed || stopLoop.current) return;
     setPressed(true);
     sounds.play("thud", { gain: 0.4, rate: 1.3 });
-    const final = randomOtherValue(initial, Math.random);
+    const final = randomOtherValue(initial, random);
     const start = performance.now();
     const duration = reducedMotion ? reducedFlickerMs : flickerMs;
     let nextFlicker = -Infinity;
@@ -36,7 +36,7 @@ export function ChangeGame({ ctx }: { ctx: LevelContext }) {
       const progress = Math.min(1, Math.max(0, (now - start) / duration));
       if (now >= nextFlicker) {
         nextFlicker = now + flickerDelay(progress);
-        show(progress === 1 ? final : Math.floor(Math.random() * 101));
+        show(progress === 1 ? final : Math.floor(random() * 101));
         sounds.play("tick", { gain: 0.2, rate: 1.6 });
       }
       if (progress === 1) {

@@ -47,17 +47,14 @@ describe("the dice numbers", () => {
 // A run driven frame by frame every 16 ms with a random source cycling
 // through its list.
 function makeRun(options: { reducedMotion?: boolean; initial?: number; randoms?: number[] } = {}) {
+  const randoms = options.randoms ?? [0.31, 0.77, 0.05, 0.52, 0.93, 0.18];
+  let i = 0;
   const { ctx, played } = levelContext({
     reducedMotion: options.reducedMotion ?? false,
     initial: options.initial ?? 50,
+    random: () => randoms[i++ % randoms.length],
   });
-  const randoms = options.randoms ?? [0.31, 0.77, 0.05, 0.52, 0.93, 0.18];
-  let i = 0;
-  const run = new DiceRun(
-    ctx,
-    () => {},
-    () => randoms[i++ % randoms.length],
-  );
+  const run = new DiceRun(ctx, () => {});
   const frames = manualFrames((now) => run.frame(now));
   const named = (name: string) => played.filter(([n]) => n === name);
   return { ctx, played, run, framesUntil: frames.until, named, now: frames.now };

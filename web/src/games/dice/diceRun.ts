@@ -40,7 +40,10 @@ export interface DiceState {
   tiles: [Tile, Tile];
 }
 
-export type DiceContext = Pick<LevelContext, "difficulty" | "sounds" | "reducedMotion" | "initial" | "commit">;
+export type DiceContext = Pick<
+  LevelContext,
+  "difficulty" | "sounds" | "reducedMotion" | "initial" | "commit" | "random"
+>;
 
 const digit = (random: () => number) => Math.floor(random() * 10);
 
@@ -72,7 +75,6 @@ export class DiceRun {
     private readonly ctx: DiceContext,
     // Told of every new state (a new object each time).
     private readonly onChange: (state: DiceState) => void,
-    private readonly random: () => number = Math.random,
   ) {
     this.state = startingDice(ctx.initial);
   }
@@ -131,8 +133,8 @@ export class DiceRun {
     if (now - this.lastShuffle < shuffleEveryMs) return;
     this.lastShuffle = now;
     const reach = this.ctx.reducedMotion ? 0 : this.energy * maxShakeOffset;
-    const offset = () => (this.random() * 2 - 1) * reach;
-    const tile = (t: Tile): Tile => ({ ...t, digit: digit(this.random), dx: offset(), dy: offset() });
+    const offset = () => (this.ctx.random() * 2 - 1) * reach;
+    const tile = (t: Tile): Tile => ({ ...t, digit: digit(this.ctx.random), dx: offset(), dy: offset() });
     this.update({ tiles: [tile(this.state.tiles[0]), tile(this.state.tiles[1])] });
   }
 
@@ -145,7 +147,7 @@ export class DiceRun {
       this.ctx.sounds.play("thud", { gain: 0.45, rate: 1.2 });
     }
     if (progress >= 1) {
-      const value = 10 * digit(this.random) + digit(this.random);
+      const value = 10 * digit(this.ctx.random) + digit(this.ctx.random);
       this.update({
         phase: "ready",
         value,
@@ -159,8 +161,8 @@ export class DiceRun {
     }
     if (now >= this.nextTick) {
       this.nextTick = now + diceTickDelay(progress);
-      units = { ...units, digit: digit(this.random) };
-      if (!tens.locked) tens = { ...tens, digit: digit(this.random) };
+      units = { ...units, digit: digit(this.ctx.random) };
+      if (!tens.locked) tens = { ...tens, digit: digit(this.ctx.random) };
       this.update({ tiles: [tens, units] });
       this.ctx.sounds.play("tick", { gain: 0.2, rate: 1.3 });
     }

@@ -66,15 +66,14 @@ describe("pipLayouts", () => {
 // A roll driven by hand, frame by frame every 16 ms, with a random source
 // that walks through its list.
 function makeRoll(options: { reducedMotion?: boolean; randoms?: number[] } = {}) {
-  const { ctx, played } = levelContext({ reducedMotion: options.reducedMotion ?? false });
-  const states: DicePairState[] = [];
   let i = 0;
   const randoms = options.randoms ?? [0.05, 0.25, 0.45, 0.65, 0.85, 0.95];
-  const roll = new DicePairRoll(
-    ctx,
-    (s) => void states.push(s),
-    () => randoms[i++ % randoms.length],
-  );
+  const { ctx, played } = levelContext({
+    reducedMotion: options.reducedMotion ?? false,
+    random: () => randoms[i++ % randoms.length],
+  });
+  const states: DicePairState[] = [];
+  const roll = new DicePairRoll(ctx, (s) => void states.push(s));
   const frames = manualFrames((now) => roll.frame(now), 1000);
   return { ctx, played, states, roll, framesUntil: frames.until, at: frames.now };
 }

@@ -65,7 +65,7 @@ export interface DicePairState {
   rolls: number;
 }
 
-export type DicePairContext = Pick<LevelContext, "difficulty" | "sounds" | "reducedMotion" | "commit">;
+export type DicePairContext = Pick<LevelContext, "difficulty" | "sounds" | "reducedMotion" | "commit" | "random">;
 
 export class DicePairRoll {
   private state: DicePairState = { phase: "idle", faces: [1, 1], rolls: 0 };
@@ -78,7 +78,6 @@ export class DicePairRoll {
     private readonly ctx: DicePairContext,
     // Told of every new state (a new object each time).
     private readonly onChange: (state: DicePairState) => void,
-    private readonly random: () => number = Math.random,
   ) {}
 
   get current(): DicePairState {
@@ -101,7 +100,7 @@ export class DicePairRoll {
       this.nextChange = now + tumbleDelay(progress);
       const [first] = this.state.faces;
       this.update({
-        faces: [progress < firstDieStops ? rollDie(this.random) : first, rollDie(this.random)],
+        faces: [progress < firstDieStops ? rollDie(this.ctx.random) : first, rollDie(this.ctx.random)],
       });
       this.ctx.sounds.play("tick", { gain: 0.25, rate: 1.4 });
     }

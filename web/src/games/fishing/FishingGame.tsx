@@ -35,7 +35,7 @@ export function FishingGame({ ctx }: { ctx: NetworkContext }) {
   const scene = useMemo(() => sceneGeometry(width, height), [width, height]);
   const strands = useMemo(() => kelpStrands(width, height), [width, height]);
   const [pond] = useState(() => {
-    const made = new Pond(scene, ctx.difficulty, reducedMotion);
+    const made = new Pond(scene, ctx.difficulty, reducedMotion, ctx.random);
     made.phase = ctx.wifiOn ? "scanning" : "frozen";
     return made;
   });

@@ -93,7 +93,7 @@ export function spawnFish(
   waterLine: number,
   sandLine: number,
   width: number,
-  random: () => number = Math.random,
+  random: () => number,
 ): Fish[] {
   const depth = sandLine - waterLine;
   const securedCount = choice.filter((n) => n.secure).length;

@@ -11,8 +11,8 @@ afterEach(() => vi.useRealTimers());
 
 // A pond whose only fish has bitten and been lifted onto the card.
 function onTheCard(network: WifiNetwork, join: () => Promise<void> = async () => {}) {
-  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, true);
-  pond.stock([network], () => 0.5);
+  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, true, () => 0.5);
+  pond.stock([network]);
   pond.caught = pond.fish[0]!;
   pond.phase = "asking";
   const played: string[] = [];

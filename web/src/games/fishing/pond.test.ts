@@ -6,8 +6,8 @@ import { Pond, type PondEvent } from "./pond";
 
 const scene = sceneGeometry(380, 268);
 
-function pond(reducedMotion: boolean, fish: Partial<Fish>[] = []) {
-  const p = new Pond(scene, difficultyTable, reducedMotion);
+function pond(reducedMotion: boolean, fish: Partial<Fish>[] = [], random = () => 0.5) {
+  const p = new Pond(scene, difficultyTable, reducedMotion, random);
   p.stock([]);
   p.fish = fish.map((f, i) => ({
     network: net(`n${i}`, true),
@@ -198,11 +198,11 @@ describe("the bite", () => {
   });
 
   it("refishing puts the catch back in its lane and resumes fishing", () => {
-    const p = pond(true, [{ y: 120, laneY: 150 }]);
+    const p = pond(true, [{ y: 120, laneY: 150 }], () => 0.75);
     p.press(0);
     run(p, 30);
     const fish = p.caught!;
-    p.refish(() => 0.75);
+    p.refish();
     expect(p.phase).toBe("fishing");
     expect(p.caught).toBeNull();
     expect([fish.x, fish.y, fish.dir]).toEqual([50 + 0.75 * 280, 150, 1]);
@@ -211,14 +211,14 @@ describe("the bite", () => {
 
 describe("stocking", () => {
   it("starts each fish at the margin it swims in from, unless motion is reduced", () => {
-    const moving = new Pond(scene, difficultyTable, false);
-    moving.stock([net("a", true), net("b", false)], () => 0.9);
+    const moving = new Pond(scene, difficultyTable, false, () => 0.9);
+    moving.stock([net("a", true), net("b", false)]);
     for (const fish of moving.fish) {
       expect(fish.dir).toBe(1);
       expect(fish.x).toBeCloseTo(23 * fish.size + 4, 9);
     }
-    const still = new Pond(scene, difficultyTable, true);
-    still.stock([net("a", true)], () => 0.9);
+    const still = new Pond(scene, difficultyTable, true, () => 0.9);
+    still.stock([net("a", true)]);
     expect(still.fish[0].x).toBeCloseTo(46 + 0.9 * 288, 9);
     expect(still.phase).toBe("fishing");
   });

@@ -57,14 +57,15 @@ export class Pond {
     public scene: SceneGeometry,
     readonly difficulty: PondDifficulty,
     readonly reducedMotion: boolean,
+    private readonly random: () => number,
   ) {
     this.hook = { x: scene.hookColumn, y: scene.hookRest };
   }
 
   // Fills the pond with the chosen networks and starts fishing.
-  stock(choice: readonly WifiNetwork[], random: () => number = Math.random): void {
+  stock(choice: readonly WifiNetwork[]): void {
     const { waterLine, sandLine, width } = this.scene;
-    this.fish = spawnFish(choice, waterLine, sandLine, width, random);
+    this.fish = spawnFish(choice, waterLine, sandLine, width, this.random);
     if (!this.reducedMotion) for (const fish of this.fish) startAtMargin(fish, width);
     this.phase = "fishing";
   }
@@ -199,12 +200,12 @@ export class Pond {
   }
 
   // The caught fish goes back to its lane and fishing resumes.
-  refish(random: () => number = Math.random): void {
+  refish(): void {
     const fish = this.caught;
     if (fish) {
-      fish.x = 50 + random() * (this.scene.width - 100);
+      fish.x = 50 + this.random() * (this.scene.width - 100);
       fish.y = fish.laneY;
-      fish.dir = random() < 0.5 ? -1 : 1;
+      fish.dir = this.random() < 0.5 ? -1 : 1;
     }
     this.caught = null;
     this.castStart = null;

@@ -13,8 +13,8 @@ const strands = kelpStrands(380, 268);
 const kelp = strands.map(swayingKelp);
 
 function drawing(reducedMotion: boolean) {
-  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, reducedMotion);
-  pond.stock([net("Cafe", true), net("Free", false)], () => 0.5);
+  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, reducedMotion, () => 0.5);
+  pond.stock([net("Cafe", true), net("Free", false)]);
   Object.assign(pond.fish[0], { x: 100, y: 150, laneY: 150, dir: 1, size: 1 });
   Object.assign(pond.fish[1], { x: 200, y: 220, laneY: 220, dir: -1, size: 0.9 });
   const els = Object.assign(new PondElements(), {
@@ -85,7 +85,7 @@ describe("the pond's drawing", () => {
     draw(1016);
     expect(fish(0)).toEqual(["hidden", "translate(100 150) scale(1 1)", "hidden"]);
     expect(fish(1)).toEqual(["visible", "translate(220 22) rotate(-90) translate(-20.7 0) scale(0.9 0.9)", "hidden"]);
-    pond.refish(() => 0.5);
+    pond.refish();
     draw(1032);
     expect(fish(0)).toEqual(["visible", "translate(100 150) scale(1 1)", "visible"]);
     expect(fish(1)).toEqual(["visible", "translate(190 220) scale(0.9 0.9)", "visible"]);

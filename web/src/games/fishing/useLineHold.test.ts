@@ -5,7 +5,7 @@ import { type FishingPhase, Pond } from "./pond";
 import { holdTheLine } from "./useLineHold";
 
 function held(phase: FishingPhase) {
-  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, false);
+  const pond = new Pond(sceneGeometry(380, 268), difficultyTable, false, Math.random);
   pond.phase = phase;
   const root = document.createElement("div");
   const keys = new EventTarget() as Window;

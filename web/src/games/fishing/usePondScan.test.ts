@@ -12,7 +12,7 @@ describe("a scan's answer", () => {
     ["only the joined network and an unnamed one", [net("Home", true), net("", false)], "empty", []],
     ["other networks", [net("Home", true), net("Cafe", true), net("Free", false)], "fishing", ["Cafe", "Free"]],
   ])("with %s, the pond is %s", (_, networks, phase, fish) => {
-    const pond = new Pond(sceneGeometry(380, 268), difficultyTable, false);
+    const pond = new Pond(sceneGeometry(380, 268), difficultyTable, false, Math.random);
     pond.phase = "scanning";
     answerScan(pond, networks, "Home");
     expect(pond.phase).toBe(phase);

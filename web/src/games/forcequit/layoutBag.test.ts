@@ -26,7 +26,7 @@ describe("newLayoutBag", () => {
 
   it("always has twelve entries of one to three known names", () => {
     for (let i = 0; i < 50; i++) {
-      const bag = newLayoutBag();
+      const bag = newLayoutBag(Math.random);
       expect(bag).toHaveLength(12);
       for (const choice of bag.slice(7)) {
         expect(choice.length === 2 || choice.length === 3).toBe(true);

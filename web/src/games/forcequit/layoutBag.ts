@@ -9,7 +9,7 @@ function anyName(random: Random): LayoutName {
   return layoutNames[Math.min(layoutNames.length - 1, Math.floor(random() * layoutNames.length))];
 }
 
-export function newLayoutBag(random: Random = Math.random): LayoutChoice[] {
+export function newLayoutBag(random: Random): LayoutChoice[] {
   const bag: LayoutChoice[] = layoutNames.map((name) => [name]);
   for (let i = 0; i < 5; i++) {
     const count = random() < 0.6 ? 2 : 3;
@@ -21,7 +21,7 @@ export function newLayoutBag(random: Random = Math.random): LayoutChoice[] {
 export function drawLayout(
   bag: readonly LayoutChoice[],
   lastKey: string | null,
-  random: Random = Math.random,
+  random: Random,
 ): { layout: LayoutChoice; bag: LayoutChoice[] } {
   const from = bag.length > 0 ? bag : newLayoutBag(random);
   const fresh = from.map((_, i) => i).filter((i) => layoutKey(from[i]) !== lastKey);
@@ -37,7 +37,7 @@ export class LayoutDraws {
 
   constructor(
     private readonly page: TowerLayoutMemory,
-    private readonly random: Random = Math.random,
+    private readonly random: Random,
   ) {}
 
   first(): LayoutChoice {

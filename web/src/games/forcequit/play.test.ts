@@ -34,11 +34,12 @@ async function opened(overrides: Partial<MemoryContext> = {}) {
   const quit = deferred<void>();
   const made = memoryContext({
     reducedMotion: true,
+    random: () => 0,
     listApps: vi.fn(() => Promise.resolve(machine())),
     forceQuit: vi.fn(() => quit.promise),
     ...overrides,
   });
-  const play = new ForceQuitPlay(made.ctx, () => 0);
+  const play = new ForceQuitPlay(made.ctx);
   const line = document.createElement("span");
   play.note.attach(line);
   const leave = play.open();

@@ -3,7 +3,7 @@
 // force quit itself. The view subscribes to its state.
 import type { RunningApp } from "../../bridge/types";
 import type { MemoryContext, StageBounds } from "../contexts";
-import { LayoutDraws, type Random } from "./layoutBag";
+import { LayoutDraws } from "./layoutBag";
 import { NoteLine, PendingTimers } from "./noteLine";
 import { biggestApp, cameBackBigger } from "./sling";
 import { memoryHeadLine } from "./texts";
@@ -55,12 +55,9 @@ export class ForceQuitPlay {
   private alive = false;
 
   // `ctx` is replaced by the view whenever the stage hands it a new one.
-  constructor(
-    public ctx: MemoryContext,
-    random?: Random,
-  ) {
+  constructor(public ctx: MemoryContext) {
     this.head = memoryHeadLine(ctx);
-    this.layouts = new LayoutDraws(ctx.towerLayouts, random);
+    this.layouts = new LayoutDraws(ctx.towerLayouts, ctx.random);
   }
 
   get state(): GameState {

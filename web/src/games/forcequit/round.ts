@@ -36,7 +36,7 @@ export interface RoundTuning {
 
 export interface RoundEffects {
   play: (name: "tick" | "whoosh" | "thud", options: { gain: number; rate?: number }) => void;
-  random?: () => number;
+  random: () => number;
 }
 
 export class TowerRound {
@@ -218,8 +218,7 @@ export class TowerRound {
       const speed = Math.hypot(bodyA.velocity.x - bodyB.velocity.x, bodyA.velocity.y - bodyB.velocity.y);
       if (speed < thudMinSpeed) continue;
       this.lastThud = this.now;
-      const random = this.effects.random ?? Math.random;
-      this.effects.play("thud", { gain: Math.min(0.2 + speed / 14, 0.7), rate: 0.8 + random() * 0.4 });
+      this.effects.play("thud", { gain: Math.min(0.2 + speed / 14, 0.7), rate: 0.8 + this.effects.random() * 0.4 });
       return;
     }
   }

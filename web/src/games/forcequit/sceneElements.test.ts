@@ -21,7 +21,10 @@ const apps: RunningApp[] = [2, 1].map((gib, i) => ({
 
 function scene() {
   const blocks = buildTower(apps, towerArea({ width: 760, groundY: 514, ceiling: 40, left: 180 }), ["column"]);
-  const round = new TowerRound(blocks, { width: 760, height: 536 }, difficultyTable, { play: () => {} });
+  const round = new TowerRound(blocks, { width: 760, height: 536 }, difficultyTable, {
+    play: () => {},
+    random: Math.random,
+  });
   const elements = new SceneElements();
   blocks.forEach((_, i) => (elements.blocks[i] = document.createElement("div")));
   for (let i = 0; i < maxPreviewDots; i++) elements.dots[i] = document.createElementNS(svg, "circle");

@@ -24,9 +24,10 @@ export function useTowerWorld(play: ForceQuitPlay, state: GameState): TowerWorld
 
   useEffect(() => {
     if (reduced || blocks.length === 0) return;
-    const { difficulty, sounds } = play.ctx;
+    const { difficulty, sounds, random } = play.ctx;
     const made = new TowerRound(blocks, { width, height }, difficulty, {
       play: (name, options) => sounds.play(name, options),
+      random,
     });
     round.current = made;
     return () => {

@@ -23,7 +23,7 @@ export function PlugGame({ ctx }: { ctx: ToggleContext }) {
     (root) => {
       const grab = grabRef.current;
       if (!grab) return;
-      const { sounds, difficulty, reducedMotion, target, commit } = ctx;
+      const { sounds, difficulty, reducedMotion, target, commit, random } = ctx;
       let commitTimer: ReturnType<typeof setTimeout> | undefined;
       const plug = new Plug({
         width,
@@ -31,6 +31,7 @@ export function PlugGame({ ctx }: { ctx: ToggleContext }) {
         target,
         tuning: difficulty,
         reducedMotion,
+        random,
         effects: {
           play: (name, gain) => sounds.play(name, { gain }),
           finish: (pluggedIn) => {

@@ -38,7 +38,7 @@ export interface PlugOptions {
   tuning: PlugTuning;
   reducedMotion: boolean;
   effects: PlugEffects;
-  random?: () => number;
+  random: () => number;
 }
 
 export type PlugStatus = "no connection" | "connected" | "disconnected";
@@ -62,7 +62,7 @@ export class Plug {
   private readonly random: () => number;
 
   constructor(private readonly options: PlugOptions) {
-    this.random = options.random ?? Math.random;
+    this.random = options.random;
     this.scene = plugScene(options.width, options.height);
     const { seatedX, restX, socketY, anchor } = this.scene;
     const x = options.target ? restX : seatedX;

@@ -19,12 +19,13 @@ export function RunawayGame({ ctx }: { ctx: ToggleContext }) {
     const root = rootRef.current;
     const button = buttonRef.current;
     if (!root || !button) return;
-    const { bounds, difficulty, sounds, reducedMotion } = ctx;
+    const { bounds, difficulty, sounds, reducedMotion, random } = ctx;
     const runaway = new Runaway({
       width: bounds.width,
       height: bounds.height,
       fleeBase: difficulty.muteFleeRadius,
       reducedMotion,
+      random,
     });
     let face = label;
     let dodges = 0;

@@ -25,7 +25,7 @@ export interface RunawayOptions {
   height: number;
   fleeBase: number;
   reducedMotion: boolean;
-  random?: () => number;
+  random: () => number;
 }
 
 export interface RunawayFrame {
@@ -43,7 +43,7 @@ export class Runaway {
   private readonly random: () => number;
 
   constructor(private readonly options: RunawayOptions) {
-    this.random = options.random ?? Math.random;
+    this.random = options.random;
     this.spring = new Spring2D(
       (options.width - buttonWidth) / 2,
       (options.height - buttonHeight) / 2,

@@ -21,12 +21,10 @@ function makeRun(randoms: number[] = []) {
   const shown: string[] = [];
   let drawsSoFar = 0;
   const random = () => randoms.shift() ?? 0.5;
-  const game = new ScantronRun(
-    ctx,
-    layout,
-    { draw: () => void draws.push(++drawsSoFar), show: (t) => void shown.push(t) },
-    random,
-  );
+  const game = new ScantronRun({ ...ctx, random }, layout, {
+    draw: () => void draws.push(++drawsSoFar),
+    show: (t) => void shown.push(t),
+  });
   const bar = document.createElement("div");
   const frames = manualFrames((now) => game.frame(now, bar));
   const ticks = () => played.filter(([name]) => name === "tick");

@@ -16,7 +16,7 @@ import {
   type SheetLayout,
 } from "./sheet";
 
-export type ScantronContext = Pick<LevelContext, "difficulty" | "sounds" | "commit">;
+export type ScantronContext = Pick<LevelContext, "difficulty" | "sounds" | "commit" | "random">;
 
 export interface ScantronOutput {
   // Draws the marks; called in a frame after some cell changed.
@@ -39,7 +39,6 @@ export class ScantronRun extends SettlingRun {
     private readonly ctx: ScantronContext,
     private readonly layout: SheetLayout,
     private readonly output: ScantronOutput,
-    private readonly random: () => number = Math.random,
   ) {
     super(ctx, { settleMs: ctx.difficulty.paintSettleMs, lockedBar: "full" });
     this.showText((text) => output.show(text));
@@ -98,7 +97,7 @@ export class ScantronRun extends SettlingRun {
     this.passing = cell;
     if (cell === undefined) return;
     const before = this.marks[cell] as Mark;
-    const after = markBubble(before, this.ctx.difficulty.scantronLightChance, this.random);
+    const after = markBubble(before, this.ctx.difficulty.scantronLightChance, this.ctx.random);
     if (after === before) return;
     this.marks[cell] = after;
     this.dirty = true;

@@ -51,7 +51,7 @@ function definition(overrides: Partial<GameDefinition>): GameDefinition {
 }
 
 function opened(game: GameDefinition, key = 1): ActiveGame {
-  return { key, setting: game.setting, game };
+  return { key, setting: game.setting, game, random: Math.random };
 }
 
 afterEach(() => cleanup());
