@@ -36,8 +36,11 @@ def wait_for_radio_list(panel: Rect, timeout: float = 20) -> int:
     is dealt, and the game's own view only once its code has loaded: a click
     before that lands on an empty stage."""
     row_y = radio_list_row_y(panel)
-    wait_until(lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128, timeout,
-               "the radio list to be drawn on the stage")
+    wait_until(
+        lambda: darkest_grey(panel.x, row_y - 4, panel.width, 8) < 128,
+        timeout,
+        "the radio list to be drawn on the stage",
+    )
     return row_y
 
 
@@ -55,9 +58,9 @@ def labels_on_their_rows(ink: list[int]) -> bool:
     the background of the row under the pointer, drawn in ink all across."""
     for row in range(len(ROWS)):
         middle = row * ROW + ROW // 2
-        if not any(ink[middle - LABEL_REACH:middle + LABEL_REACH]):
+        if not any(ink[middle - LABEL_REACH : middle + LABEL_REACH]):
             return False
-        between = ink[middle + LABEL_REACH:middle + ROW - LABEL_REACH]
+        between = ink[middle + LABEL_REACH : middle + ROW - LABEL_REACH]
         if any(0 < count < LABEL_COLUMN for count in between):
             return False
     return True
@@ -85,10 +88,16 @@ def wait_for_rows(app: Quibblepad, timeout: float = 30) -> Rect:
         return panel if still and labels_on_their_rows(ink) else None
 
     try:
-        return wait_until(settled, timeout, "the panel's rows drawn in their places and still",
-                          interval=0.1)
+        return wait_until(
+            settled,
+            timeout,
+            "the panel's rows drawn in their places and still",
+            interval=0.1,
+        )
     except AssertionError as error:
-        raise AssertionError(f"{error}; the panel was last at {seen['panel']}") from None
+        raise AssertionError(
+            f"{error}; the panel was last at {seen['panel']}"
+        ) from None
 
 
 def store_file(app: Quibblepad) -> Path:

@@ -49,12 +49,16 @@ from pathlib import Path
 from typing import Callable, Iterable, Optional
 
 ROOT = Path(__file__).resolve().parents[2]
-EXECUTABLE = Path(os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad"))
+EXECUTABLE = Path(
+    os.environ.get("QP_EXECUTABLE", ROOT / "build" / "src" / "quibblepad")
+)
 LABELS = ("panel", "welcome", "settings")
 # The shell's own window in the tray icon's place while no tray shows the icon.
 TRAY_STAND_IN = "tray-stand-in"
 LOOPBACK_PROXY = "http://127.0.0.1:9"
-CORES = Path(os.environ.get("QP_E2E_CORES", Path(tempfile.gettempdir()) / "qp-e2e-cores"))
+CORES = Path(
+    os.environ.get("QP_E2E_CORES", Path(tempfile.gettempdir()) / "qp-e2e-cores")
+)
 CORE_PATTERN = Path("/proc/sys/kernel/core_pattern")
 
 
@@ -89,8 +93,9 @@ def x(*args: str, check: bool = True) -> str:
     return result.stdout
 
 
-def wait_until(condition: Callable[[], object], timeout: float, what: str,
-               interval: float = 0.05) -> object:
+def wait_until(
+    condition: Callable[[], object], timeout: float, what: str, interval: float = 0.05
+) -> object:
     """Polls `condition` until it returns something truthy; returns that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -109,8 +114,12 @@ def window_rect(window_id: str) -> Rect:
     def field(name):
         return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
 
-    return Rect(field("Absolute upper-left X"), field("Absolute upper-left Y"),
-                field("Width"), field("Height"))
+    return Rect(
+        field("Absolute upper-left X"),
+        field("Absolute upper-left Y"),
+        field("Width"),
+        field("Height"),
+    )
 
 
 def is_viewable(window_id: str) -> bool:
@@ -135,20 +144,35 @@ def reserve_tray_band() -> None:
     the work area includes the tray and an open panel covers the tray icon.
     """
     tree = x("xwininfo", "-root", "-tree", check=False)
-    dock = re.search(r'^\s+(0x[0-9a-f]+) "[^"]*": \("panel" "trayer"\)\s+(\d+)x(\d+)\+', tree, re.M)
+    dock = re.search(
+        r'^\s+(0x[0-9a-f]+) "[^"]*": \("panel" "trayer"\)\s+(\d+)x(\d+)\+', tree, re.M
+    )
     if not dock:
         return
     window_id = dock.group(1)
-    if "not found" not in x("xprop", "-id", window_id, "_NET_WM_STRUT_PARTIAL", check=False):
+    if "not found" not in x(
+        "xprop", "-id", window_id, "_NET_WM_STRUT_PARTIAL", check=False
+    ):
         return
     rect = window_rect(window_id)
     width, _ = screen_size()
     if rect.y > 0:
         return  # only a tray along the top edge stands for the menu bar
     strut = [0, 0, rect.bottom, 0, 0, 0, 0, 0, 0, width - 1, 0, 0]
-    x("xprop", "-id", window_id, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set",
-      "_NET_WM_STRUT_PARTIAL", ", ".join(str(n) for n in strut))
-    wait_until(lambda: work_area().y >= rect.bottom, 5, "the work area to leave out the tray")
+    x(
+        "xprop",
+        "-id",
+        window_id,
+        "-f",
+        "_NET_WM_STRUT_PARTIAL",
+        "32c",
+        "-set",
+        "_NET_WM_STRUT_PARTIAL",
+        ", ".join(str(n) for n in strut),
+    )
+    wait_until(
+        lambda: work_area().y >= rect.bottom, 5, "the work area to leave out the tray"
+    )
 
 
 def screen_size() -> tuple[int, int]:
@@ -158,7 +182,9 @@ def screen_size() -> tuple[int, int]:
 
 def pointer() -> tuple[int, int]:
     out = x("xdotool", "getmouselocation")
-    return int(re.search(r"x:(-?\d+)", out).group(1)), int(re.search(r"y:(-?\d+)", out).group(1))
+    return int(re.search(r"x:(-?\d+)", out).group(1)), int(
+        re.search(r"y:(-?\d+)", out).group(1)
+    )
 
 
 def move_pointer(px: float, py: float) -> None:
@@ -212,17 +238,38 @@ class BareDisplay:
         # may be taken by another test's server before this one starts.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write_end),
+                "-screen",
+                "0",
+                screen,
+                "-nolisten",
+                "tcp",
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,),
+        )
         os.close(write_end)
         with os.fdopen(read_end) as number:
             written = number.readline().strip()
         if not written:
-            raise AssertionError(f"Xvfb did not start (it ended with {self.process.wait(5)})")
+            raise AssertionError(
+                f"Xvfb did not start (it ended with {self.process.wait(5)})"
+            )
         self.name = f":{written}"
         self.env = dict(os.environ, DISPLAY=self.name)
-        self.programs = [subprocess.Popen(program, env=self.env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL) for program in programs]
+        self.programs = [
+            subprocess.Popen(
+                program,
+                env=self.env,
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+            )
+            for program in programs
+        ]
 
     def close(self) -> None:
         for program in reversed(self.programs):
@@ -246,6 +293,7 @@ class BareDisplay:
 
 def _xlib():
     import ctypes
+
     lib = ctypes.cdll.LoadLibrary("libX11.so.6")
     lib.XOpenDisplay.restype = ctypes.c_void_p
     lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -264,7 +312,9 @@ def tray_owner() -> Optional[str]:
     if not display:
         raise AssertionError(f"cannot open the display {os.environ['DISPLAY']}")
     try:
-        owner = lib.XGetSelectionOwner(display, lib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+        owner = lib.XGetSelectionOwner(
+            display, lib.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)
+        )
     finally:
         lib.XCloseDisplay(display)
     return hex(owner) if owner else None
@@ -291,12 +341,18 @@ class TrayDesktop(BareDisplay):
         self.tray_seen: object = "no window of the tray"
         try:
             self._start("openbox")
-            self._wait_for("openbox", lambda: "window id" in x(
-                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+            self._wait_for(
+                "openbox",
+                lambda: "window id"
+                in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+            )
             self._start(*tray)
             self._wait_for(f"{tray[0]} to take the tray's selection", tray_owner)
-            self._wait_for(f"{tray[0]} at the screen's {edge}", lambda: self._tray_at(edge),
-                           lambda: f" (last seen: {self.tray_seen})")
+            self._wait_for(
+                f"{tray[0]} at the screen's {edge}",
+                lambda: self._tray_at(edge),
+                lambda: f" (last seen: {self.tray_seen})",
+            )
         except BaseException:
             self.close()
             raise
@@ -304,17 +360,24 @@ class TrayDesktop(BareDisplay):
     def _start(self, *command: str) -> None:
         log = Path(tempfile.mkstemp(prefix=f"qp-e2e-{Path(command[0]).name}-")[1])
         with log.open("w") as stderr:
-            process = subprocess.Popen(list(command), stdout=subprocess.DEVNULL, stderr=stderr)
+            process = subprocess.Popen(
+                list(command), stdout=subprocess.DEVNULL, stderr=stderr
+            )
         self.children.append((process, log))
 
-    def _wait_for(self, what: str, condition: Callable[[], object],
-                  seen: Callable[[], str] = lambda: "") -> None:
+    def _wait_for(
+        self,
+        what: str,
+        condition: Callable[[], object],
+        seen: Callable[[], str] = lambda: "",
+    ) -> None:
         def ready() -> object:
             self._check_running()
             found = condition()
             if not found:
                 self.nudge()
             return found
+
         try:
             wait_until(ready, 30, what, interval=0.1)
         except AssertionError as error:
@@ -323,18 +386,31 @@ class TrayDesktop(BareDisplay):
     def _check_running(self) -> None:
         for process, log in self.children:
             if process.poll() is not None:
-                raise AssertionError(f"{process.args[0]} ended with {process.returncode} on "
-                                     f"{self.name}; its standard error: {log.read_text()!r}")
+                raise AssertionError(
+                    f"{process.args[0]} ended with {process.returncode} on "
+                    f"{self.name}; its standard error: {log.read_text()!r}"
+                )
 
     @staticmethod
     def nudge() -> None:
         """Changes a property of the root window: every program that follows
         the root's properties (the window manager, the tray) receives an event."""
-        x("xprop", "-root", "-f", "_QP_E2E_NUDGE", "32c", "-set", "_QP_E2E_NUDGE",
-          str(time.monotonic_ns() & 0xFFFF), check=False)
+        x(
+            "xprop",
+            "-root",
+            "-f",
+            "_QP_E2E_NUDGE",
+            "32c",
+            "-set",
+            "_QP_E2E_NUDGE",
+            str(time.monotonic_ns() & 0xFFFF),
+            check=False,
+        )
 
     def _tray_at(self, edge: str) -> bool:
-        found = re.search(TRAY_WINDOW, x("xwininfo", "-root", "-tree", check=False), re.M)
+        found = re.search(
+            TRAY_WINDOW, x("xwininfo", "-root", "-tree", check=False), re.M
+        )
         if not found:
             self.tray_seen = "no window of the tray"
             return False
@@ -354,9 +430,28 @@ class TrayDesktop(BareDisplay):
     def publish_tray_colours(self, foreground: tuple[int, int, int]) -> None:
         """Publishes the tray's icon colours as a tray that follows the
         desktop's theme does: foreground, error, warning, success."""
-        channels = [c * 257 for c in foreground] + [65535, 0, 0, 65535, 65535, 0, 0, 65535, 0]
-        x("xprop", "-id", tray_owner(), "-f", "_NET_SYSTEM_TRAY_COLORS", "32c", "-set",
-          "_NET_SYSTEM_TRAY_COLORS", ", ".join(str(c) for c in channels))
+        channels = [c * 257 for c in foreground] + [
+            65535,
+            0,
+            0,
+            65535,
+            65535,
+            0,
+            0,
+            65535,
+            0,
+        ]
+        x(
+            "xprop",
+            "-id",
+            tray_owner(),
+            "-f",
+            "_NET_SYSTEM_TRAY_COLORS",
+            "32c",
+            "-set",
+            "_NET_SYSTEM_TRAY_COLORS",
+            ", ".join(str(c) for c in channels),
+        )
 
     def close(self) -> None:
         for child, log in reversed(self.children):
@@ -373,16 +468,30 @@ class TrayDesktop(BareDisplay):
 
 def screen_pixels(rect: Rect) -> list[tuple[int, int, int]]:
     """The screen's pixels inside the rectangle, row by row."""
-    raw = subprocess.run(["import", "-window", "root", "-crop",
-                          f"{rect.width}x{rect.height}+{rect.x}+{rect.y}", "+repage",
-                          "-depth", "8", "rgb:-"], capture_output=True, timeout=20, check=True).stdout
-    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+    raw = subprocess.run(
+        [
+            "import",
+            "-window",
+            "root",
+            "-crop",
+            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
+            "+repage",
+            "-depth",
+            "8",
+            "rgb:-",
+        ],
+        capture_output=True,
+        timeout=20,
+        check=True,
+    ).stdout
+    return [tuple(raw[i : i + 3]) for i in range(0, len(raw) - 2, 3)]
 
 
 def relative_luminance(colour: tuple[int, int, int]) -> float:
     def linear(c: int) -> float:
         c = c / 255
         return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
     r, g, b = colour
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
 
@@ -411,12 +520,29 @@ def icon_look(rect: Rect) -> IconLook:
 def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
     """For each row of the given screen rectangle, how many of its pixels are
     ink (grey level below 96)."""
-    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
-                          "+repage", "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, timeout=20, check=True).stdout
+    raw = subprocess.run(
+        [
+            "import",
+            "-window",
+            "root",
+            "-crop",
+            f"{width}x{height}+{px}+{py}",
+            "+repage",
+            "-colorspace",
+            "Gray",
+            "-depth",
+            "8",
+            "gray:-",
+        ],
+        capture_output=True,
+        timeout=20,
+        check=True,
+    ).stdout
     assert len(raw) == width * height, f"{len(raw)} bytes for {width}x{height}"
-    return [sum(1 for level in raw[row * width:(row + 1) * width] if level < 96)
-            for row in range(height)]
+    return [
+        sum(1 for level in raw[row * width : (row + 1) * width] if level < 96)
+        for row in range(height)
+    ]
 
 
 def screenshot(path: str | Path) -> Path:
@@ -428,13 +554,24 @@ def screenshot(path: str | Path) -> Path:
 
 def darkest_grey(px: int, py: int, width: int, height: int) -> int:
     """The darkest grey level (0-255) on the screen inside the given rectangle."""
-    text = x("import", "-window", "root", "-crop", f"{width}x{height}+{px}+{py}",
-             "-colorspace", "Gray", "-format", "%[fx:round(255*minima)]", "info:")
+    text = x(
+        "import",
+        "-window",
+        "root",
+        "-crop",
+        f"{width}x{height}+{px}+{py}",
+        "-colorspace",
+        "Gray",
+        "-format",
+        "%[fx:round(255*minima)]",
+        "info:",
+    )
     return int(text.strip())
 
 
-def settled_shot(app: "Quibblepad", label: str, path: Path, top: int = 50,
-                 height: int = 250) -> Path:
+def settled_shot(
+    app: "Quibblepad", label: str, path: Path, top: int = 50, height: int = 250
+) -> Path:
     """A picture of the middle of the window, `height` pixels from `top` (by
     default the panel's card without its see-through edges and shadow), once
     two pictures in a row are the same (the fades have ended)."""
@@ -447,24 +584,48 @@ def settled_shot(app: "Quibblepad", label: str, path: Path, top: int = 50,
         return path
 
     take()
+
     def same() -> bool:
         shutil.copy(path, previous)
         take()
         return pixels_apart(previous, path) == 0
+
     wait_until(same, 30, f"{label} to stop moving")
     return path
 
 
 def darkest(path: Path) -> int:
-    return int(x("convert", str(path), "-colorspace", "Gray", "-format",
-                 "%[fx:round(255*minima)]", "info:").strip())
+    return int(
+        x(
+            "convert",
+            str(path),
+            "-colorspace",
+            "Gray",
+            "-format",
+            "%[fx:round(255*minima)]",
+            "info:",
+        ).strip()
+    )
 
 
 def pixels_apart(a: Path, b: Path, fuzz_percent: float = 0) -> int:
     """How many pixels of the two pictures differ (by more than `fuzz_percent`
     of the colour range)."""
-    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", f"{fuzz_percent}%", str(a), str(b),
-                             "null:"], capture_output=True, text=True, timeout=20)
+    result = subprocess.run(
+        [
+            "compare",
+            "-metric",
+            "AE",
+            "-fuzz",
+            f"{fuzz_percent}%",
+            str(a),
+            str(b),
+            "null:",
+        ],
+        capture_output=True,
+        text=True,
+        timeout=20,
+    )
     return int(float(result.stderr.split()[0]))
 
 
@@ -475,17 +636,27 @@ class OtherWindow:
         self.title = f"qp-e2e-other-{os.getpid()}-{time.monotonic_ns()}"
         self.process = subprocess.Popen(
             ["xmessage", "-title", self.title, "-geometry", "+60+400", text],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         self.id = wait_until(self._find, 10, "the other window")
 
     def _find(self) -> Optional[str]:
-        out = x("xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$",
-                check=False).split()
+        out = x(
+            "xdotool",
+            "search",
+            "--onlyvisible",
+            "--name",
+            f"^{self.title}$",
+            check=False,
+        ).split()
         return out[0] if out else None
 
     def focus(self) -> None:
         x("xdotool", "windowactivate", "--sync", self.id, check=False)
-        wait_until(lambda: active_window() == self.id, 5, "the other window to take focus")
+        wait_until(
+            lambda: active_window() == self.id, 5, "the other window to take focus"
+        )
 
     def close(self) -> None:
         self.process.terminate()
@@ -512,7 +683,9 @@ def allow_core_files() -> None:
     output readers) run."""
     _, hard = resource.getrlimit(resource.RLIMIT_CORE)
     try:
-        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        resource.setrlimit(
+            resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
+        )
     except (ValueError, OSError):
         resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
 
@@ -551,29 +724,40 @@ def new_cores_folder() -> Path:
 class Quibblepad:
     """One run of the program with an isolated home; use it as a context manager."""
 
-    def __init__(self, env: Optional[dict[str, Optional[str]]] = None,
-                 executable: Path = EXECUTABLE, home: Optional[Path] = None,
-                 first_run: bool = False) -> None:
+    def __init__(
+        self,
+        env: Optional[dict[str, Optional[str]]] = None,
+        executable: Path = EXECUTABLE,
+        home: Optional[Path] = None,
+        first_run: bool = False,
+    ) -> None:
         """`home`: another run's home, shared (and left to that run to remove).
         A variable of `env` given None is removed from the program's environment."""
         if not os.environ.get("DISPLAY"):
-            raise RuntimeError("no DISPLAY: run under scripts/test.sh or a virtual desktop")
+            raise RuntimeError(
+                "no DISPLAY: run under scripts/test.sh or a virtual desktop"
+            )
         self.owns_home = home is None
         self.home = Path(tempfile.mkdtemp(prefix="qp-e2e-")) if home is None else home
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("QP_OPEN_PANEL", "QP_KEEP_PANEL", "QP_DEBUG_ANCHOR")}
-        self.env.update({
-            "HOME": str(self.home),
-            "XDG_DATA_HOME": str(self.home / "data"),
-            "XDG_CACHE_HOME": str(self.home / "cache"),
-            "XDG_CONFIG_HOME": str(self.home / "config"),
-            # The pages' requests to the maker's service (the usage statistics
-            # sent at start) go to a closed port on this machine, so no name
-            # is looked up and nothing leaves it.
-            "https_proxy": LOOPBACK_PROXY,
-            "HTTPS_PROXY": LOOPBACK_PROXY,
-            "http_proxy": LOOPBACK_PROXY,
-        })
+        self.env = {
+            k: v
+            for k, v in os.environ.items()
+            if k not in ("QP_OPEN_PANEL", "QP_KEEP_PANEL", "QP_DEBUG_ANCHOR")
+        }
+        self.env.update(
+            {
+                "HOME": str(self.home),
+                "XDG_DATA_HOME": str(self.home / "data"),
+                "XDG_CACHE_HOME": str(self.home / "cache"),
+                "XDG_CONFIG_HOME": str(self.home / "config"),
+                # The pages' requests to the maker's service (the usage statistics
+                # sent at start) go to a closed port on this machine, so no name
+                # is looked up and nothing leaves it.
+                "https_proxy": LOOPBACK_PROXY,
+                "HTTPS_PROXY": LOOPBACK_PROXY,
+                "http_proxy": LOOPBACK_PROXY,
+            }
+        )
         for name in ("no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"):
             self.env.pop(name, None)
         for name, value in (env or {}).items():
@@ -602,9 +786,15 @@ class Quibblepad:
         reserve_tray_band()
         self.cores = new_cores_folder()
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen([str(self.executable)], env=self.env, cwd=self.cores,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(
+            [str(self.executable)],
+            env=self.env,
+            cwd=self.cores,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
         self._reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._reader.start()
         return self
@@ -613,7 +803,9 @@ class Quibblepad:
         assert self.process and self.process.stderr
         for line in self.process.stderr:
             with self._lock:
-                self.lines.append((time.monotonic() - self.started_at, line.rstrip("\n")))
+                self.lines.append(
+                    (time.monotonic() - self.started_at, line.rstrip("\n"))
+                )
 
     def wait_exit(self, timeout: float = 10) -> int:
         assert self.process
@@ -642,15 +834,19 @@ class Quibblepad:
         return code
 
     def core_files(self) -> list[Path]:
-        return sorted(self.cores.iterdir()) if self.cores and self.cores.is_dir() else []
+        return (
+            sorted(self.cores.iterdir()) if self.cores and self.cores.is_dir() else []
+        )
 
     def _keep_core_files(self) -> None:
         """Leaves the run's folder only when something dumped core into it."""
         if not self.cores:
             return
         if self.core_files():
-            sys.stderr.write(f"---- core files kept in {self.cores}: "
-                             f"{[p.name for p in self.core_files()]}\n")
+            sys.stderr.write(
+                f"---- core files kept in {self.cores}: "
+                f"{[p.name for p in self.core_files()]}\n"
+            )
         else:
             self.cores.rmdir()
 
@@ -659,13 +855,20 @@ class Quibblepad:
 
     def __exit__(self, *exc) -> None:
         if exc[0] is not None:
-            shot = Path(tempfile.gettempdir()) / f"qp-e2e-failure-{os.getpid()}-{int(time.time())}.png"
+            shot = (
+                Path(tempfile.gettempdir())
+                / f"qp-e2e-failure-{os.getpid()}-{int(time.time())}.png"
+            )
             try:
                 screenshot(shot)
             except (AssertionError, subprocess.TimeoutExpired):
                 shot = None  # the failure is reported without its picture
-            sys.stderr.write("---- program output\n" + "\n".join(self.stderr()) + "\n" +
-                             (f"---- screen: {shot}\n" if shot else ""))
+            sys.stderr.write(
+                "---- program output\n"
+                + "\n".join(self.stderr())
+                + "\n"
+                + (f"---- screen: {shot}\n" if shot else "")
+            )
         self.stop()
 
     @property
@@ -688,8 +891,8 @@ class Quibblepad:
                 text = stat.read_text()
             except OSError:
                 continue
-            name = text[text.index("(") + 1:text.rindex(")")]
-            fields = text[text.rindex(")") + 2:].split()
+            name = text[text.index("(") + 1 : text.rindex(")")]
+            fields = text[text.rindex(")") + 2 :].split()
             if int(fields[1]) == self.pid and fields[0] != "Z":
                 found.append((int(stat.parent.name), name))
         return found
@@ -705,18 +908,22 @@ class Quibblepad:
 
     def wait_for_line(self, text: str, timeout: float = 30) -> str:
         """Waits for a standard-error line that contains `text`; returns it."""
+
         def find() -> Optional[str]:
             for line in self.stderr():
                 if text in line:
                     return line
             self._check_running()
             return None
+
         return wait_until(find, timeout, f"the line {text!r}; got {self.stderr()}")
 
     def _check_running(self) -> None:
         if self.process and self.process.poll() is not None:
-            raise AssertionError(f"the program ended with {self.process.returncode}; "
-                                 f"output: {self.stderr()}")
+            raise AssertionError(
+                f"the program ended with {self.process.returncode}; "
+                f"output: {self.stderr()}"
+            )
 
     # -- windows
 
@@ -724,19 +931,25 @@ class Quibblepad:
         """The program's windows by label (role), hidden ones included: the
         three pages' and, once made, the one in the tray icon's place."""
         found: dict[str, str] = {}
-        for window_id in x("xdotool", "search", "--pid", str(self.pid), check=False).split():
+        for window_id in x(
+            "xdotool", "search", "--pid", str(self.pid), check=False
+        ).split():
             role = x("xprop", "-id", window_id, "WM_WINDOW_ROLE", check=False)
             match = re.search(r'"([^"]*)"', role)
             if match and match.group(1) in LABELS + (TRAY_STAND_IN,):
                 found[match.group(1)] = window_id
         return found
 
-    def wait_for_windows(self, labels: Iterable[str] = LABELS, timeout: float = 30) -> dict[str, str]:
+    def wait_for_windows(
+        self, labels: Iterable[str] = LABELS, timeout: float = 30
+    ) -> dict[str, str]:
         labels = tuple(labels)
+
         def ready():
             self._check_running()
             found = self.windows()
             return found if all(label in found for label in labels) else None
+
         return wait_until(ready, timeout, f"windows {labels}")
 
     def window(self, label: str) -> str:
@@ -748,11 +961,17 @@ class Quibblepad:
     def visible(self, label: str) -> bool:
         return is_viewable(self.window(label))
 
-    def wait_visible(self, label: str, visible: bool = True, timeout: float = 20) -> float:
+    def wait_visible(
+        self, label: str, visible: bool = True, timeout: float = 20
+    ) -> float:
         """Waits until the window is (or is not) shown; returns the time since start."""
         window_id = self.window(label)
-        wait_until(lambda: is_viewable(window_id) == visible, timeout,
-                   f"{label} to be {'shown' if visible else 'hidden'}", interval=0.02)
+        wait_until(
+            lambda: is_viewable(window_id) == visible,
+            timeout,
+            f"{label} to be {'shown' if visible else 'hidden'}",
+            interval=0.02,
+        )
         return self.elapsed()
 
     def stays(self, label: str, visible: bool, seconds: float) -> bool:
@@ -790,8 +1009,12 @@ class Quibblepad:
             trayer = re.search(TRAY_WINDOW, tree, re.M)
             if not trayer:
                 return None
-            mine = {int(w) for w in
-                    x("xdotool", "search", "--pid", str(self.pid), check=False).split()}
+            mine = {
+                int(w)
+                for w in x(
+                    "xdotool", "search", "--pid", str(self.pid), check=False
+                ).split()
+            }
             # The icon is a window of ours somewhere in trayer's window tree.
             subtree = x("xwininfo", "-tree", "-id", trayer.group(1), check=False)
             for match in re.finditer(r"^\s+(0x[0-9a-f]+) ", subtree, re.M):
@@ -800,6 +1023,7 @@ class Quibblepad:
                     if rect.width > 1 and rect.height > 1:
                         return str(int(match.group(1), 16)), rect
             return None
+
         return wait_until(find, timeout, "the tray icon in the tray", interval=0.2)
 
     def click_tray(self, button: int = 1, repeat: int = 1) -> Rect:
@@ -810,10 +1034,21 @@ class Quibblepad:
         window directly."""
         window_id, icon = self._tray_icon_window()
         covered = any(
-            is_viewable(w) and _overlaps(window_rect(w), icon) for w in self.windows().values())
+            is_viewable(w) and _overlaps(window_rect(w), icon)
+            for w in self.windows().values()
+        )
         if covered:
-            x("xdotool", "click", "--window", window_id, "--repeat", str(repeat),
-              "--delay", "80", str(button))
+            x(
+                "xdotool",
+                "click",
+                "--window",
+                window_id,
+                "--repeat",
+                str(repeat),
+                "--delay",
+                "80",
+                str(button),
+            )
         else:
             click(icon.x + icon.width / 2, icon.y + icon.height / 2, button, repeat)
         return icon
@@ -827,8 +1062,9 @@ class Quibblepad:
     def _shown_menu(self) -> Optional[str]:
         """The program's shown popup menu: GTK maps it and takes the keyboard
         in one go, so keys sent once it is shown reach the menu."""
-        for window_id in x("xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
-                           check=False).split():
+        for window_id in x(
+            "xdotool", "search", "--onlyvisible", "--pid", str(self.pid), check=False
+        ).split():
             kind = x("xprop", "-id", window_id, "_NET_WM_WINDOW_TYPE", check=False)
             if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
                 return window_id
@@ -857,8 +1093,11 @@ def _title_drawn(app: Quibblepad, label: str) -> Optional[Rect]:
 def run_tests(namespace: dict) -> None:
     """Runs every test_* function of a module; exits 1 if any fails."""
     global _current_test
-    tests = [(name, fn) for name, fn in namespace.items()
-             if name.startswith("test_") and callable(fn)]
+    tests = [
+        (name, fn)
+        for name, fn in namespace.items()
+        if name.startswith("test_") and callable(fn)
+    ]
     only = os.environ.get("QP_E2E_ONLY")
     if not cores_land_in_working_directory():
         print(f"core files go where the core pattern says: {core_pattern()}")

@@ -25,18 +25,39 @@ class SoundServer:
             "load-module module-null-sink sink_name=qp_test_sink\n"
             f"load-module module-native-protocol-unix socket={self.folder / 'native'}"
             " auth-anonymous=1\n"
-            "set-default-sink qp_test_sink\n")
+            "set-default-sink qp_test_sink\n"
+        )
         home = str(self.folder)
-        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": home,
-               "PULSE_RUNTIME_PATH": str(self.folder / "runtime"),
-               "PULSE_STATE_PATH": str(self.folder / "state")}
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": home,
+            "XDG_RUNTIME_DIR": home,
+            "PULSE_RUNTIME_PATH": str(self.folder / "runtime"),
+            "PULSE_STATE_PATH": str(self.folder / "state"),
+        }
         self.log = open(self.folder / "server.log", "w")
         self.process = subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F", str(script),
-             "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        wait_until(lambda: self.pactl("info", check=False).returncode == 0, 15,
-                   "the test sound server to answer pactl info")
+            [
+                "pulseaudio",
+                "--daemonize=no",
+                "--exit-idle-time=-1",
+                "-n",
+                "-F",
+                str(script),
+                "--use-pid-file=no",
+                "--disable-shm=yes",
+                "--log-target=stderr",
+            ],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=self.log,
+            stderr=self.log,
+        )
+        wait_until(
+            lambda: self.pactl("info", check=False).returncode == 0,
+            15,
+            "the test sound server to answer pactl info",
+        )
         return self
 
     def __exit__(self, *exc) -> None:
@@ -51,9 +72,14 @@ class SoundServer:
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def pactl(self, *args: str, check: bool = True) -> subprocess.CompletedProcess:
-        return subprocess.run(["pactl", *args], env={"PULSE_SERVER": self.address,
-                                                      "PATH": "/usr/bin:/bin"},
-                              capture_output=True, text=True, timeout=10, check=check)
+        return subprocess.run(
+            ["pactl", *args],
+            env={"PULSE_SERVER": self.address, "PATH": "/usr/bin:/bin"},
+            capture_output=True,
+            text=True,
+            timeout=10,
+            check=check,
+        )
 
     def sink_percents(self) -> list[int]:
         """The default sink's channel volumes in percent, as pactl shows them."""

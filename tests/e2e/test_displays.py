@@ -9,8 +9,10 @@ from pathlib import Path
 
 from qp_e2e import Quibblepad, cores_land_in_working_directory, run_tests, wait_until
 
-NEEDS_X = ("[quibblepad] error while running Quibblepad: cannot open the display: Quibblepad "
-           "needs an X display (Xwayland on a Wayland desktop), and DISPLAY is not set")
+NEEDS_X = (
+    "[quibblepad] error while running Quibblepad: cannot open the display: Quibblepad "
+    "needs an X display (Xwayland on a Wayland desktop), and DISPLAY is not set"
+)
 
 
 class Weston:
@@ -22,12 +24,22 @@ class Weston:
         os.chmod(self.runtime, 0o700)
         self.socket = f"qp-e2e-{os.getpid()}"
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}",
-             "--idle-time=0", "--no-config"],
+            [
+                "weston",
+                "--backend=headless-backend.so",
+                f"--socket={self.socket}",
+                "--idle-time=0",
+                "--no-config",
+            ],
             env=dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime)),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self._check_running() and (self.runtime / self.socket).exists(), 30,
-                   "weston's socket")
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        wait_until(
+            lambda: self._check_running() and (self.runtime / self.socket).exists(),
+            30,
+            "weston's socket",
+        )
 
     def _check_running(self) -> bool:
         if self.process.poll() is not None:
@@ -37,8 +49,11 @@ class Weston:
     @property
     def env(self) -> dict[str, str]:
         """What a program started on this Wayland desktop finds."""
-        return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": str(self.runtime),
-                "XDG_SESSION_TYPE": "wayland"}
+        return {
+            "WAYLAND_DISPLAY": self.socket,
+            "XDG_RUNTIME_DIR": str(self.runtime),
+            "XDG_SESSION_TYPE": "wayland",
+        }
 
     def close(self) -> None:
         self.process.terminate()

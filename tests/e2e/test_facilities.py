@@ -11,8 +11,15 @@ import tempfile
 from pathlib import Path
 
 from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
-from panel_layout import (GAME_HEADER, ROOT_BOTTOM, ROOT_TOP, STAGE, row_centre_y,
-                          wait_for_radio_list, wait_for_rows)
+from panel_layout import (
+    GAME_HEADER,
+    ROOT_BOTTOM,
+    ROOT_TOP,
+    STAGE,
+    row_centre_y,
+    wait_for_radio_list,
+    wait_for_rows,
+)
 
 
 def completed(store) -> int:
@@ -24,12 +31,23 @@ def completed(store) -> int:
 def seed(data_home: Path) -> dict:
     """Settings as the settings window leaves them (random dealing off, so the
     volume row opens Radio buttons), the welcome flag, and a key of another window."""
-    settings = {"state": {"soundsEnabled": False, "randomizeGames": False, "gameWeights": {},
-                          "launchAtLogin": False, "shareStats": False}, "version": 0}
+    settings = {
+        "state": {
+            "soundsEnabled": False,
+            "randomizeGames": False,
+            "gameWeights": {},
+            "launchAtLogin": False,
+            "shareStats": False,
+        },
+        "version": 0,
+    }
     # Compact, as the pages write it: the settings window saves the settings
     # again at every start (with the login item's state), the same text.
-    store = {"settings": json.dumps(settings, separators=(",", ":")), "welcomeSeen": True,
-             "elsewhere": [1, "two"]}
+    store = {
+        "settings": json.dumps(settings, separators=(",", ":")),
+        "welcomeSeen": True,
+        "elsewhere": [1, "two"],
+    }
     path = data_home / STORE
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(json.dumps(store))
@@ -43,11 +61,17 @@ def finish_one_volume_game(app: Quibblepad, before: int, data_home: Path) -> dic
     app.wait_visible("panel")
     panel = wait_for_rows(app)
     click(panel.center_x, row_centre_y(panel.y, "volume"))
-    wait_until(lambda: app.rect("panel").height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
-               30, "the game on the stage")
+    wait_until(
+        lambda: app.rect("panel").height
+        >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM,
+        30,
+        "the game on the stage",
+    )
+
     def saved():
         store = read_store(data_home)
         return store if completed(store) == before + 1 else None
+
     row_y = wait_for_radio_list(panel)
     click(panel.center_x, row_y)
     return wait_until(saved, 20, "the finished game in the store file")
@@ -65,7 +89,9 @@ def test_saves_keep_other_keys_survive_a_kill_and_are_read_at_the_next_start():
             for key_name in ("settings", "welcomeSeen", "elsewhere"):
                 assert store[key_name] == seeded[key_name], (key_name, store)
             progress = json.loads(store["progress"])
-            assert list(progress) == ["state", "version"] and progress["version"] == 0, progress
+            assert (
+                list(progress) == ["state", "version"] and progress["version"] == 0
+            ), progress
             # Killed without its exit work: the file is whole and holds the save.
             killed = app.pid
             os.kill(killed, signal.SIGKILL)

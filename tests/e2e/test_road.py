@@ -5,9 +5,20 @@ each time its content changes."""
 
 import signal
 
-from panel_layout import (GAME_HEADER, RADIO_ROW, ROOT_BOTTOM, ROOT_TOP, ROWS_HEIGHT, STAGE,
-                          completed_games, prepare_store, row_centre_y, store_file,
-                          wait_for_radio_list, wait_for_rows)
+from panel_layout import (
+    GAME_HEADER,
+    RADIO_ROW,
+    ROOT_BOTTOM,
+    ROOT_TOP,
+    ROWS_HEIGHT,
+    STAGE,
+    completed_games,
+    prepare_store,
+    row_centre_y,
+    store_file,
+    wait_for_radio_list,
+    wait_for_rows,
+)
 from qp_e2e import Quibblepad, click, run_tests, wait_until
 
 
@@ -28,13 +39,19 @@ def play_the_volume_game(app: Quibblepad, rows_below: int = 0) -> None:
     def game_height():
         height = app.rect("panel").height
         return height if height > ROWS_HEIGHT else None
-    height = wait_until(game_height, 30, f"the panel to fit the game; it is {app.rect('panel')}")
+
+    height = wait_until(
+        game_height, 30, f"the panel to fit the game; it is {app.rect('panel')}"
+    )
     assert height >= ROOT_TOP + GAME_HEADER + STAGE + ROOT_BOTTOM, height
 
     row_y = wait_for_radio_list(panel)
     click(panel.center_x, row_y + rows_below * RADIO_ROW)
-    wait_until(lambda: completed_games(app) == 1, 30,
-               f"the finished game in the store file: {store_file(app).read_text()}")
+    wait_until(
+        lambda: completed_games(app) == 1,
+        30,
+        f"the finished game in the store file: {store_file(app).read_text()}",
+    )
     # After the flash the rows come back and the panel fits them again.
     wait_for_rows(app)
     assert app.visible("panel")

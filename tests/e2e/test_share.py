@@ -16,30 +16,54 @@ INK = 96  # grey levels below this are ink
 
 def clipboard() -> str | None:
     """The X clipboard's text, or None while nobody holds it."""
-    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                            capture_output=True, text=True, timeout=20)
+    result = subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"],
+        capture_output=True,
+        text=True,
+        timeout=20,
+    )
     return result.stdout if result.returncode == 0 else None
 
 
 def take_clipboard(text: str) -> subprocess.Popen:
     """Makes another program the clipboard's owner, holding `text`; xclip
     stays to serve it until someone else takes the clipboard."""
-    holder = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-quiet"],
-                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, text=True)
+    holder = subprocess.Popen(
+        ["xclip", "-i", "-selection", "clipboard", "-quiet"],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        text=True,
+    )
     assert holder.stdin
     holder.stdin.write(text)
     holder.stdin.close()
-    wait_until(lambda: clipboard() == text, 10, "the other program to hold the clipboard")
+    wait_until(
+        lambda: clipboard() == text, 10, "the other program to hold the clipboard"
+    )
     return holder
 
 
 def grey(rect: Rect) -> bytes:
     """The screen inside `rect`, one grey byte per pixel, row by row."""
-    raw = subprocess.run(["import", "-window", "root", "-crop",
-                          f"{rect.width}x{rect.height}+{rect.x}+{rect.y}", "+repage",
-                          "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, timeout=20, check=True).stdout
+    raw = subprocess.run(
+        [
+            "import",
+            "-window",
+            "root",
+            "-crop",
+            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
+            "+repage",
+            "-colorspace",
+            "Gray",
+            "-depth",
+            "8",
+            "gray:-",
+        ],
+        capture_output=True,
+        timeout=20,
+        check=True,
+    ).stdout
     assert len(raw) == rect.width * rect.height, f"{len(raw)} bytes for {rect}"
     return raw
 
@@ -47,6 +71,7 @@ def grey(rect: Rect) -> bytes:
 def settled(rect: Rect) -> bytes:
     """The picture inside `rect` once two in a row are the same."""
     previous = grey(rect)
+
     def same():
         nonlocal previous
         current = grey(rect)
@@ -54,6 +79,7 @@ def settled(rect: Rect) -> bytes:
             return current
         previous = current
         return None
+
     return wait_until(same, 15, "the window to stop changing")
 
 
@@ -84,13 +110,17 @@ def test_share_copies_the_product_page_to_the_clipboard_and_marks_it():
             assert clipboard() == "held by another program"
 
             key("Return")
+
             # The mark: the share button turns to ink, and nothing else changes.
             def marked():
                 change = changed_box(focused, grey(window), window.width)
                 return change if change and change[1] > 0 else None
+
             box, inked = wait_until(marked, 20, "the copied mark on the share button")
             assert 40 <= box.width <= 64 and 24 <= box.height <= 48, f"changed: {box}"
-            assert inked >= box.width * box.height // 2, f"{inked} pixels inked in {box}"
+            assert (
+                inked >= box.width * box.height // 2
+            ), f"{inked} pixels inked in {box}"
             assert clipboard() == PRODUCT_PAGE
             assert holder.wait(10) == 0, "the other program kept the clipboard"
 

@@ -10,9 +10,20 @@ import time
 from pathlib import Path
 
 from panel_layout import LIST_TOP, ROOT_SIDE, ROOT_TOP, ROW, ROWS_HEIGHT
-from qp_e2e import (LABELS, TRAY_STAND_IN, BareDisplay, OtherWindow, Quibblepad, active_window,
-                    cores_land_in_working_directory, darkest_grey, key, run_tests, wait_until,
-                    work_area)
+from qp_e2e import (
+    LABELS,
+    TRAY_STAND_IN,
+    BareDisplay,
+    OtherWindow,
+    Quibblepad,
+    active_window,
+    cores_land_in_working_directory,
+    darkest_grey,
+    key,
+    run_tests,
+    wait_until,
+    work_area,
+)
 
 MARGIN = 12  # points between the panel and the work area's edge (scale 1)
 BLUR_GRACE = 0.4  # seconds after opening in which the panel ignores losing the focus
@@ -26,8 +37,11 @@ def wait_for_focused_panel_past_the_grace(app: Quibblepad) -> None:
     app.wait_visible("panel", timeout=20)
     shown = time.monotonic()
     panel = app.window("panel")
-    wait_until(lambda: active_window() == panel and time.monotonic() - shown >= BLUR_GRACE, 20,
-               "the panel to have the focus past its grace")
+    wait_until(
+        lambda: active_window() == panel and time.monotonic() - shown >= BLUR_GRACE,
+        20,
+        "the panel to have the focus past its grace",
+    )
 
 
 def test_start_up_lines_and_three_hidden_windows():
@@ -61,7 +75,10 @@ def test_open_panel_variable_shows_the_panel_after_the_delay():
         area = work_area()
         rect = app.rect("panel")
         assert rect.y == area.y, (rect, area)
-        assert area.x + MARGIN <= rect.x and rect.right <= area.right - MARGIN, (rect, area)
+        assert area.x + MARGIN <= rect.x and rect.right <= area.right - MARGIN, (
+            rect,
+            area,
+        )
 
 
 def test_left_click_on_the_tray_toggles_the_panel_under_the_icon():
@@ -77,7 +94,11 @@ def test_left_click_on_the_tray_toggles_the_panel_under_the_icon():
         assert rect.right <= area.right - MARGIN, (rect, area)
         # Centred under the icon unless the work area's margin stops it.
         centred = round(icon.center_x - rect.width / 2)
-        assert rect.x == min(centred, area.right - MARGIN - rect.width), (rect, icon, area)
+        assert rect.x == min(centred, area.right - MARGIN - rect.width), (
+            rect,
+            icon,
+            area,
+        )
         app.click_tray()
         app.wait_visible("panel", visible=False)
         app.click_tray()
@@ -110,7 +131,11 @@ def test_settings_from_the_tray_menu_and_closing_it_hides_it():
         app.wait_visible("settings")
         settings = app.window("settings")
         app.activate("settings")
-        wait_until(lambda: active_window() == settings, 20, "the settings window to take the focus")
+        wait_until(
+            lambda: active_window() == settings,
+            20,
+            "the settings window to take the focus",
+        )
         key("alt+F4")  # the window manager's close
         app.wait_visible("settings", visible=False)
         # Hidden, not destroyed: it can be opened again.
@@ -131,7 +156,9 @@ def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
             app.wait_visible("panel")
             panel = app.window("panel")
             app.activate("panel")
-            wait_until(lambda: active_window() == panel, 5, "the panel to take the focus")
+            wait_until(
+                lambda: active_window() == panel, 5, "the panel to take the focus"
+            )
             key("alt+F4")  # the window manager's close
             app.wait_visible("panel", visible=False)
             # Hidden, not destroyed: the same window comes back.
@@ -141,24 +168,31 @@ def test_closing_the_panel_hides_it_and_the_tray_opens_it_again():
         assert app.windows()["panel"] == panel
 
 
-HANDED_OVER = ("[quibblepad] Quibblepad is already running on this data folder; it was asked to "
-               "open its panel, and this copy exits")
+HANDED_OVER = (
+    "[quibblepad] Quibblepad is already running on this data folder; it was asked to "
+    "open its panel, and this copy exits"
+)
 
 
 def test_without_a_system_tray_a_window_in_its_place_opens_the_panel_and_quits():
     # A desktop with a window manager and no tray, as stock GNOME is.
     with BareDisplay(["openbox"]), Quibblepad() as app:
         line = app.wait_for_line("[quibblepad] tray icon not shown", timeout=60)
-        assert line == ("[quibblepad] tray icon not shown: "
-                        "no system tray has taken it within 5 s"), line
+        assert line == (
+            "[quibblepad] tray icon not shown: "
+            "no system tray has taken it within 5 s"
+        ), line
         assert "[quibblepad] tray icon installed" not in app.stderr(), app.stderr()
         app.wait_visible(TRAY_STAND_IN)
         stand_in = app.window(TRAY_STAND_IN)
 
         def focus_stand_in() -> None:
             app.activate(TRAY_STAND_IN)
-            wait_until(lambda: active_window() == stand_in, 20,
-                       "the window in the icon's place to take the focus")
+            wait_until(
+                lambda: active_window() == stand_in,
+                20,
+                "the window in the icon's place to take the focus",
+            )
 
         focus_stand_in()
         key("Return")  # its first button, "Open Quibblepad"
@@ -187,7 +221,9 @@ def test_one_copy_per_data_folder_whatever_the_runtime_folder_says():
         # Started from su -, ssh or cron there is no runtime folder; from
         # another session, another one. Either way the data folder is shared.
         for runtime in (None, runtimes[1]):
-            with Quibblepad(env={"XDG_RUNTIME_DIR": runtime}, home=first.home) as second:
+            with Quibblepad(
+                env={"XDG_RUNTIME_DIR": runtime}, home=first.home
+            ) as second:
                 assert second.wait_exit(20) == 0, runtime
                 assert second.stderr() == [HANDED_OVER], (runtime, second.stderr())
             first.wait_visible("panel")
@@ -334,13 +370,18 @@ def test_the_systems_request_to_quit_ends_with_code_zero():
 
 
 # Ends of a web process that WebKit reports as a crash: (signal, leaves a core file).
-WEB_PROCESS_DEATHS = [("SIGABRT", True), ("SIGKILL", False)]  # SIGKILL as the OOM killer's
+WEB_PROCESS_DEATHS = [
+    ("SIGABRT", True),
+    ("SIGKILL", False),
+]  # SIGKILL as the OOM killer's
 
 
 def rows_drawn(app: Quibblepad) -> bool:
     """The panel's rows are drawn: ink on the first row's label."""
     panel = app.rect("panel")
-    return darkest_grey(panel.x + ROOT_SIDE, panel.y + ROOT_TOP + LIST_TOP, 120, ROW) < 128
+    return (
+        darkest_grey(panel.x + ROOT_SIDE, panel.y + ROOT_TOP + LIST_TOP, 120, ROW) < 128
+    )
 
 
 def test_a_web_process_that_dies_is_named_and_its_pages_are_loaded_once_again():
@@ -353,26 +394,37 @@ def test_a_web_process_that_dies_is_named_and_its_pages_are_loaded_once_again():
             # (WebKit's launcher ends the program when the process it starts
             # never reports back).
             app.click_tray()
-            wait_until(lambda: app.visible("panel") and rows_drawn(app), 60, "the panel's rows")
+            wait_until(
+                lambda: app.visible("panel") and rows_drawn(app), 60, "the panel's rows"
+            )
             app.click_tray()
             app.wait_visible("panel", visible=False)
             [web] = app.child_pids("WebKitWebProces")
             os.kill(web, getattr(signal, death))
             for label in LABELS:
-                app.wait_for_line(f"[quibblepad] page of {label}: its web process crashed; "
-                                  "loading it again", timeout=30)
+                app.wait_for_line(
+                    f"[quibblepad] page of {label}: its web process crashed; "
+                    "loading it again",
+                    timeout=30,
+                )
             # The pages work again: the panel opens with its rows drawn.
             app.click_tray()
             app.wait_visible("panel")
-            wait_until(lambda: app.rect("panel").height == ROWS_HEIGHT and rows_drawn(app), 60,
-                       f"the panel's rows after {death}")
+            wait_until(
+                lambda: app.rect("panel").height == ROWS_HEIGHT and rows_drawn(app),
+                60,
+                f"the panel's rows after {death}",
+            )
             # Each page was loaded once: nothing took the new process's slow
             # start for a second loss.
             again = [line for line in app.stderr() if "page of" in line]
             assert len(again) == len(LABELS), (death, again)
             if dumps_core and cores_land_in_working_directory():
                 cores = wait_until(app.core_files, 30, f"a core file in {app.cores}")
-                assert any(b"WebKitWebProces" in core.open("rb").read(1 << 20) for core in cores), cores
+                assert any(
+                    b"WebKitWebProces" in core.open("rb").read(1 << 20)
+                    for core in cores
+                ), cores
                 for core in cores:  # expected: nothing to keep
                     core.unlink()
 

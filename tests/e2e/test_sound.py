@@ -21,8 +21,11 @@ def volume_row_marked_simulated(app: Quibblepad) -> bool:
     the row itself is text, dark up to its last column."""
     panel = app.rect("panel")
     y = round(row_centre_y(panel.y, "volume"))
-    ink = [x for x in range(panel.right - 80, panel.right - 30)
-           if darkest_grey(x, y - 6, 1, 12) < 230]
+    ink = [
+        x
+        for x in range(panel.right - 80, panel.right - 30)
+        if darkest_grey(x, y - 6, 1, 12) < 230
+    ]
     assert ink, f"no value drawn in the volume row of {panel}"
     end = ink[-1]
     ring = darkest_grey(end - 3, y - 6, 4, 12)
@@ -31,8 +34,13 @@ def volume_row_marked_simulated(app: Quibblepad) -> bool:
 
 
 def capabilities(server_address: str) -> str:
-    run = subprocess.run([str(QP_INVOKE), "capabilities"], capture_output=True, text=True,
-                         timeout=20, env={"PULSE_SERVER": server_address})
+    run = subprocess.run(
+        [str(QP_INVOKE), "capabilities"],
+        capture_output=True,
+        text=True,
+        timeout=20,
+        env={"PULSE_SERVER": server_address},
+    )
     return run.stdout
 
 
@@ -40,14 +48,18 @@ def test_the_volume_game_sets_the_real_sink():
     with SoundServer() as sound:
         sound.pactl("set-sink-volume", "@DEFAULT_SINK@", f"{START_LEVEL}%")
         assert capabilities(sound.address).startswith(
-            'resolve {"volume":"native","mute":"native",'), capabilities(sound.address)
+            'resolve {"volume":"native","mute":"native",'
+        ), capabilities(sound.address)
         app = Quibblepad(env={"PULSE_SERVER": sound.address})
         prepare_store(app)
         with app:
             # The game opens on the sink's own level, read natively.
             play_the_volume_game(app, rows_below=3)
-            wait_until(lambda: sound.sink_percents() == [CHOSEN_LEVEL] * 2, 30,
-                       f"the game's value on the sink; it shows {sound.sink_percents()}")
+            wait_until(
+                lambda: sound.sink_percents() == [CHOSEN_LEVEL] * 2,
+                30,
+                f"the game's value on the sink; it shows {sound.sink_percents()}",
+            )
             assert not volume_row_marked_simulated(app)
 
 
@@ -56,7 +68,8 @@ def test_without_a_server_the_volume_stays_simulated():
         sound.pactl("set-sink-volume", "@DEFAULT_SINK@", f"{START_LEVEL}%")
         nowhere = "unix:/nonexistent/qp-e2e-pulse/native"
         assert capabilities(nowhere).startswith(
-            'resolve {"volume":"simulated","mute":"simulated",'), capabilities(nowhere)
+            'resolve {"volume":"simulated","mute":"simulated",'
+        ), capabilities(nowhere)
         app = Quibblepad(env={"PULSE_SERVER": nowhere})
         prepare_store(app)
         with app:

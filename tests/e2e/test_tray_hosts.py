@@ -5,12 +5,34 @@ import re
 import shutil
 from typing import Optional
 
-from qp_e2e import BareDisplay, Quibblepad, Rect, click, run_tests, wait_until, window_rect, x
+from qp_e2e import (
+    BareDisplay,
+    Quibblepad,
+    Rect,
+    click,
+    run_tests,
+    wait_until,
+    window_rect,
+    x,
+)
 
 # Each tray as a desktop would start it; the README names the same ones.
 TRAYS = {
-    "trayer": ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-               "--height", "28", "--SetDockType", "true", "--transparent", "false"],
+    "trayer": [
+        "trayer",
+        "--edge",
+        "top",
+        "--align",
+        "right",
+        "--widthtype",
+        "request",
+        "--height",
+        "28",
+        "--SetDockType",
+        "true",
+        "--transparent",
+        "false",
+    ],
     "tint2": ["tint2"],
 }
 
@@ -21,8 +43,9 @@ def embedded_icon(app: Quibblepad) -> Optional[Rect]:
     of the root window (the window manager's frames hold the others)."""
     root = x("xwininfo", "-root").split("Window id: ")[1].split()[0]
     own = {int(window_id) for window_id in app.windows().values()}
-    for window_id in x("xdotool", "search", "--onlyvisible", "--pid", str(app.pid),
-                       check=False).split():
+    for window_id in x(
+        "xdotool", "search", "--onlyvisible", "--pid", str(app.pid), check=False
+    ).split():
         if int(window_id) in own:
             continue
         info = x("xwininfo", "-id", window_id, "-children", check=False)
@@ -36,7 +59,9 @@ def embedded_icon(app: Quibblepad) -> Optional[Rect]:
 
 def test_each_tray_takes_the_icon_and_its_click_opens_the_panel():
     missing = [name for name in TRAYS if shutil.which(TRAYS[name][0]) is None]
-    assert not missing, f"not installed: {missing} (scripts/install-deps.sh installs them)"
+    assert (
+        not missing
+    ), f"not installed: {missing} (scripts/install-deps.sh installs them)"
     for name, command in TRAYS.items():
         with BareDisplay(["openbox"], command), Quibblepad() as app:
             app.wait_for_line("[quibblepad] tray icon installed", timeout=60)

@@ -10,15 +10,42 @@ import os
 from pathlib import Path
 
 from panel_layout import ROWS_HEIGHT
-from qp_e2e import (IconLook, Quibblepad, Rect, TrayDesktop, icon_look, run_tests, wait_until,
-                    work_area, x)
+from qp_e2e import (
+    IconLook,
+    Quibblepad,
+    Rect,
+    TrayDesktop,
+    icon_look,
+    run_tests,
+    wait_until,
+    work_area,
+    x,
+)
 
 MIN_CONTRAST = 4.5  # the contrast ratio at which text reads
 MARGIN = 12  # points between the panel and the work area's side (scale 1)
-TINT2 = ("tint2", "-c", "/etc/xdg/tint2/tint2rc")  # Debian's default panel, along the bottom
-DARK_BOTTOM_TRAYER = ("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                      "--height", "28", "--transparent", "true", "--alpha", "0",
-                      "--tint", "0x333333")
+TINT2 = (
+    "tint2",
+    "-c",
+    "/etc/xdg/tint2/tint2rc",
+)  # Debian's default panel, along the bottom
+DARK_BOTTOM_TRAYER = (
+    "trayer",
+    "--edge",
+    "bottom",
+    "--align",
+    "right",
+    "--widthtype",
+    "request",
+    "--height",
+    "28",
+    "--transparent",
+    "true",
+    "--alpha",
+    "0",
+    "--tint",
+    "0x333333",
+)
 
 
 def keep_shot(name: str, icon: Rect) -> None:
@@ -47,6 +74,7 @@ def standing_out(app: Quibblepad, name: str) -> tuple[Rect, IconLook]:
     def readable() -> bool:
         seen.append(icon_look(icon))
         return seen[-1].contrast >= MIN_CONTRAST
+
     try:
         wait_until(readable, 20, f"the icon to stand out on {name}", interval=0.2)
     finally:
@@ -66,11 +94,20 @@ def panel_against(app: Quibblepad, icon: Rect, bottom: int) -> Rect:
 
     def placed() -> Rect | None:
         seen.append(app.rect("panel"))
-        return seen[-1] if seen[-1].height == ROWS_HEIGHT and seen[-1].bottom == bottom else None
+        return (
+            seen[-1]
+            if seen[-1].height == ROWS_HEIGHT and seen[-1].bottom == bottom
+            else None
+        )
+
     try:
-        return wait_until(placed, 20, f"the panel fitting its rows with its bottom at {bottom}")
+        return wait_until(
+            placed, 20, f"the panel fitting its rows with its bottom at {bottom}"
+        )
     except AssertionError as error:
-        raise AssertionError(f"{error} (it is at {seen[-1]}, the icon at {icon})") from None
+        raise AssertionError(
+            f"{error} (it is at {seen[-1]}, the icon at {icon})"
+        ) from None
 
 
 def centred_under(panel: Rect, icon: Rect, area: Rect) -> int:

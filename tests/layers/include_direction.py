@@ -58,7 +58,11 @@ WIRING = {"tools", "."}
 
 # System headers, and the only folders that may include them.
 SYSTEM_HEADERS = [
-    (r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/", {"shell/gtk"}, "GTK/WebKit"),
+    (
+        r"(gtk|gdk|webkit2|webkit|jsc|JavaScriptCore|libsoup)/",
+        {"shell/gtk"},
+        "GTK/WebKit",
+    ),
     (
         r"(glib|glib-unix|glib-object)\.h$|gobject/",
         {"shell/gtk", "shell/status_notifier", "platform/linux", "glib"},
@@ -75,7 +79,11 @@ SYSTEM_HEADERS = [
     (r"X11/(?!(Xlib|Xatom)\.h$)|xcb/", {"platform/linux"}, "X11"),
     (r"pulse/", {"platform/linux"}, "the sound server"),
     (r"dlfcn\.h$", {"platform/linux"}, "dlopen"),
-    (r"dirent\.h$|sys/sysinfo\.h$|libudev\.h$|proc/", {"platform/linux"}, "/proc and sysfs"),
+    (
+        r"dirent\.h$|sys/sysinfo\.h$|libudev\.h$|proc/",
+        {"platform/linux"},
+        "/proc and sysfs",
+    ),
     (r"curl/", {"shell/facilities"}, "the HTTP client"),
 ]
 # A path literal of the kernel's own file systems ("/proc", "/proc/…", "/sys").
@@ -85,7 +93,9 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".cc", ".inc"}
 
 
-def resolve_include(root: pathlib.Path, including: pathlib.Path, kind: str, header: str) -> str | None:
+def resolve_include(
+    root: pathlib.Path, including: pathlib.Path, kind: str, header: str
+) -> str | None:
     """The program's own file an include names, as a path from the repository's top
     folder, or None for a header of the system or a library. Quoted includes are
     looked up beside the including file first, then, like angle-bracket ones, on
@@ -104,7 +114,7 @@ def resolve_include(root: pathlib.Path, including: pathlib.Path, kind: str, head
 def layer_of_file(from_top: str) -> str | None:
     """The layer of a file given by its path from the repository's top folder."""
     if from_top.startswith("src/"):
-        return folder_of(from_top[len("src/"):])
+        return folder_of(from_top[len("src/") :])
     if from_top.startswith("config/"):
         return folder_of(from_top)
     return None
@@ -191,7 +201,9 @@ def compiled_sources(root: pathlib.Path, compile_commands: pathlib.Path):
         unit = pathlib.Path(entry["directory"], entry["file"]).resolve()
         if "Unity" in unit.parts:
             text = unit.read_text()
-            sources = [pathlib.Path(s) for s in re.findall(r'^#include "([^"]+)"', text, re.M)]
+            sources = [
+                pathlib.Path(s) for s in re.findall(r'^#include "([^"]+)"', text, re.M)
+            ]
         else:
             sources = [unit]
         for source in sources:
@@ -204,7 +216,9 @@ def compiled_sources(root: pathlib.Path, compile_commands: pathlib.Path):
     return found
 
 
-def preprocessor_arguments(arguments: list[str], unit: str, source: pathlib.Path) -> list[str]:
+def preprocessor_arguments(
+    arguments: list[str], unit: str, source: pathlib.Path
+) -> list[str]:
     """A unit's compile command turned into a dependency listing of one source."""
     kept, skip = [], False
     for argument in arguments[1:]:
@@ -229,7 +243,9 @@ def dependencies(job) -> tuple[str, list[str] | str]:
     if run.returncode != 0:
         return relative, run.stderr.strip() or f"exit status {run.returncode}"
     listed = run.stdout.replace("\\\n", " ").split(":", 1)[-1].split()
-    return relative, [os.path.realpath(os.path.join(directory, path)) for path in listed]
+    return relative, [
+        os.path.realpath(os.path.join(directory, path)) for path in listed
+    ]
 
 
 def compiled_offences(root: pathlib.Path, compile_commands: pathlib.Path):
@@ -247,7 +263,9 @@ def compiled_offences(root: pathlib.Path, compile_commands: pathlib.Path):
             if isinstance(listed, str):
                 yield f"{relative}: the preprocessor failed: {listed}"
                 continue
-            layer = folder_of(relative[len("src/"):] if relative.startswith("src/") else relative)
+            layer = folder_of(
+                relative[len("src/") :] if relative.startswith("src/") else relative
+            )
             if layer is None or layer in WIRING:
                 continue
             reach = seen_from(layer)

@@ -15,7 +15,7 @@ import { createSystemStore } from "../src/stores/system";
 import { PageContext, type PageParts } from "../src/ui/pageParts";
 
 // Texts kept in memory, a fresh set for each page.
-export function memoryTexts(): TextStorage {
+function memoryTexts(): TextStorage {
   const texts = new Map<string, string>();
   return {
     getItem: async (key) => texts.get(key) ?? null,
