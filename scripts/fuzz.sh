@@ -40,7 +40,10 @@ for i in "${!targets[@]}"; do
   target=${targets[$i]}
   log=build-fuzz/logs/$target.log
   result=ok
-  wait "${pids[$i]}" || { result="FINDING (see $log)"; failed=1; }
+  wait "${pids[$i]}" || {
+    result="FINDING (see $log)"
+    failed=1
+  }
   final_stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -1; }
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")

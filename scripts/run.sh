@@ -37,7 +37,10 @@ panel_geometry() {
 shot=quibblepad-screenshot.png
 drawn=false
 for _ in $(seq 120); do
-  kill -0 "$app" 2>/dev/null || { echo "Quibblepad ended early." >&2; exit 1; }
+  kill -0 "$app" 2>/dev/null || {
+    echo "Quibblepad ended early." >&2
+    exit 1
+  }
   if geometry=$(panel_geometry); then
     import -window root "$shot"
     spread=$(convert "$shot" -crop "$geometry" +repage -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null || echo 0)
