@@ -10,8 +10,8 @@
 // counts), and the page's frames and timeouts on a clock the test holds, run
 // only once the page has had the input a step depends on, so a game has run
 // the same frames on the same input when it is drawn, however loaded the
-// machine. What the engine animates on its own clock (the panel's fades) is
-// waited out.
+// machine. What the engine animates on its own clock is waited out (the
+// panel's fades) or not drawn (the caret, overlay scrollbars).
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { catalogue } from "../src/games/catalogue";
