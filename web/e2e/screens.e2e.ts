@@ -10,8 +10,8 @@
 // counts), and the page's frames and timeouts on a clock the test holds, run
 // only once the page has had the input a step depends on, so a game has run
 // the same frames on the same input when it is drawn, however loaded the
-// machine. What the engine animates on its own clock (the panel's fades) is
-// waited out.
+// machine. What the engine animates on its own clock is waited out (the
+// panel's fades) or not drawn (the caret, overlay scrollbars).
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { catalogue } from "../src/games/catalogue";
@@ -44,8 +44,11 @@ const machine = JSON.stringify({
   network: "Home",
   saved: ["Home"],
 });
-// Nothing shows a caret that blinks on the engine's own clock.
-const stillCaret = "* { caret-color: transparent !important; }";
+// Nothing shows what the engine animates on its own clock, which the test
+// neither holds nor can wait for: a caret that blinks, or an overlay scrollbar
+// that shows when a list is scrolled and fades out later (as at rest, where
+// the user sees none; the list's layout is the same without it).
+const stillEngine = "* { caret-color: transparent !important; scrollbar-width: none !important; }";
 
 let opened: OpenedPage;
 let page: Page;
@@ -175,7 +178,7 @@ describe(`every game as drawn in ${engine}`, () => {
     page = opened.page;
     await page.evaluate(
       (css) => document.head.append(Object.assign(document.createElement("style"), { textContent: css })),
-      stillCaret,
+      stillEngine,
     );
     // The first refresh has brought the machine's values.
     await page.waitForFunction(() =>
