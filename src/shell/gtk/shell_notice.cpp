@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "shell/call_handler.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/log_line.hpp"
 
@@ -78,13 +79,7 @@ void ShellNotice::on_clicked(GtkButton* button, gpointer data) {
   if (id == nullptr || !self->spec_.on_button) return;
   // The handler may close this very notice; it runs on a copy of the id.
   const std::string chosen = id;
-  try {
-    self->spec_.on_button(chosen);
-  } catch (const std::exception& error) {
-    log_line(std::string("notice button handler failed: ") + error.what());
-  } catch (...) {
-    log_line("notice button handler failed");
-  }
+  call_handler("notice button", [&] { self->spec_.on_button(chosen); });
 }
 
 }  // namespace qp::shell::gtk

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "shell/call_handler.hpp"
 #include "shell/gtk/accelerator.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/log_line.hpp"
@@ -49,18 +50,6 @@ TrayEvent::Button button_of(guint button) {
       return TrayEvent::Button::Right;
     default:
       return TrayEvent::Button::Left;
-  }
-}
-
-// Runs one of the program's handlers; what it throws is written, not passed on.
-template <class Handler>
-void call_handler(const char* what, Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    log_line(std::string(what) + " handler failed: " + error.what());
-  } catch (...) {
-    log_line(std::string(what) + " handler failed");
   }
 }
 

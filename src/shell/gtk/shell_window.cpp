@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "shell/call_handler.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/log_line.hpp"
 
@@ -331,13 +332,7 @@ void ShellWindow::destroy() {
 
 void ShellWindow::deliver(const WindowEvent& event) {
   if (!events_) return;
-  try {
-    events_(*this, event);
-  } catch (const std::exception& error) {
-    log_line(std::string("window event handler failed: ") + error.what());
-  } catch (...) {
-    log_line("window event handler failed");
-  }
+  call_handler("window event", [&] { events_(*this, event); });
 }
 
 void ShellWindow::on_destroy() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "glib/owning_ptr.hpp"
+#include "shell/call_handler.hpp"
 #include "shell/write_line.hpp"
 
 namespace qp::glib {
@@ -67,18 +68,6 @@ constexpr const char* kItemXml = R"xml(<node>
 </node>)xml";
 
 void log_line(const std::string& text) { write_line("[quibblepad] " + text); }
-
-// Runs one of the owner's handlers; what it throws is written, not passed on.
-template <class Handler>
-void call_handler(const char* what, Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    log_line(std::string(what) + " handler failed: " + error.what());
-  } catch (...) {
-    log_line(std::string(what) + " handler failed");
-  }
-}
 
 bool cancelled(const GError* error) {
   return error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
