@@ -226,7 +226,49 @@ def read_store(data_home: Path):
     return value
 
 
-class BareDisplay:
+# trayer along the top, at the right end, as a desktop would start it.
+TRAYER = [
+    "trayer",
+    "--edge",
+    "top",
+    "--align",
+    "right",
+    "--widthtype",
+    "request",
+    "--height",
+    "28",
+    "--SetDockType",
+    "true",
+    "--transparent",
+    "false",
+]
+
+
+class CurrentDisplay:
+    """A desktop that, used as a context manager, is the current display
+    meanwhile (the X tools here and programs started from here use it) and is
+    closed on leaving. Subclasses name the display in `display` and end what
+    they started in `close`."""
+
+    display: str
+
+    def close(self) -> None:
+        raise NotImplementedError
+
+    def __enter__(self):
+        self._previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.display
+        return self
+
+    def __exit__(self, *exc) -> None:
+        if self._previous is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self._previous
+        self.close()
+
+
+class BareDisplay(CurrentDisplay):
     """A second X display with no tray; `programs` (a window manager, a tray)
     are started on it and ended with it. Used as a context manager it is the
     current display meanwhile: the X tools here and programs started from
@@ -278,17 +320,9 @@ class BareDisplay:
         self.process.terminate()
         self.process.wait(5)
 
-    def __enter__(self) -> "BareDisplay":
-        self._previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.name
-        return self
-
-    def __exit__(self, *exc) -> None:
-        if self._previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self._previous
-        self.close()
+    @property
+    def display(self) -> str:
+        return self.name
 
 
 def _xlib():

@@ -19,7 +19,7 @@ import tempfile
 from pathlib import Path
 from typing import Optional
 
-from qp_e2e import wait_until
+from qp_e2e import CurrentDisplay, wait_until
 
 USER = "nobody"
 SCREEN = (1280, 800)
@@ -48,7 +48,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
 """
 
 
-class SwayDesktop:
+class SwayDesktop(CurrentDisplay):
     def __init__(self) -> None:
         self.folder = Path(tempfile.mkdtemp(prefix="qp-e2e-sway-"))
         self.home = self.folder / "home"
@@ -263,17 +263,3 @@ class SwayDesktop:
         self.processes = []
         if not self.keep:
             shutil.rmtree(self.folder, ignore_errors=True)
-
-    def __enter__(self) -> "SwayDesktop":
-        """Meanwhile the X tools here and the programs started from here use
-        the Xwayland display."""
-        self._previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.display
-        return self
-
-    def __exit__(self, *exc) -> None:
-        if self._previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self._previous
-        self.close()

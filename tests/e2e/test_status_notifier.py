@@ -5,6 +5,7 @@ point, its menu; the hand-over when the watcher comes or goes."""
 from typing import Optional
 
 from qp_e2e import (
+    TRAYER,
     TRAY_STAND_IN,
     BareDisplay,
     Quibblepad,
@@ -155,22 +156,7 @@ def test_a_watcher_that_goes_with_no_tray_left_brings_the_stand_in():
 
 
 def test_an_xembed_tray_that_goes_with_nothing_left_brings_the_stand_in():
-    trayer = [
-        "trayer",
-        "--edge",
-        "top",
-        "--align",
-        "right",
-        "--widthtype",
-        "request",
-        "--height",
-        "28",
-        "--SetDockType",
-        "true",
-        "--transparent",
-        "false",
-    ]
-    with BareDisplay(["openbox"], trayer) as display, Quibblepad() as app:
+    with BareDisplay(["openbox"], TRAYER) as display, Quibblepad() as app:
         app.wait_for_line(IN_XEMBED)
         display.programs[1].terminate()
         display.programs[1].wait(10)

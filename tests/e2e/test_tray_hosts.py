@@ -6,6 +6,7 @@ import shutil
 from typing import Optional
 
 from qp_e2e import (
+    TRAYER,
     BareDisplay,
     Quibblepad,
     Rect,
@@ -18,21 +19,7 @@ from qp_e2e import (
 
 # Each tray as a desktop would start it; the README names the same ones.
 TRAYS = {
-    "trayer": [
-        "trayer",
-        "--edge",
-        "top",
-        "--align",
-        "right",
-        "--widthtype",
-        "request",
-        "--height",
-        "28",
-        "--SetDockType",
-        "true",
-        "--transparent",
-        "false",
-    ],
+    "trayer": TRAYER,
     "tint2": ["tint2"],
 }
 

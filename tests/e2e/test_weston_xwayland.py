@@ -11,13 +11,20 @@ import tempfile
 from pathlib import Path
 from typing import Optional
 
-from qp_e2e import TRAY_STAND_IN, Quibblepad, run_tests, tray_owner, wait_until
+from qp_e2e import (
+    TRAY_STAND_IN,
+    CurrentDisplay,
+    Quibblepad,
+    run_tests,
+    tray_owner,
+    wait_until,
+)
 from status_notifier import PrivateBus, Watcher, menu_items
 
 AS_ITEM = "[quibblepad] tray icon shown as a StatusNotifierItem"
 
 
-class WestonXwayland:
+class WestonXwayland(CurrentDisplay):
     """A headless weston with its Xwayland module; while it is open, DISPLAY
     names that Xwayland."""
 
@@ -66,18 +73,6 @@ class WestonXwayland:
         self.process.terminate()
         self.process.wait(10)
         shutil.rmtree(self.runtime, ignore_errors=True)
-
-    def __enter__(self) -> "WestonXwayland":
-        self._previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.display
-        return self
-
-    def __exit__(self, *exc) -> None:
-        if self._previous is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = self._previous
-        self.close()
 
 
 def test_on_westons_xwayland_the_item_is_the_way_in():
