@@ -156,7 +156,7 @@ describe("Force Quit inside the simulated shell", () => {
     expect(await blockLabels(page)).toEqual(["Editor 2.0 GB", "server 1.0 GB", "Notes 300 MB"]);
     const quits = (await opened.shell()).calls.filter((c) => c.cmd === "force_quit");
     expect(quits.map((c) => c.args)).toEqual([
-      { pid: 7002, kind: "process", bundleId: "", startedAt: 1700000000123456 },
+      { pid: 7002, kind: "process", bundleId: "", startedAt: 1700000000123456, path: serverProcess.path },
     ]);
     await page.keyboard.press("Escape");
     await row(page, "Memory").waitFor();
