@@ -319,8 +319,7 @@ void InstanceLock::answer(ShowRequests& requests) {
 
 std::expected<void, AskFailure> ask_holder_to_show(const std::filesystem::path& lock_file,
                                                    std::chrono::milliseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   const fs::path pipe_path = hand_over_path(lock_file);
   auto answer = AnswerPipe::make(pipe_path.parent_path());
   if (!answer) return std::unexpected(AskFailure{AskFailure::Kind::Unreachable, answer.error()});
@@ -334,7 +333,8 @@ std::expected<void, AskFailure> ask_holder_to_show(const std::filesystem::path& 
       asked = wrote.has_value();
       if (!asked) unreachable = std::move(wrote.error());
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     // Until asked, look again at the pipe every 50 ms: the holder makes it
     // again once it notices it is gone.
