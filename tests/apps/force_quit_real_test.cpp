@@ -31,6 +31,7 @@
 #include "doubles/test_ports.hpp"
 #include "platform/linux/proc_process_info.hpp"
 #include "platform/linux/stand_ins.hpp"
+#include "support/test_daemons.hpp"
 #include "support/worker_thread.hpp"
 
 namespace fs = std::filesystem;
@@ -341,20 +342,21 @@ bool runs_program(pid_t pid, const fs::path& program) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-bool wait_for(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
+// Starts `program` as a child and returns once the child runs it: the pipe
+// is closed on exec, so its end of file is the exec.
 pid_t start_program(const fs::path& program) {
+  int exec_seen[2];
+  if (pipe2(exec_seen, O_CLOEXEC) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     execl(program.c_str(), "napper", "60", static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(exec_seen[1]);
+  char byte = 0;
+  while (read(exec_seen[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  close(exec_seen[0]);
   return child;
 }
 
@@ -371,11 +373,11 @@ class PidTakenBeforeTheSignal final : public qp::doubles::ForwardingProcesses {
   std::optional<int> on_signal(std::int32_t pid, int) override {
     if (stranger >= 0) return std::nullopt;
     ::kill(pid, SIGKILL);
+    // The namespace's init reaps it; no event of this process tells when.
     const std::string folder = "/proc/" + std::to_string(pid);
-    if (!wait_for([&] { return !fs::exists(folder); })) return std::nullopt;  // not reaped
+    if (!qp::testing::wait_until([&] { return !fs::exists(folder); })) return std::nullopt;
     std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1 << std::flush;
     stranger = start_program(program_);
-    wait_for([&] { return runs_program(stranger, program_); });
     return std::nullopt;
   }
   fs::path program_;
@@ -396,7 +398,7 @@ int force_quit_round(const fs::path& program) {
   close(ends[1]);
   pid_t listed = -1;
   if (read(ends[0], &listed, sizeof listed) != sizeof listed) return kRoundSetUpFailed;
-  if (!wait_for([&] { return runs_program(listed, program); })) return kRoundSetUpFailed;
+  if (!runs_program(listed, program)) return kRoundSetUpFailed;
   const auto record = machine.bsd_info(listed);
   if (!record) return kRoundSetUpFailed;
 
@@ -406,10 +408,15 @@ int force_quit_round(const fs::path& program) {
   const auto answer =
       qp::force_quit(ports, listed, qp::AppKind::Process, "", qp::start_time_us(*record));
   if (processes.stranger != listed) return kRoundPidNotTaken;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const bool stranger_runs = runs_program(processes.stranger, program);
-  ::kill(processes.stranger, SIGKILL);
-  if (!stranger_runs) return kRoundStrangerEnded;
+  // A signal is pending from the moment it is sent, so the signal that ends
+  // the stranger now says whether the force quit reached it: SIGKILL if it
+  // did, else the SIGTERM sent here.
+  ::kill(processes.stranger, SIGTERM);
+  int status = 0;
+  if (waitpid(processes.stranger, &status, 0) != processes.stranger || !WIFSIGNALED(status)) {
+    return kRoundSetUpFailed;
+  }
+  if (WTERMSIG(status) == SIGKILL) return kRoundStrangerEnded;
   return answer ? kRoundPassed : kRoundAnswered;
 }
 

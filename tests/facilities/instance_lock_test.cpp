@@ -27,6 +27,7 @@
 #include "shell/facilities/app_dirs.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "support/scoped_env.hpp"
+#include "support/test_daemons.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -372,9 +373,7 @@ TEST(InstanceLock, AnAskerWaitsForThePipeTheHolderMakesAgain) {
   test::write_text(hand_over_path(file), "");
   Asker asker(file);
   // Its answer pipe is made before it first looks for the hand-over pipe.
-  for (int i = 0; i < 500 && answer_pipes_left(dir.path()).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(qp::testing::wait_until([&] { return !answer_pipes_left(dir.path()).empty(); }));
   ASSERT_TRUE(holder->keep_hand_over());
   EXPECT_EQ(serve(*holder, 1), 1u);
   EXPECT_TRUE(asker.outcome());

@@ -22,6 +22,7 @@
 #include "store_fixture.hpp"
 #include "support/captured_stderr.hpp"
 #include "support/fifo_watchdog.hpp"
+#include "support/test_daemons.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -130,15 +131,14 @@ TEST_F(StoreFixture, SavesAutomaticallyShortlyAfterTheLastChange) {
   for (int i = 0; i < 20; ++i) {
     EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "n"}, {"value", i}}).ok());
   }
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
   json on_disk;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(file())) {
-      on_disk = json::parse(read_text(file()), nullptr, false);
-      if (on_disk == json{{"n", 19}}) break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+  qp::testing::wait_until(
+      [&] {
+        if (!std::filesystem::exists(file())) return false;
+        on_disk = json::parse(read_text(file()), nullptr, false);
+        return on_disk == json{{"n", 19}};
+      },
+      5s);
   EXPECT_EQ(on_disk, (json{{"n", 19}}));
 }
 
@@ -443,12 +443,9 @@ TEST_F(FailingSaves, ChangesOutliveFailedSavesAndTheFolderIsNamedOnce) {
       expected["welcomeSeen"] = true;
       EXPECT_TRUE(
           call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
       // (A discarded parse compares unequal, and not unequal, to anything.)
-      while (std::chrono::steady_clock::now() < deadline &&
-             !(json::parse(read_text(saved), nullptr, false) == expected)) {
-        std::this_thread::sleep_for(10ms);
-      }
+      qp::testing::wait_until(
+          [&] { return json::parse(read_text(saved), nullptr, false) == expected; }, 10s);
     }
     EXPECT_EQ(json::parse(read_text(saved), nullptr, false), expected);
     const std::string line =
