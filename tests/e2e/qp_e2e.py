@@ -551,16 +551,15 @@ def icon_look(rect: Rect) -> IconLook:
     return IconLook(background, glyph, contrast(glyph, background))
 
 
-def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
-    """For each row of the given screen rectangle, how many of its pixels are
-    ink (grey level below 96)."""
+def screen_grey(rect: Rect) -> bytes:
+    """The screen inside `rect`, one grey byte per pixel, row by row."""
     raw = subprocess.run(
         [
             "import",
             "-window",
             "root",
             "-crop",
-            f"{width}x{height}+{px}+{py}",
+            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
             "+repage",
             "-colorspace",
             "Gray",
@@ -572,7 +571,14 @@ def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
         timeout=20,
         check=True,
     ).stdout
-    assert len(raw) == width * height, f"{len(raw)} bytes for {width}x{height}"
+    assert len(raw) == rect.width * rect.height, f"{len(raw)} bytes for {rect}"
+    return raw
+
+
+def ink_per_row(px: int, py: int, width: int, height: int) -> list[int]:
+    """For each row of the given screen rectangle, how many of its pixels are
+    ink (grey level below 96)."""
+    raw = screen_grey(Rect(px, py, width, height))
     return [
         sum(1 for level in raw[row * width : (row + 1) * width] if level < 96)
         for row in range(height)

@@ -8,7 +8,7 @@ hovered button is drawn inverted, just like the copied mark."""
 
 import subprocess
 
-from qp_e2e import Quibblepad, Rect, focus_page, key, run_tests, wait_until
+from qp_e2e import Quibblepad, Rect, focus_page, key, run_tests, screen_grey, wait_until
 
 PRODUCT_PAGE = "https://quibblepad.example/quibblepad"
 INK = 96  # grey levels below this are ink
@@ -44,37 +44,13 @@ def take_clipboard(text: str) -> subprocess.Popen:
     return holder
 
 
-def grey(rect: Rect) -> bytes:
-    """The screen inside `rect`, one grey byte per pixel, row by row."""
-    raw = subprocess.run(
-        [
-            "import",
-            "-window",
-            "root",
-            "-crop",
-            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
-            "+repage",
-            "-colorspace",
-            "Gray",
-            "-depth",
-            "8",
-            "gray:-",
-        ],
-        capture_output=True,
-        timeout=20,
-        check=True,
-    ).stdout
-    assert len(raw) == rect.width * rect.height, f"{len(raw)} bytes for {rect}"
-    return raw
-
-
 def settled(rect: Rect) -> bytes:
     """The picture inside `rect` once two in a row are the same."""
-    previous = grey(rect)
+    previous = screen_grey(rect)
 
     def same():
         nonlocal previous
-        current = grey(rect)
+        current = screen_grey(rect)
         if current == previous:
             return current
         previous = current
@@ -113,7 +89,7 @@ def test_share_copies_the_product_page_to_the_clipboard_and_marks_it():
 
             # The mark: the share button turns to ink, and nothing else changes.
             def marked():
-                change = changed_box(focused, grey(window), window.width)
+                change = changed_box(focused, screen_grey(window), window.width)
                 return change if change and change[1] > 0 else None
 
             box, inked = wait_until(marked, 20, "the copied mark on the share button")
@@ -125,7 +101,9 @@ def test_share_copies_the_product_page_to_the_clipboard_and_marks_it():
             assert holder.wait(10) == 0, "the other program kept the clipboard"
 
             # The mark goes again; the address stays on the clipboard.
-            wait_until(lambda: grey(window) == focused, 20, "the copied mark to clear")
+            wait_until(
+                lambda: screen_grey(window) == focused, 20, "the copied mark to clear"
+            )
             assert clipboard() == PRODUCT_PAGE
     finally:
         if holder.poll() is None:
