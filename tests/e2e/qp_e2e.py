@@ -130,11 +130,19 @@ def _overlaps(a: Rect, b: Rect) -> bool:
     return a.x < b.right and b.x < a.right and a.y < b.bottom and b.y < a.bottom
 
 
-def work_area() -> Rect:
-    """The desktop's work area (_NET_WORKAREA of the first desktop)."""
+def published_work_area() -> Rect | None:
+    """The desktop's work area (_NET_WORKAREA of the first desktop), or None
+    while no window manager has published one yet."""
     text = x("xprop", "-root", "_NET_WORKAREA")
+    if "=" not in text:
+        return None
     numbers = [int(n) for n in re.findall(r"-?\d+", text.split("=", 1)[1])][:4]
     return Rect(*numbers)
+
+
+def work_area() -> Rect:
+    """The desktop's work area, once the window manager has published it."""
+    return wait_until(published_work_area, 20, "the window manager's work area")
 
 
 def reserve_tray_band() -> None:
