@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { openingChance, seededChance } from "./chance";
+import { openingChances, seededChance } from "./chance";
 
 const draws = (random: () => number, count = 5) => Array.from({ length: count }, () => random());
 
@@ -15,21 +15,22 @@ describe("seededChance", () => {
   });
 });
 
-describe("openingChance", () => {
+describe("openingChances", () => {
   it.each([
     ["?seed=42", 42],
     ["?game=volume.calc&seed=0", 0],
-  ])("%s: a fresh generator with the seed at each call", (search, seed) => {
+  ])("%s: a fresh generator with the seed for each source", (search, seed) => {
     const expected = draws(seededChance(seed));
-    expect(draws(openingChance(search))).toEqual(expected);
-    expect(draws(openingChance(search))).toEqual(expected);
+    const chances = openingChances(search);
+    expect(draws(chances())).toEqual(expected);
+    expect(draws(chances())).toEqual(expected);
   });
 
   it.each(["", "?game=volume.calc", "?seed=", "?seed=-1", "?seed=1.5", "?seed=two", "?seed=12345678901"])(
     "%s: the page's own randomness",
     (search) => {
       const random = vi.spyOn(Math, "random").mockReturnValue(0.125);
-      expect(draws(openingChance(search), 3)).toEqual([0.125, 0.125, 0.125]);
+      expect(draws(openingChances(search)(), 3)).toEqual([0.125, 0.125, 0.125]);
       expect(random).toHaveBeenCalledTimes(3);
     },
   );

@@ -1,10 +1,14 @@
-// The chance a game draws from. Every opening makes a source of its own,
-// which the deal and then the game's context use, so nothing else on the page
-// (an earlier game, the backend, a draw more under load) changes what a game
-// draws. With the page address's `seed` parameter, read at every opening as
-// `game` is, the source is a generator with that seed: the same seed deals
-// and draws the same. Without it, the engine's own randomness.
+// The chance a game draws from. Every opening has sources of its own: the
+// deal draws from one, and each mount of the game's view from another made
+// afresh, so nothing else on the page (an earlier game, the deal, a render
+// thrown away and done again under load) changes what a game draws. With the
+// page address's `seed` parameter, read at every opening as `game` is, each
+// source is a generator with that seed: the same seed deals and draws the
+// same. Without it, the engine's own randomness.
 export type Chance = () => number;
+
+// Makes a source of one opening's chance; with a seed, each starts the same.
+export type ChanceSource = () => Chance;
 
 // mulberry32: small, and the same sequence in every engine.
 export function seededChance(seed: number): Chance {
@@ -21,8 +25,11 @@ export function seededChance(seed: number): Chance {
 // The page's randomness, looked up at each draw.
 const engineChance: Chance = () => Math.random();
 
-// A fresh source for one opening; `search` is the page address's query.
-export function openingChance(search: string = typeof window === "undefined" ? "" : window.location.search): Chance {
+// The sources of one opening; `search` is the page address's query.
+export function openingChances(
+  search: string = typeof window === "undefined" ? "" : window.location.search,
+): ChanceSource {
   const seed = new URLSearchParams(search).get("seed");
-  return seed !== null && /^\d{1,10}$/.test(seed) ? seededChance(Number(seed)) : engineChance;
+  if (seed === null || !/^\d{1,10}$/.test(seed)) return () => engineChance;
+  return () => seededChance(Number(seed));
 }

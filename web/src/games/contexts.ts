@@ -18,7 +18,7 @@ export interface GameContext {
   setting: SettingKey;
   cancel: () => void;
   // The game's chance: every draw of the game comes from here, a source of
-  // this opening's own.
+  // this mount of its view's own.
   random: Chance;
 }
 
@@ -58,11 +58,15 @@ export interface MemoryContext extends GameContext {
   towerLayouts: TowerLayoutMemory;
 }
 
+// A context as the bridge makes it; the stage adds the chance of each mount
+// of the game's view.
+export type Bridged<C extends GameContext> = Omit<C, "random">;
+
 export interface GameBridge {
-  level: LevelContext | null;
-  toggle: ToggleContext | null;
-  network: NetworkContext | null;
-  memory: MemoryContext | null;
+  level: Bridged<LevelContext> | null;
+  toggle: Bridged<ToggleContext> | null;
+  network: Bridged<NetworkContext> | null;
+  memory: Bridged<MemoryContext> | null;
 }
 
 export const noBridge: GameBridge = Object.freeze({

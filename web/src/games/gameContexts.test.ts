@@ -10,8 +10,7 @@ function active(setting: SettingKey, kind: GameDefinition["kind"] = "level"): Ac
     key: 1,
     setting,
     game: { kind, id: `${setting}.x`, setting, title: "", hint: "", Component: () => null },
-    // A source of this opening's own.
-    random: () => 0.5,
+    chances: () => () => 0.5,
   };
 }
 
@@ -113,9 +112,6 @@ describe("makeGameBridge", () => {
     expect(ctx.difficulty).toBe(difficultyTable);
     expect(ctx.setting).toBe(setting);
     expect(ctx.bounds).toEqual({ width: 380, height: 268 });
-    // The game draws from the chance its opening was dealt with, in every context made for it.
-    expect(ctx.random).toBe(t.opened.random);
-    expect(t.build()[context]!.random).toBe(t.opened.random);
   });
 
   it("sends a preview to the backend at most every 90 ms and only patches in between", () => {

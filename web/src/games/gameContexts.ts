@@ -7,6 +7,7 @@ import {
   noBridge,
   previewThrottleMs,
   toggleResultLabel,
+  type Bridged,
   type GameBridge,
   type GameContext,
   type StageBounds,
@@ -93,14 +94,13 @@ export function makeGameBridge(inputs: BridgeInputs): GameBridge {
   const finish = whileOpen(inputs.finish);
   if (!active || !bounds) return noBridge;
   const setting = active.setting;
-  const common: GameContext = {
+  const common: Bridged<GameContext> = {
     difficulty: difficultyTable,
     reducedMotion,
     sounds,
     bounds,
     setting,
     cancel,
-    random: active.random,
   };
 
   if (isLevelSetting(setting)) {

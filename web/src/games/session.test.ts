@@ -322,24 +322,22 @@ describe("the session store", () => {
     expect(store.getState().result).toBeNull();
   });
 
-  // What an opening draws, in order: the deal (when there is one) first, then the game.
   const draws = (random: () => number, count = 4) => Array.from({ length: count }, () => random());
 
-  it("deals and hands the game a chance of each opening's own, the seeded one when the address names a seed", () => {
+  it("deals from a source of its own and hands the game sources that each start at the seed the address names", () => {
     window.history.replaceState(null, "", "/?seed=7");
-    const seeded = () => draws(seededChance(7), 8);
+    const seeded = draws(seededChance(7), 8);
     const { store } = makeSession();
     store.getState().open("volume");
     const first = store.getState().active!;
-    // The game draws; so does the rest of the page; neither reaches the next opening.
-    draws(first.random, 5);
+    // The game draws; so does the rest of the page; neither reaches the view's
+    // next mount, nor the next opening.
+    draws(first.chances(), 5);
     draws(Math.random, 3);
+    expect(draws(first.chances(), 8)).toEqual(seeded);
     store.getState().cancel();
     store.getState().open("volume");
-    const second = store.getState().active!;
-    // The deal drew the first number of each opening's sequence.
-    expect(draws(second.random, 7)).toEqual(seeded().slice(1));
-    expect(second.random).not.toBe(first.random);
+    expect(draws(store.getState().active!.chances(), 8)).toEqual(seeded);
     const again = makeSession().store;
     again.getState().open("volume");
     expect(again.getState().active!.game.id).toBe(first.game.id);
@@ -350,7 +348,7 @@ describe("the session store", () => {
     vi.spyOn(Math, "random").mockReturnValue(0.25);
     const { store } = makeSession();
     store.getState().open("volume");
-    expect(draws(store.getState().active!.random, 2)).toEqual([0.25, 0.25]);
+    expect(draws(store.getState().active!.chances(), 2)).toEqual([0.25, 0.25]);
   });
 
   it("gives a reopened game a new key", () => {

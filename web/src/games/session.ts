@@ -3,7 +3,7 @@
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import type { ProgressStore } from "../stores/progress";
 import type { SettingsStore } from "../stores/settings";
-import { openingChance } from "./chance";
+import { openingChances } from "./chance";
 import { forcedGameId, gameWeight, nextDealt, pickGame, type GameWeights } from "./dealing";
 import { allGames, gamesForSetting } from "./registry";
 import type { ActiveGame, GameResult, SettingKey } from "./types";
@@ -69,17 +69,17 @@ export function createSessionStore(links: SessionLinks): UseBoundStore<StoreApi<
       const { history, dealt } = get();
       const previous = history[setting]?.at(-1);
       const dealtBefore = dealt[setting] ?? [];
-      const random = openingChance();
+      const chances = openingChances();
       const chosen = forced
         ? candidates.find((game) => game.id === forced)
         : randomizeGames
-          ? pickGame(candidates, { dealt: dealtBefore, previous, weights, random })
+          ? pickGame(candidates, { dealt: dealtBefore, previous, weights, random: chances() })
           : candidates.find((game) => gameWeight(game, weights) > 0);
       if (!chosen) return false;
       keyCounter += 1;
       const dealing = !forced && randomizeGames;
       set({
-        active: { key: keyCounter, setting, game: chosen, random },
+        active: { key: keyCounter, setting, game: chosen, chances },
         result: null,
         history: {
           ...history,

@@ -1,7 +1,7 @@
 // The records every game and the dealer share.
 import type { ComponentType } from "react";
 import type { SettingKey } from "../bridge/types";
-import type { Chance } from "./chance";
+import type { ChanceSource } from "./chance";
 
 export type { SettingKey };
 
@@ -48,8 +48,9 @@ export interface ActiveGame {
   key: number;
   setting: SettingKey;
   game: GameDefinition;
-  // This opening's own chance: the deal drew from it, the game's context hands it on.
-  random: Chance;
+  // This opening's own chance: each mount of the game's view draws from a
+  // source made afresh.
+  chances: ChanceSource;
 }
 
 export interface GameResult {

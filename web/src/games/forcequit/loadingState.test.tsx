@@ -25,7 +25,7 @@ it("shows its head line and loading text from the moment it is dealt until its v
   const { ctx } = memoryContext();
   const view = render(
     <GameStage
-      game={{ key: 1, setting: "memory", game: forceQuitGame, random: Math.random }}
+      game={{ key: 1, setting: "memory", game: forceQuitGame, chances: () => Math.random }}
       bridge={{ ...noBridge, memory: ctx }}
       cancel={() => {}}
       stageRef={() => {}}

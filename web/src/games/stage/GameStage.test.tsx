@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { lazy, useState } from "react";
 import {
   act,
   cleanup,
@@ -8,7 +8,8 @@ import {
   screen,
 } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi, beforeEach } from "vitest";
-import { noBridge, type GameBridge, type ToggleContext } from "../contexts";
+import { seededChance } from "../chance";
+import { noBridge, type GameBridge, type LevelContext, type ToggleContext } from "../contexts";
 import type { ActiveGame, GameDefinition } from "../types";
 import { lazyGame } from "../lazyGame";
 import { levelContext } from "../../../test/gameContexts";
@@ -51,7 +52,7 @@ function definition(overrides: Partial<GameDefinition>): GameDefinition {
 }
 
 function opened(game: GameDefinition, key = 1): ActiveGame {
-  return { key, setting: game.setting, game, random: Math.random };
+  return { key, setting: game.setting, game, chances: () => Math.random };
 }
 
 afterEach(() => cleanup());
@@ -85,6 +86,45 @@ describe("GameStage", () => {
     expect(screen.getByTestId("view").textContent).toBe(first);
     view.rerender(stage(2, bridge));
     expect(screen.getByTestId("view").textContent).not.toBe(first);
+  });
+
+  it("draws the same at a view's mount however often its first render is done again", async () => {
+    const seededDraw = seededChance(16)();
+    const drawnAtRenders: number[] = [];
+    let deliver!: (module: { default: () => null }) => void;
+    // A part of the view that is still on its way: the view's first render is thrown away.
+    const Later = lazy(() => new Promise<{ default: () => null }>((resolve) => (deliver = resolve)));
+    function Drawing({ ctx }: { ctx: LevelContext }) {
+      const [drawn] = useState(() => ctx.random());
+      drawnAtRenders.push(drawn);
+      return (
+        <div data-testid="view">
+          {drawn}
+          <Later />
+        </div>
+      );
+    }
+    const game: ActiveGame = {
+      key: 1,
+      setting: "volume",
+      game: definition({ Component: Drawing }),
+      chances: () => seededChance(16),
+    };
+    render(
+      <GameStage
+        game={game}
+        bridge={{ ...noBridge, level: levelContext().ctx }}
+        cancel={() => {}}
+        stageRef={() => {}}
+      />,
+    );
+    expect(screen.queryByTestId("view")).toBeNull();
+    expect(drawnAtRenders.length).toBeGreaterThan(0);
+    await act(async () => deliver({ default: () => null }));
+    await untilDom(() => screen.queryByTestId("view") !== null);
+    expect(screen.getByTestId("view")).toHaveTextContent(String(seededDraw));
+    expect(drawnAtRenders.length).toBeGreaterThan(1);
+    expect(new Set(drawnAtRenders)).toEqual(new Set([seededDraw]));
   });
 
   it("calls the cancel it was given from the back button", () => {

@@ -4,11 +4,12 @@
 // input from then on. Until the game's view has loaded, the stage shows the
 // game's loading state.
 import { useIsPresent } from "motion/react";
-import { Suspense, type Ref } from "react";
+import { Suspense, useMemo, useState, type Ref } from "react";
 import { BackIcon } from "../../ui/icons";
 import { settingLabels } from "../../ui/settingLabels";
 import type { GameBridge } from "../contexts";
-import type { ActiveGame, GameDefinition } from "../types";
+import type { ChanceSource } from "../chance";
+import type { ActiveGame, GameDefinition, GameView } from "../types";
 import { StageLoading } from "./StageLoading";
 
 export interface GameStageProps {
@@ -39,6 +40,16 @@ function contextFor(game: GameDefinition, bridge: GameBridge) {
   }
 }
 
+// One mount of a game's view, with a chance of its own. It sits inside the
+// loading boundary, so a first render that is thrown away (the view's chunk
+// still on its way, or the render set aside for more urgent work) throws this
+// source away with it: the render done again draws the same numbers.
+function MountedView({ View, ctx, chances }: { View: GameView; ctx: object; chances: ChanceSource }) {
+  const [random] = useState(chances);
+  const seeded = useMemo(() => ({ ...ctx, random }), [ctx, random]);
+  return <View ctx={seeded} />;
+}
+
 function stageHint(game: GameDefinition, bridge: GameBridge): string {
   if (game.kind === "toggle" && bridge.toggle && bridge.toggle.target === false && game.hintOff) {
     return game.hintOff;
@@ -64,7 +75,7 @@ export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageP
       <div className="game-stage" data-game={game.id} ref={stageRef} tabIndex={-1}>
         {ctx ? (
           <Suspense fallback={<StageLoading game={game} ctx={ctx} />}>
-            <View key={active.key} ctx={ctx} />
+            <MountedView key={active.key} View={View} ctx={ctx} chances={active.chances} />
           </Suspense>
         ) : null}
       </div>
