@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { lightLeft } from "../src/games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { holdFrames } from "./pageClock";
-import { flashShown } from "./panelPage";
+import { flashShown, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -45,7 +45,7 @@ describe("Eclipse", () => {
     await page.addInitScript({ content: watchRelease });
     await page.reload();
     await brightnessRow(page).click();
-    await page.locator(".eclipse-moon").waitFor();
+    await startedStage(page).locator(".eclipse-moon").waitFor();
     expect(await page.locator(".game-stage").getAttribute("data-game")).toBe("brightness.eclipse");
     expect(await page.evaluate(() => document.activeElement?.closest(".game-stage") !== null)).toBe(true);
     const sun = await centre(page, ".eclipse-sun");

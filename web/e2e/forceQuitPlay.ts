@@ -2,6 +2,7 @@
 // slingshot with its own preview, as a user does.
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
+import { startedStage } from "./panelPage";
 
 // Running programs as the shell lists them: two applications and a process
 // with no bundle.
@@ -38,7 +39,7 @@ export const memoryRow = (page: Page) => page.getByRole("button", { name: /^Memo
 export async function openForceQuit(page: Page): Promise<void> {
   await expect.poll(() => memoryRow(page).locator(".setting-value").textContent()).not.toBe("\u2026");
   await memoryRow(page).click();
-  await page.locator(".forcequit-block").first().waitFor();
+  await startedStage(page).locator(".forcequit-block").first().waitFor();
 }
 
 // Presses the pouch and turns a full pull through every angle, then aims

@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { handNumber } from "../test/handStrokes";
 import type { Stroke } from "../src/games/handwriting/recognizer";
 import { closeHarness, openPage, snapshot } from "./harness";
-import { flashShown } from "./panelPage";
+import { flashShown, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -14,7 +14,7 @@ const volumeValue = async (page: Page) => (await volumeRow(page).locator(".setti
 
 async function openPad(page: Page) {
   await volumeRow(page).click();
-  await page.locator("canvas.handwriting-canvas").waitFor();
+  await startedStage(page).locator("canvas.handwriting-canvas").waitFor();
 }
 
 // Writes the strokes with the mouse, in px from the canvas's top left.

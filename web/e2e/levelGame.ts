@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
 import { openPage, type OpenPageOptions } from "./harness";
-import { flashShown, row, rowValue } from "./panelPage";
+import { flashShown, row, rowValue, startedStage } from "./panelPage";
 
 export const startingAt = (volume: number): OpenPageOptions => ({
   localStorage: { "quibblepad.demo-state": JSON.stringify({ volume }) },
@@ -12,7 +12,8 @@ export const startingAt = (volume: number): OpenPageOptions => ({
 export async function openGame(slug: string, options: OpenPageOptions = startingAt(50)) {
   const opened = await openPage(`?game=volume.${slug}`, options);
   await row(opened.page, "Volume").click();
-  await opened.page.locator(`.game-stage[data-game="volume.${slug}"] .${slug}`).waitFor();
+  await startedStage(opened.page).locator(`.${slug}`).waitFor();
+  expect(await startedStage(opened.page).getAttribute("data-game")).toBe(`volume.${slug}`);
   await keepLast(opened.page);
   return opened;
 }

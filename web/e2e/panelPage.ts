@@ -3,6 +3,10 @@
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
 
+// The open game's stage once its view has begun: its focus taken, its frame
+// loop asked for. What a test does next may rely on both.
+export const startedStage = (page: Page) => page.locator(".game-stage[data-started]");
+
 export const row = (page: Page, label: string) => page.getByRole("button", { name: new RegExp(`^${label},`) });
 
 export async function rowValue(page: Page, label: string): Promise<string> {

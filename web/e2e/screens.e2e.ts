@@ -86,12 +86,11 @@ async function openGame(game: GameDefinition, seed: number) {
   // arrive, so every game starts at the same time after its row was pressed.
   // A frame at a time: the view may come the moment the stage is there.
   await runUntil(() => document.querySelector(".game-stage") !== null, frameMs);
+  // Until the view has begun: a frame loop that starts later than the clock
+  // would see fewer frames.
   await expect
     .poll(() =>
-      page.evaluate(
-        (id) => document.querySelector(`.game-stage[data-game="${id}"] > :not(.game-loading)`) !== null,
-        game.id,
-      ),
+      page.evaluate((id) => document.querySelector(`.game-stage[data-game="${id}"][data-started]`) !== null, game.id),
     )
     .toBe(true);
 }

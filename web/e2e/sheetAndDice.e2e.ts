@@ -4,7 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, openPage, pageTimePasses, snapshot } from "./harness";
 import { frameMs, holdFrames, pageNow } from "./pageClock";
-import { flashShown, row, rowValue } from "./panelPage";
+import { flashShown, row, rowValue, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -16,7 +16,7 @@ async function openGame(id: string, root: string, options = {}) {
   const label = id.startsWith("volume.") ? "Volume" : "Brightness";
   const start = Number(await rowValue(opened.page, label));
   await row(opened.page, label).click();
-  await opened.page.locator(root).waitFor();
+  await startedStage(opened.page).locator(root).waitFor();
   return { ...opened, label, start };
 }
 

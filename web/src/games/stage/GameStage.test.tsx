@@ -1,4 +1,4 @@
-import { lazy, useState } from "react";
+import { lazy, useEffect, useState } from "react";
 import {
   act,
   cleanup,
@@ -127,6 +127,26 @@ describe("GameStage", () => {
     expect(new Set(drawnAtRenders)).toEqual(new Set([seededDraw]));
   });
 
+  it("marks the stage started only once the view's own effects have run, at every opening", () => {
+    const startedAtViewEffect: (string | null)[] = [];
+    function Starting() {
+      useEffect(() => {
+        startedAtViewEffect.push(document.querySelector(".game-stage")!.getAttribute("data-started"));
+      }, []);
+      return null;
+    }
+    const game = definition({ Component: Starting });
+    const bridge: GameBridge = { ...noBridge, level: levelContext().ctx };
+    const stage = (key: number) => (
+      <GameStage game={opened(game, key)} bridge={bridge} cancel={() => {}} stageRef={() => {}} />
+    );
+    const view = render(stage(1));
+    expect(view.container.querySelector(".game-stage")).toHaveAttribute("data-started", "");
+    view.rerender(stage(2));
+    expect(view.container.querySelector(".game-stage")).toHaveAttribute("data-started", "");
+    expect(startedAtViewEffect).toEqual([null, null]);
+  });
+
   it("calls the cancel it was given from the back button", () => {
     const cancel = vi.fn();
     render(<GameStage game={opened(definition({}))} bridge={noBridge} cancel={cancel} stageRef={() => {}} />);
@@ -163,9 +183,11 @@ describe("GameStage", () => {
       expect(stage.querySelector(".game-loading-head")?.textContent).toBe(loading ? "volume at 40" : undefined);
       expect(stage.querySelector(".game-loading-text")?.textContent).toBe(loading ? "warming up" : undefined);
       expect(screen.queryByTestId("view")).toBeNull();
+      expect(stage).not.toHaveAttribute("data-started");
       await act(async () => deliver({ Probe }));
       await untilDom(() => screen.queryByTestId("view") !== null);
       expect(stage.querySelector(".game-loading")).toBeNull();
+      expect(stage).toHaveAttribute("data-started", "");
     },
   );
 

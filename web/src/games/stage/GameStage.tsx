@@ -4,7 +4,7 @@
 // input from then on. Until the game's view has loaded, the stage shows the
 // game's loading state.
 import { useIsPresent } from "motion/react";
-import { Suspense, useMemo, useState, type Ref } from "react";
+import { Suspense, useEffect, useMemo, useState, type Ref } from "react";
 import { BackIcon } from "../../ui/icons";
 import { settingLabels } from "../../ui/settingLabels";
 import type { GameBridge } from "../contexts";
@@ -40,13 +40,24 @@ function contextFor(game: GameDefinition, bridge: GameBridge) {
   }
 }
 
+interface MountedViewProps {
+  View: GameView;
+  ctx: object;
+  chances: ChanceSource;
+  onStarted: () => void;
+}
+
 // One mount of a game's view, with a chance of its own. It sits inside the
 // loading boundary, so a first render that is thrown away (the view's chunk
 // still on its way, or the render set aside for more urgent work) throws this
-// source away with it: the render done again draws the same numbers.
-function MountedView({ View, ctx, chances }: { View: GameView; ctx: object; chances: ChanceSource }) {
+// source away with it: the render done again draws the same numbers. Its
+// effect runs after the view's own, so `onStarted` says the view has begun
+// (its frame loop asked for, its focus taken).
+function MountedView({ View, ctx, chances, onStarted }: MountedViewProps) {
   const [random] = useState(chances);
   const seeded = useMemo(() => ({ ...ctx, random }), [ctx, random]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- once per mount
+  useEffect(() => onStarted(), []);
   return <View ctx={seeded} />;
 }
 
@@ -63,6 +74,8 @@ export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageP
   const { game } = active;
   const ctx = contextFor(game, bridge);
   const View = game.Component;
+  // The key of the opening whose view has begun.
+  const [startedKey, setStartedKey] = useState<number | null>(null);
   return (
     <div inert={!present}>
       <div className="game-header">
@@ -72,10 +85,22 @@ export function GameStage({ game: active, bridge, cancel, stageRef }: GameStageP
         <span className="game-setting">{settingLabels[active.setting]}</span>
       </div>
       {/* Focusable, so that the focus goes into a game whose view takes none itself. */}
-      <div className="game-stage" data-game={game.id} ref={stageRef} tabIndex={-1}>
+      <div
+        className="game-stage"
+        data-game={game.id}
+        data-started={startedKey === active.key ? "" : undefined}
+        ref={stageRef}
+        tabIndex={-1}
+      >
         {ctx ? (
           <Suspense fallback={<StageLoading game={game} ctx={ctx} />}>
-            <MountedView key={active.key} View={View} ctx={ctx} chances={active.chances} />
+            <MountedView
+              key={active.key}
+              View={View}
+              ctx={ctx}
+              chances={active.chances}
+              onStarted={() => setStartedKey(active.key)}
+            />
           </Suspense>
         ) : null}
       </div>
