@@ -4,9 +4,7 @@ store file a test prepares and reads."""
 import json
 from pathlib import Path
 
-from qp_e2e import Quibblepad, Rect, darkest_grey, ink_per_row, wait_until
-
-IDENTIFIER = "fun.quibblepad.app"
+from qp_e2e import STORE, Quibblepad, Rect, darkest_grey, ink_per_row, wait_until
 
 # CSS pixels at scale 1 on the test desktop.
 ROOT_TOP = 12
@@ -101,24 +99,30 @@ def wait_for_rows(app: Quibblepad, timeout: float = 30) -> Rect:
 
 
 def store_file(app: Quibblepad) -> Path:
-    return app.home / "data" / IDENTIFIER / "quibblepad.json"
+    return app.home / "data" / STORE
+
+
+# The settings as the settings window stores them, with random dealing off so
+# that each row opens its first game.
+FIRST_GAME_SETTINGS = {
+    "state": {
+        "soundsEnabled": False,
+        "randomizeGames": False,
+        "gameWeights": {},
+        "launchAtLogin": False,
+        "shareStats": False,
+    },
+    "version": 0,
+}
 
 
 def prepare_store(app: Quibblepad) -> None:
     """Random dealing off, so each row opens its first game."""
-    settings = {
-        "state": {
-            "soundsEnabled": False,
-            "randomizeGames": False,
-            "gameWeights": {},
-            "launchAtLogin": False,
-            "shareStats": False,
-        },
-        "version": 0,
-    }
     path = store_file(app)
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps({"settings": json.dumps(settings), "welcomeSeen": True}))
+    path.write_text(
+        json.dumps({"settings": json.dumps(FIRST_GAME_SETTINGS), "welcomeSeen": True})
+    )
 
 
 def completed_games(app: Quibblepad) -> int:

@@ -234,22 +234,20 @@ def read_store(data_home: Path):
     return value
 
 
+def trayer(edge: str, align: str, **options: object) -> list[str]:
+    """trayer's command line: along `edge` at `align`, as wide as its icons ask,
+    with each option as --name value (a bool as trayer's true or false)."""
+    line = ["trayer", "--edge", edge, "--align", align, "--widthtype", "request"]
+    for name, value in options.items():
+        line += [
+            f"--{name}",
+            str(value).lower() if isinstance(value, bool) else str(value),
+        ]
+    return line
+
+
 # trayer along the top, at the right end, as a desktop would start it.
-TRAYER = [
-    "trayer",
-    "--edge",
-    "top",
-    "--align",
-    "right",
-    "--widthtype",
-    "request",
-    "--height",
-    "28",
-    "--SetDockType",
-    "true",
-    "--transparent",
-    "false",
-]
+TRAYER = trayer("top", "right", height=28, SetDockType=True, transparent=False)
 
 
 class CurrentDisplay:
@@ -508,25 +506,26 @@ class TrayDesktop(BareDisplay):
         super().close()
 
 
-def screen_pixels(rect: Rect) -> list[tuple[int, int, int]]:
-    """The screen's pixels inside the rectangle, row by row."""
-    raw = subprocess.run(
-        [
-            "import",
-            "-window",
-            "root",
-            "-crop",
-            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
-            "+repage",
-            "-depth",
-            "8",
-            "rgb:-",
-        ],
+def screen_bytes(rect: Rect, *conversion: str) -> bytes:
+    """The screen inside `rect` as ImageMagick's `import` writes it raw, after
+    the given conversion and output options."""
+    crop = f"{rect.width}x{rect.height}+{rect.x}+{rect.y}"
+    return subprocess.run(
+        ["import", "-window", "root", "-crop", crop, "+repage", *conversion],
         capture_output=True,
         timeout=20,
         check=True,
     ).stdout
+
+
+def rgb_pixels(raw: bytes) -> list[tuple[int, int, int]]:
+    """Raw 8-bit RGB bytes as pixels."""
     return [tuple(raw[i : i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def screen_pixels(rect: Rect) -> list[tuple[int, int, int]]:
+    """The screen's pixels inside the rectangle, row by row."""
+    return rgb_pixels(screen_bytes(rect, "-depth", "8", "rgb:-"))
 
 
 def relative_luminance(colour: tuple[int, int, int]) -> float:
@@ -561,24 +560,7 @@ def icon_look(rect: Rect) -> IconLook:
 
 def screen_grey(rect: Rect) -> bytes:
     """The screen inside `rect`, one grey byte per pixel, row by row."""
-    raw = subprocess.run(
-        [
-            "import",
-            "-window",
-            "root",
-            "-crop",
-            f"{rect.width}x{rect.height}+{rect.x}+{rect.y}",
-            "+repage",
-            "-colorspace",
-            "Gray",
-            "-depth",
-            "8",
-            "gray:-",
-        ],
-        capture_output=True,
-        timeout=20,
-        check=True,
-    ).stdout
+    raw = screen_bytes(rect, "-colorspace", "Gray", "-depth", "8", "gray:-")
     assert len(raw) == rect.width * rect.height, f"{len(raw)} bytes for {rect}"
     return raw
 

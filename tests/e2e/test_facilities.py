@@ -12,6 +12,7 @@ from pathlib import Path
 
 from qp_e2e import STORE, Quibblepad, click, read_store, run_tests, wait_until
 from panel_layout import (
+    FIRST_GAME_SETTINGS,
     GAME_HEADER,
     ROOT_BOTTOM,
     ROOT_TOP,
@@ -31,20 +32,10 @@ def completed(store) -> int:
 def seed(data_home: Path) -> dict:
     """Settings as the settings window leaves them (random dealing off, so the
     volume row opens Radio buttons), the welcome flag, and a key of another window."""
-    settings = {
-        "state": {
-            "soundsEnabled": False,
-            "randomizeGames": False,
-            "gameWeights": {},
-            "launchAtLogin": False,
-            "shareStats": False,
-        },
-        "version": 0,
-    }
     # Compact, as the pages write it: the settings window saves the settings
     # again at every start (with the login item's state), the same text.
     store = {
-        "settings": json.dumps(settings, separators=(",", ":")),
+        "settings": json.dumps(FIRST_GAME_SETTINGS, separators=(",", ":")),
         "welcomeSeen": True,
         "elsewhere": [1, "two"],
     }

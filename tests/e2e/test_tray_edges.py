@@ -17,6 +17,7 @@ from qp_e2e import (
     TrayDesktop,
     run_tests,
     screenshot,
+    trayer,
     wait_until,
     work_area,
 )
@@ -28,18 +29,22 @@ TINT2 = ("tint2", "-c", "/etc/xdg/tint2/tint2rc")
 
 def side_trayer(edge: str) -> list[str]:
     """trayer along a side, in the middle of it, reserving nothing."""
-    return (
-        f"trayer --edge {edge} --align center --widthtype request --heighttype request"
-        " --transparent false --tint 0xdddddd"
-    ).split()
+    return trayer(
+        edge, "center", heighttype="request", transparent=False, tint="0xdddddd"
+    )
 
 
 def top_trayer(align: str) -> list[str]:
     """trayer along the top, reserving its band as a menu bar does."""
-    return (
-        f"trayer --edge top --align {align} --widthtype request --height 28"
-        " --SetDockType true --SetPartialStrut true --transparent false --tint 0xdddddd"
-    ).split()
+    return trayer(
+        "top",
+        align,
+        height=28,
+        SetDockType=True,
+        SetPartialStrut=True,
+        transparent=False,
+        tint="0xdddddd",
+    )
 
 
 def keep_shot(name: str) -> None:

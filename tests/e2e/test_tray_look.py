@@ -17,6 +17,7 @@ from qp_e2e import (
     TrayDesktop,
     icon_look,
     run_tests,
+    trayer,
     wait_until,
     work_area,
     x,
@@ -29,22 +30,8 @@ TINT2 = (
     "-c",
     "/etc/xdg/tint2/tint2rc",
 )  # Debian's default panel, along the bottom
-DARK_BOTTOM_TRAYER = (
-    "trayer",
-    "--edge",
-    "bottom",
-    "--align",
-    "right",
-    "--widthtype",
-    "request",
-    "--height",
-    "28",
-    "--transparent",
-    "true",
-    "--alpha",
-    "0",
-    "--tint",
-    "0x333333",
+DARK_BOTTOM_TRAYER = trayer(
+    "bottom", "right", height=28, transparent=True, alpha=0, tint="0x333333"
 )
 
 

@@ -7,7 +7,16 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from qp_e2e import Quibblepad, Rect, contrast, pixels_apart, run_tests, wait_until, x
+from qp_e2e import (
+    Quibblepad,
+    Rect,
+    contrast,
+    pixels_apart,
+    rgb_pixels,
+    run_tests,
+    wait_until,
+    x,
+)
 from sway_desktop import BAR_HEIGHT, SCREEN, SwayDesktop
 
 AS_ITEM = "[quibblepad] tray icon shown as a StatusNotifierItem"
@@ -26,7 +35,7 @@ def picture_pixels(path: Path) -> tuple[int, int, list[tuple[int, int, int]]]:
         timeout=20,
         check=True,
     ).stdout
-    return width, height, [tuple(raw[i : i + 3]) for i in range(0, len(raw) - 2, 3)]
+    return width, height, rgb_pixels(raw)
 
 
 def glyph_box(before: Path, after: Path) -> Rect:
@@ -73,24 +82,22 @@ def test_waybar_shows_the_item_and_its_activation_opens_the_panel():
                 TRAY_REGION.x + icon.x + icon.width // 2,
                 icon.y + icon.height // 2,
             )
-            desktop.bus_call(
-                service,
-                "/StatusNotifierItem",
-                "org.kde.StatusNotifierItem.Activate",
-                str(point[0]),
-                str(point[1]),
-            )
+
+            def click_icon() -> None:
+                desktop.bus_call(
+                    service,
+                    "/StatusNotifierItem",
+                    "org.kde.StatusNotifierItem.Activate",
+                    str(point[0]),
+                    str(point[1]),
+                )
+
+            click_icon()
             app.wait_visible("panel")
             desktop.screenshot(folder / "panel.png")
             panel = app.rect("panel")
             print(f"icon at {point}, panel at {panel} (shots in {folder})")
-            desktop.bus_call(
-                service,
-                "/StatusNotifierItem",
-                "org.kde.StatusNotifierItem.Activate",
-                str(point[0]),
-                str(point[1]),
-            )
+            click_icon()
             app.wait_visible("panel", False)
 
 

@@ -3,12 +3,7 @@ tray. The program runs on that Xwayland; the tray item, taken by a watcher and
 host on the session bus, is the way in, and without one the window in the
 icon's place is."""
 
-import os
 import re
-import shutil
-import subprocess
-import tempfile
-from pathlib import Path
 from typing import Optional
 
 from qp_e2e import (
@@ -20,6 +15,7 @@ from qp_e2e import (
     wait_until,
 )
 from status_notifier import PrivateBus, Watcher, menu_items
+from weston_desktop import Weston
 
 AS_ITEM = "[quibblepad] tray icon shown as a StatusNotifierItem"
 
@@ -29,24 +25,7 @@ class WestonXwayland(CurrentDisplay):
     names that Xwayland."""
 
     def __init__(self) -> None:
-        self.runtime = Path(tempfile.mkdtemp(prefix="qp-e2e-xwayland-"))
-        os.chmod(self.runtime, 0o700)
-        self.socket = f"qp-e2e-x-{os.getpid()}"
-        self.log = self.runtime / "weston.log"
-        self.process = subprocess.Popen(
-            [
-                "weston",
-                "--backend=headless-backend.so",
-                f"--socket={self.socket}",
-                "--idle-time=0",
-                "--no-config",
-                "--xwayland",
-                f"--log={self.log}",
-            ],
-            env=dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime)),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        self.weston = Weston("--xwayland")
         try:
             self.display = wait_until(self._display, 30, "weston's Xwayland display")
         except BaseException:
@@ -54,25 +33,18 @@ class WestonXwayland(CurrentDisplay):
             raise
 
     def _display(self) -> Optional[str]:
-        if self.process.poll() is not None:
-            raise AssertionError(f"weston ended with {self.process.returncode}")
-        text = self.log.read_text() if self.log.exists() else ""
+        self.weston.check_running()
+        log = self.weston.log
+        text = log.read_text() if log.exists() else ""
         found = re.search(r"xserver listening on display (:\d+)", text)
         return found.group(1) if found else None
 
     @property
     def env(self) -> dict[str, str]:
-        return {
-            "WAYLAND_DISPLAY": self.socket,
-            "XDG_RUNTIME_DIR": str(self.runtime),
-            "XDG_SESSION_TYPE": "wayland",
-            "DISPLAY": self.display,
-        }
+        return {**self.weston.env, "DISPLAY": self.display}
 
     def close(self) -> None:
-        self.process.terminate()
-        self.process.wait(10)
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        self.weston.close()
 
 
 def test_on_westons_xwayland_the_item_is_the_way_in():

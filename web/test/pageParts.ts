@@ -1,7 +1,9 @@
 // The parts a page's start builds (src/page.ts, src/panelPage.ts), built by a
-// test from the doubles it chooses, and the wrapper that hands them to the
-// views and games rendered in it.
-import { createElement, type ReactNode } from "react";
+// test from the doubles it chooses, and built afresh for each test of a file
+// with render and renderHook that hand them to the views and games rendered.
+import { render, renderHook, type RenderHookOptions, type RenderOptions } from "@testing-library/react";
+import { createElement, type ReactElement, type ReactNode } from "react";
+import { beforeEach } from "vitest";
 import { DemoBackend } from "../src/bridge/demo";
 import { demoHost } from "../src/bridge/demoHost";
 import type { TextStorage } from "../src/bridge/textStorage";
@@ -64,10 +66,45 @@ export function testPanel(
   };
 }
 
-// For render's `wrapper` option: the page's parts, and the panel's if given.
-export function withParts(page: PageParts, panel?: PanelParts) {
+// For render's `wrapper` option: the page's parts and the panel's.
+function withParts(page: PageParts, panel: PanelParts) {
   return function Parts({ children }: { children: ReactNode }) {
-    const inner = panel ? createElement(PanelContext, { value: panel }, children) : children;
-    return createElement(PageContext, { value: page }, inner);
+    return createElement(PageContext, { value: page }, createElement(PanelContext, { value: panel }, children));
+  };
+}
+
+export interface PartsChoices {
+  page?: PageChoices;
+  panel?: PanelChoices;
+}
+
+// The parts of a page and of its panel, built afresh before each test of the
+// file that calls this (with the choices `choose` gives at that moment), and
+// render and renderHook that hand the current ones to what they render.
+export function partsForEachTest(choose: () => PartsChoices = () => ({})) {
+  let built: { page: PageParts; panel: PanelParts } | undefined;
+  beforeEach(() => {
+    const choices = choose();
+    const page = testPage(choices.page);
+    built = { page, panel: testPanel(page, choices.panel) };
+  });
+  const current = () => {
+    if (!built) throw new Error("the parts of the page are there only inside a test");
+    return built;
+  };
+  const wrapper = () => withParts(current().page, current().panel);
+  return {
+    get page() {
+      return current().page;
+    },
+    get panel() {
+      return current().panel;
+    },
+    render: (ui: ReactElement, options: Omit<RenderOptions, "wrapper"> = {}) =>
+      render(ui, { ...options, wrapper: wrapper() }),
+    renderHook: <Result, Props>(
+      hook: (props: Props) => Result,
+      options: Omit<RenderHookOptions<Props>, "wrapper"> = {},
+    ) => renderHook(hook, { ...options, wrapper: wrapper() }),
   };
 }

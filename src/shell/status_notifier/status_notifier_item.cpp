@@ -200,21 +200,23 @@ struct StatusNotifierItem::State {
                            watcher_calls.get(), &State::on_registered, this);
   }
 
-  void watcher_appeared() {
+  // A watcher that comes or goes knows nothing of this item: the calls to
+  // the last one and what it answered are dropped.
+  void start_over_with_watcher(bool present) {
     renew_watcher_calls();
-    watcher_present = true;
+    watcher_present = present;
     host_registered = false;
     registered = false;
     registering = false;
+  }
+
+  void watcher_appeared() {
+    start_over_with_watcher(true);
     ask_for_host();
   }
 
   void watcher_vanished() {
-    renew_watcher_calls();
-    watcher_present = false;
-    host_registered = false;
-    registered = false;
-    registering = false;
+    start_over_with_watcher(false);
     report(false);
   }
 

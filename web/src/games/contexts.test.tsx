@@ -1,25 +1,18 @@
-import { act, cleanup, renderHook as renderHookBare } from "@testing-library/react";
+import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { DemoBackend } from "../bridge/demo";
 import { systemDefaults } from "../stores/system";
 import { registerAll } from "./registry";
 import { useGameBridge } from "./useGameBridge";
-import { testPage, testPanel, withParts } from "../../test/pageParts";
-import type { PanelParts } from "../games/panelParts";
-import type { PageParts } from "../ui/pageParts";
-import type { RenderHookOptions } from "@testing-library/react";
+import { partsForEachTest } from "../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
 let backend = new DemoBackend();
-let panel: PanelParts = testPanel(page, { backend });
-beforeEach(() => {
-  page = testPage();
+const parts = partsForEachTest(() => {
   backend = new DemoBackend();
-  panel = testPanel(page, { backend });
+  return { panel: { backend } };
 });
-const renderHook = <Result, Props>(hook: (props: Props) => Result, options: RenderHookOptions<Props> = {}) =>
-  renderHookBare(hook, { ...options, wrapper: withParts(page, panel) });
+const { renderHook } = parts;
 
 const bounds = { width: 380, height: 268 };
 
@@ -31,8 +24,8 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   act(() => {
-    panel.session.setState({ active: null, result: null });
-    panel.system.setState(systemDefaults());
+    parts.panel.session.setState({ active: null, result: null });
+    parts.panel.system.setState(systemDefaults());
   });
   vi.useRealTimers();
   vi.restoreAllMocks();
@@ -41,7 +34,7 @@ afterEach(() => {
 describe("the level context's preview throttle", () => {
   it("keeps its clock across games of one panel", () => {
     const sent = vi.spyOn(backend, "setVolume");
-    act(() => void panel.session.getState().open("volume"));
+    act(() => void parts.panel.session.getState().open("volume"));
     const { result } = renderHook(() => useGameBridge(bounds));
     act(() => result.current.level!.preview(40));
     expect(sent.mock.calls).toEqual([[40]]);
@@ -50,10 +43,10 @@ describe("the level context's preview throttle", () => {
 
     // A new game 30 ms after the last preview that reached the backend.
     vi.advanceTimersByTime(30);
-    act(() => void panel.session.getState().open("volume"));
+    act(() => void parts.panel.session.getState().open("volume"));
     const next = result.current.level!;
     act(() => next.preview(70));
-    expect(panel.system.getState().volume).toBe(70);
+    expect(parts.panel.system.getState().volume).toBe(70);
     expect(sent.mock.calls).toEqual([[40], [40]]);
     vi.advanceTimersByTime(60);
     act(() => next.preview(75));

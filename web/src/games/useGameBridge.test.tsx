@@ -1,24 +1,15 @@
-import { act, cleanup, renderHook as renderHookBare } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it, beforeEach } from "vitest";
+import { act, cleanup } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { silentSounds } from "../sound";
 import { systemDefaults } from "../stores/system";
 import { RecordingAudioContext } from "../../test/audioDouble";
 import { registerAll } from "./registry";
 import { useGameBridge } from "./useGameBridge";
-import { testPage, testPanel, withParts } from "../../test/pageParts";
-import type { PanelParts } from "../games/panelParts";
-import type { PageParts } from "../ui/pageParts";
-import type { RenderHookOptions } from "@testing-library/react";
+import { partsForEachTest } from "../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage();
-  panel = testPanel(page);
-});
-const renderHook = <Result, Props>(hook: (props: Props) => Result, options: RenderHookOptions<Props> = {}) =>
-  renderHookBare(hook, { ...options, wrapper: withParts(page, panel) });
+const parts = partsForEachTest();
+const { renderHook } = parts;
 
 const w = window as unknown as { AudioContext?: unknown };
 
@@ -27,9 +18,9 @@ beforeAll(() => registerAll());
 afterEach(() => {
   cleanup();
   act(() => {
-    panel.session.setState({ active: null, result: null });
-    page.settings.setState({ soundsEnabled: false });
-    panel.system.setState(systemDefaults());
+    parts.panel.session.setState({ active: null, result: null });
+    parts.page.settings.setState({ soundsEnabled: false });
+    parts.panel.system.setState(systemDefaults());
   });
   delete w.AudioContext;
 });
@@ -38,8 +29,8 @@ describe("useGameBridge", () => {
   it("hands out the same context until something it is made from changes", () => {
     const bounds = { width: 380, height: 268 };
     act(() => {
-      panel.system.setState({ volume: 64 });
-      panel.session.getState().open("volume");
+      parts.panel.system.setState({ volume: 64 });
+      parts.panel.session.getState().open("volume");
     });
     const { result, rerender } = renderHook(({ b }) => useGameBridge(b), { initialProps: { b: bounds } });
     const first = result.current.level!;
@@ -57,30 +48,30 @@ describe("useGameBridge", () => {
     RecordingAudioContext.instances = [];
     const bounds = { width: 380, height: 268 };
     act(() => {
-      panel.session.getState().open("brightness");
+      parts.panel.session.getState().open("brightness");
     });
     const { result } = renderHook(() => useGameBridge(bounds));
     expect(result.current.level!.sounds).toBe(silentSounds);
     expect(RecordingAudioContext.instances).toHaveLength(0);
-    await act(async () => page.settings.setState({ soundsEnabled: true }));
+    await act(async () => parts.page.settings.setState({ soundsEnabled: true }));
     const sounds = result.current.level!.sounds;
     expect(sounds).not.toBe(silentSounds);
     expect(sounds.enabled).toBe(true);
     expect(RecordingAudioContext.instances).toHaveLength(1);
-    await act(async () => page.settings.setState({ soundsEnabled: false }));
+    await act(async () => parts.page.settings.setState({ soundsEnabled: false }));
     expect(result.current.level!.sounds).toBe(silentSounds);
   });
 
   it("hands every memory game of the page the same tower layout memory, and another page its own", () => {
     const bounds = { width: 760, height: 536 };
     act(() => {
-      panel.session.getState().open("memory");
+      parts.panel.session.getState().open("memory");
     });
     const { result } = renderHook(() => useGameBridge(bounds));
     const first = result.current.memory!;
     act(() => {
-      panel.session.getState().cancel();
-      panel.session.getState().open("memory");
+      parts.panel.session.getState().cancel();
+      parts.panel.session.getState().open("memory");
     });
     const second = result.current.memory!;
     expect(second).not.toBe(first);
@@ -91,7 +82,7 @@ describe("useGameBridge", () => {
 
   it("offers nothing before the stage is measured", () => {
     act(() => {
-      panel.session.getState().open("volume");
+      parts.panel.session.getState().open("volume");
     });
     const { result } = renderHook(() => useGameBridge(null));
     expect(result.current).toEqual({ level: null, toggle: null, network: null, memory: null });
@@ -99,15 +90,15 @@ describe("useGameBridge", () => {
 
   it("keeps the previewed flag across renders, so cancel restores through the store", () => {
     act(() => {
-      panel.system.setState({ volume: 30 });
-      panel.session.getState().open("volume");
+      parts.panel.system.setState({ volume: 30 });
+      parts.panel.session.getState().open("volume");
     });
     const bounds = { width: 380, height: 268 };
     const { result } = renderHook(() => useGameBridge(bounds));
     act(() => result.current.level!.preview(80));
-    expect(panel.system.getState().volume).toBe(80);
+    expect(parts.panel.system.getState().volume).toBe(80);
     act(() => result.current.level!.cancel());
-    expect(panel.system.getState().volume).toBe(30);
-    expect(panel.session.getState().active).toBeNull();
+    expect(parts.panel.system.getState().volume).toBe(30);
+    expect(parts.panel.session.getState().active).toBeNull();
   });
 });

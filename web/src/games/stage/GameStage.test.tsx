@@ -1,13 +1,6 @@
 import { lazy, useEffect, useState } from "react";
-import {
-  act,
-  cleanup,
-  fireEvent,
-  render as renderBare,
-  renderHook as renderHookBare,
-  screen,
-} from "@testing-library/react";
-import { afterEach, describe, expect, it, vi, beforeEach } from "vitest";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { seededChance } from "../chance";
 import { noBridge, type GameBridge, type LevelContext, type ToggleContext } from "../contexts";
 import type { ActiveGame, GameDefinition } from "../types";
@@ -16,22 +9,11 @@ import { levelContext } from "../../../test/gameContexts";
 import { untilDom } from "../../../test/until";
 import { GameStage, stageCancel } from "./GameStage";
 import { useGameEscape } from "./useGameEscape";
-import { testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
-import type { RenderHookOptions } from "@testing-library/react";
+import { partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage();
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
-const renderHook = <Result, Props>(hook: (props: Props) => Result, options: RenderHookOptions<Props> = {}) =>
-  renderHookBare(hook, { ...options, wrapper: withParts(page, panel) });
+const parts = partsForEachTest();
+const { render, renderHook } = parts;
 
 let mounts = 0;
 function Probe({ ctx }: { ctx: { setting: string } }) {
@@ -211,7 +193,7 @@ describe("GameStage", () => {
 });
 
 describe("useGameEscape", () => {
-  afterEach(() => act(() => panel.session.setState({ active: null })));
+  afterEach(() => act(() => parts.panel.session.setState({ active: null })));
 
   it("gives Escape to the current cancel before any other handler, only while a game is open", () => {
     const later = vi.fn();
@@ -224,7 +206,7 @@ describe("useGameEscape", () => {
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(later).toHaveBeenCalledTimes(1);
     // Open without a render in between: the key still goes to the game.
-    panel.session.setState({ active: opened(definition({})) });
+    parts.panel.session.setState({ active: opened(definition({})) });
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(first).toHaveBeenCalledTimes(1);
     fireEvent.keyDown(document.body, { key: "Enter" });

@@ -1,21 +1,13 @@
-import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { untilDom } from "../../../test/until";
 import { defaultSettings } from "../../stores/settings";
 import { PromoCard } from "./PromoCard";
-import { testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage();
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const parts = partsForEachTest();
+const { render } = parts;
 
 let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 let openMock: ReturnType<typeof vi.fn>;
@@ -28,8 +20,8 @@ function events(): { event: string; properties: Record<string, unknown> }[] {
 }
 
 beforeEach(() => {
-  page.settings.setState({ ...defaultSettings(), hydrated: true });
-  page.progress.setState({ completed: 25, promoShown: {} });
+  parts.page.settings.setState({ ...defaultSettings(), hydrated: true });
+  parts.page.progress.setState({ completed: 25, promoShown: {} });
   fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
     Promise.resolve(new Response(null, { status: 200 })),
   );
@@ -47,7 +39,7 @@ afterEach(() => {
 describe("PromoCard", () => {
   it("records its tier and counts the view with the tier's milestone and the tiles", () => {
     render(<PromoCard tier={25} onClose={() => {}} />);
-    expect(page.progress.getState().promoShown).toHaveProperty("25");
+    expect(parts.page.progress.getState().promoShown).toHaveProperty("25");
     const [view] = events();
     expect(view.event).toBe("promo_view");
     expect(view.properties).toMatchObject({ surface: "app_result_flash", milestone: "settings_25" });
@@ -140,7 +132,7 @@ describe("PromoCard", () => {
   });
 
   it("sends no statistics while they are off, but still the sign-up", async () => {
-    page.settings.setState({ shareStats: false });
+    parts.page.settings.setState({ shareStats: false });
     render(<PromoCard onClose={() => {}} />);
     fireEvent.click(screen.getByRole("button", { name: /Pebblecast/ }));
     fireEvent.change(screen.getByLabelText("Get new project updates!"), { target: { value: "me@example.com" } });

@@ -6,14 +6,10 @@ import { siteLinks, withCampaign } from "./links";
 import { orderPromoProducts, promoProducts } from "./products";
 import { isValidEmail, subscribeEmail } from "./signup";
 import { distinctId, makeDistinctId, statsBody, statsEndpoint, statsProjectKey, track } from "./stats";
-import { testPage } from "../../../test/pageParts";
-import type { PageParts } from "../../ui/pageParts";
+import { partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page, new for each test.
-let page: PageParts = testPage();
-beforeEach(() => {
-  page = testPage();
-});
+const parts = partsForEachTest();
 
 // The version the program is built with: the project's, in the top CMakeLists.txt.
 const projectVersion = /^project\(\S+\s+VERSION\s+(\S+)/m.exec(
@@ -28,7 +24,7 @@ function answerWith(response: Response | Error) {
 }
 
 beforeEach(() => {
-  page.settings.setState({ ...defaultSettings(), hydrated: true });
+  parts.page.settings.setState({ ...defaultSettings(), hydrated: true });
   answerWith(new Response(null, { status: 200 }));
 });
 
@@ -81,7 +77,7 @@ describe("statistics", () => {
   });
 
   it("posts one event as JSON, and nothing while statistics are off", async () => {
-    track(page, "promo_view", { surface: "app_welcome" });
+    track(parts.page, "promo_view", { surface: "app_welcome" });
     expect(fetchMock).toHaveBeenCalledTimes(1);
     const [url, init] = fetchMock.mock.calls[0] as [string, RequestInit];
     expect(url).toBe(statsEndpoint);
@@ -89,8 +85,8 @@ describe("statistics", () => {
     expect(init.method).toBe("POST");
     expect(init.headers).toEqual({ "content-type": "application/json" });
     expect(JSON.parse(sentBody()).properties.surface).toBe("app_welcome");
-    page.settings.setState({ shareStats: false });
-    track(page, "promo_view", { surface: "app_welcome" });
+    parts.page.settings.setState({ shareStats: false });
+    track(parts.page, "promo_view", { surface: "app_welcome" });
     expect(fetchMock).toHaveBeenCalledTimes(1);
   });
 
@@ -98,7 +94,7 @@ describe("statistics", () => {
     answerWith(new TypeError("offline"));
     const unhandled = vi.fn();
     process.on("unhandledRejection", unhandled);
-    expect(() => track(page, "promo_view")).not.toThrow();
+    expect(() => track(parts.page, "promo_view")).not.toThrow();
     await new Promise((resolve) => setImmediate(resolve));
     process.off("unhandledRejection", unhandled);
     expect(unhandled).not.toHaveBeenCalled();
@@ -161,7 +157,7 @@ describe("sign-up", () => {
   });
 
   it("sends the welcome body trimmed and in lower case", async () => {
-    expect(await subscribeEmail(page.host, "  Me@Example.COM ")).toEqual({ ok: true });
+    expect(await subscribeEmail(parts.page.host, "  Me@Example.COM ")).toEqual({ ok: true });
     const [url, init] = fetchMock.mock.calls[0] as [string, RequestInit];
     expect(url).toBe("https://quibblepad.example/api/subscribe");
     expect(init.headers).toEqual({ "content-type": "application/json" });
@@ -169,7 +165,7 @@ describe("sign-up", () => {
   });
 
   it("sends the card's body with its surface", async () => {
-    await subscribeEmail(page.host, "me@example.com", { kind: "promo", surface: "app_result_flash" });
+    await subscribeEmail(parts.page.host, "me@example.com", { kind: "promo", surface: "app_result_flash" });
     expect(sentBody()).toBe(
       '{"email":"me@example.com","source":"quibblepad","surface":"app_result_flash","via":"email"}',
     );
@@ -184,7 +180,7 @@ describe("sign-up", () => {
     [503, false],
   ])("counts an answer of %i as success: %s", async (status, ok) => {
     answerWith(new Response(null, { status }));
-    expect((await subscribeEmail(page.host, "me@example.com")).ok).toBe(ok);
+    expect((await subscribeEmail(parts.page.host, "me@example.com")).ok).toBe(ok);
   });
 
   it.each([
@@ -198,11 +194,14 @@ describe("sign-up", () => {
     ["no connection", new TypeError("Failed to fetch"), "couldn't reach quibblepad.example — try again in a minute"],
   ])("answers %s with its message", async (_label, response, message) => {
     answerWith(response);
-    expect(await subscribeEmail(page.host, "me@example.com")).toEqual({ ok: false, message });
+    expect(await subscribeEmail(parts.page.host, "me@example.com")).toEqual({ ok: false, message });
   });
 
   it.each(["nope", `${"a".repeat(249)}@b.com`])("refuses %j without a request", async (address) => {
-    expect(await subscribeEmail(page.host, address)).toEqual({ ok: false, message: "that doesn't look like an email" });
+    expect(await subscribeEmail(parts.page.host, address)).toEqual({
+      ok: false,
+      message: "that doesn't look like an email",
+    });
     expect(fetchMock).not.toHaveBeenCalled();
   });
 });

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAll } from "../../games/registry";
@@ -13,19 +13,11 @@ import { systemDefaults } from "../../stores/system";
 import { loadMotionFeatures } from "../../ui/motion";
 import { panelRows } from "./panelRows";
 import { PanelView } from "./PanelView";
-import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { hostOf, partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage({ host: hostOf(() => host) });
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const parts = partsForEachTest(() => ({ page: { host: hostOf(() => host) } }));
+const { render } = parts;
 
 const GiB = 1_073_741_824;
 
@@ -63,9 +55,9 @@ beforeAll(async () => {
 beforeEach(() => {
   host = demoHost;
   refresh.mockClear();
-  panel.system.setState({ ...systemDefaults(), refresh });
-  panel.session.setState({ active: null, result: null, history: {}, dealt: {} });
-  page.progress.setState({ completed: 0, promoShown: {} });
+  parts.panel.system.setState({ ...systemDefaults(), refresh });
+  parts.panel.session.setState({ active: null, result: null, history: {}, dealt: {} });
+  parts.page.progress.setState({ completed: 0, promoShown: {} });
   window.history.replaceState(null, "", "/");
 });
 
@@ -79,7 +71,7 @@ afterEach(() => {
 
 describe("PanelView", () => {
   it("lists the six settings with their values and marks", () => {
-    panel.system.setState({
+    parts.panel.system.setState({
       volume: 42,
       capabilities: { ...allSimulated(), volume: "native" },
     });
@@ -109,14 +101,14 @@ describe("PanelView", () => {
     window.history.replaceState(null, "", "/?game=volume.change");
     render(<PanelView />);
     fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
-    expect(panel.session.getState().active).toBeNull();
+    expect(parts.panel.session.getState().active).toBeNull();
     expect(screen.getByRole("button", { name: /^Memory,/ })).toBeInTheDocument();
   });
 
   it("flashes a result for 1.1 s with the badge of a simulated setting", async () => {
     render(<PanelView />);
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    act(() => panel.session.setState({ result: { setting: "volume", label: "42%" } }));
+    act(() => parts.panel.session.setState({ result: { setting: "volume", label: "42%" } }));
     const flash = document.querySelector(".result-flash")!;
     expect(flash.querySelector(".result-value")).toHaveTextContent("42%");
     expect(flash.querySelector(".result-value")).not.toHaveAttribute("data-kind");
@@ -125,17 +117,17 @@ describe("PanelView", () => {
     act(() => {
       vi.advanceTimersByTime(1099);
     });
-    expect(panel.session.getState().result).not.toBeNull();
+    expect(parts.panel.session.getState().result).not.toBeNull();
     act(() => {
       vi.advanceTimersByTime(1);
     });
-    expect(panel.session.getState().result).toBeNull();
+    expect(parts.panel.session.getState().result).toBeNull();
   });
 
   it("writes names in the name face and leaves the badge off for a native setting", () => {
-    panel.system.setState({ capabilities: { ...allSimulated(), network: "native" } });
+    parts.panel.system.setState({ capabilities: { ...allSimulated(), network: "native" } });
     render(<PanelView />);
-    act(() => panel.session.setState({ result: { setting: "network", label: "Home" } }));
+    act(() => parts.panel.session.setState({ result: { setting: "network", label: "Home" } }));
     const flash = document.querySelector(".result-flash")!;
     expect(flash.querySelector(".result-value")).toHaveAttribute("data-kind", "name");
     expect(flash.querySelector(".badge")).toBeNull();
@@ -146,12 +138,12 @@ describe("PanelView", () => {
       "fetch",
       vi.fn(() => Promise.resolve(new Response(null))),
     );
-    page.progress.setState({ completed: 5 });
+    parts.page.progress.setState({ completed: 5 });
     render(<PanelView />);
     await untilDom(() => screen.queryByRole("button", { name: "Not now" }) !== null);
     expect(screen.queryAllByRole("button", { name: /Opens a small game\.$/ })).toHaveLength(0);
     expect(document.querySelectorAll(".promo-tile")).toHaveLength(4);
-    await untilState(page.progress, (state) => "5" in state.promoShown);
+    await untilState(parts.page.progress, (state) => "5" in state.promoShown);
     fireEvent.click(screen.getByRole("button", { name: "Not now" }));
     await untilDom(() => screen.queryAllByRole("button", { name: /Opens a small game\.$/ }).length === 6);
     expect(screen.queryByRole("button", { name: "Not now" })).toBeNull();
@@ -197,7 +189,7 @@ describe("PanelView", () => {
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
     await untilDom(() => document.querySelector(".game-stage") !== null);
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(panel.session.getState().active).toBeNull();
+    expect(parts.panel.session.getState().active).toBeNull();
     expect(double.names()).not.toContain("hidePanel");
   });
 });
@@ -276,7 +268,7 @@ describe("PanelView opening and closing a game", () => {
     act(() => {
       close();
     });
-    await untilDom(() => panel.session.getState().active === null);
+    await untilDom(() => parts.panel.session.getState().active === null);
     const stage = document.querySelector(".game-stage");
     expect(stage).toHaveAttribute("data-game", "volume.radios");
     expect(stage!.closest("[inert]")).not.toBeNull();
@@ -301,7 +293,7 @@ describe("PanelView opening and closing a game", () => {
     await untilDom(rowsShown);
     expect(row()).toHaveFocus();
     // The flash of a finished game leaves it there, while it shows and after.
-    await untilState(panel.session, (state) => state.result === null);
+    await untilState(parts.panel.session, (state) => state.result === null);
     expect(row()).toHaveFocus();
   });
 
@@ -311,7 +303,7 @@ describe("PanelView opening and closing a game", () => {
     fireEvent.click(screen.getByRole("button", { name: /^Memory,/ }));
     await untilDom(() => shell!.calls.some((c) => c.cmd === "fit_panel" && c.args.width === 760));
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(panel.session.getState().active).toBeNull();
+    expect(parts.panel.session.getState().active).toBeNull();
     await untilDom(rowsShown);
     await untilDom(() => shell!.calls.filter((c) => c.cmd === "fit_panel").at(-1)!.args.width === 380);
     expect(document.querySelector(".panel")).not.toHaveAttribute("data-size");
@@ -326,10 +318,10 @@ describe("PanelView opening and closing a game", () => {
     });
     watch.observe(document.body, { subtree: true, childList: true });
     fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-    expect(panel.session.getState().active).not.toBeNull();
+    expect(parts.panel.session.getState().active).not.toBeNull();
     expect(document.querySelector(".game-stage")).toBeNull();
     fireEvent.keyDown(window, { key: "Escape" });
-    expect(panel.session.getState().active).toBeNull();
+    expect(parts.panel.session.getState().active).toBeNull();
     await untilDom(rowsShown);
     watch.disconnect();
     expect(stages).toEqual([]);

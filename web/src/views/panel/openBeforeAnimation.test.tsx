@@ -1,27 +1,21 @@
 // The panel's first draw comes before Motion's animation code: a game opened
 // in between waits behind the rows until that code has arrived, and the rows
 // then fade out instead of vanishing.
-import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeAll, expect, it, vi, beforeEach } from "vitest";
 import { registerAll } from "../../games/registry";
 import { untilDom } from "../../../test/until";
 import { systemDefaults } from "../../stores/system";
 import { loadMotionFeatures } from "../../ui/motion";
 import { PanelView } from "./PanelView";
-import { testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
+const parts = partsForEachTest();
+const { render } = parts;
 beforeEach(() => {
-  page = testPage();
-  panel = testPanel(page);
-  panel.system.setState({ ...systemDefaults(), refresh: () => Promise.resolve() });
+  parts.panel.system.setState({ ...systemDefaults(), refresh: () => Promise.resolve() });
 });
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
 
 const featuresFetch = vi.hoisted(() => {
   let release!: () => void;
@@ -53,9 +47,9 @@ it("cancels with Escape a game opened before the animation code arrived, which n
   });
   watch.observe(document.body, { subtree: true, childList: true });
   fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-  expect(panel.session.getState().active).not.toBeNull();
+  expect(parts.panel.session.getState().active).not.toBeNull();
   fireEvent.keyDown(window, { key: "Escape" });
-  expect(panel.session.getState().active).toBeNull();
+  expect(parts.panel.session.getState().active).toBeNull();
   await act(() => Promise.resolve());
   watch.disconnect();
   expect(stageShown).toBe(false);
@@ -65,7 +59,7 @@ it("cancels with Escape a game opened before the animation code arrived, which n
 it("shows a game opened before the animation code arrived once it has, fading the rows out", async () => {
   render(<PanelView />);
   fireEvent.click(screen.getByRole("button", { name: /^Volume,/ }));
-  expect(panel.session.getState().active?.game.id).toBe("volume.change");
+  expect(parts.panel.session.getState().active?.game.id).toBe("volume.change");
   expect(document.querySelector(".settings-list")).not.toBeNull();
   expect(document.querySelector(".game-stage")).toBeNull();
 
@@ -74,7 +68,7 @@ it("shows a game opened before the animation code arrived once it has, fading th
   let stageShown = false;
   const watch = new MutationObserver(() => {
     const rows = document.querySelector<HTMLElement>(".settings-list")?.parentElement;
-    if (panel.session.getState().active && rows) rowOpacities.push(Number(rows.style.opacity || 1));
+    if (parts.panel.session.getState().active && rows) rowOpacities.push(Number(rows.style.opacity || 1));
     stageShown ||= document.querySelector(".game-stage") !== null;
   });
   watch.observe(document.body, { subtree: true, childList: true, attributes: true });

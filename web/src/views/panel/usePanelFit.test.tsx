@@ -1,20 +1,12 @@
-import { cleanup, render as renderBare } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { cleanup } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
 import { hostDouble, type HostDouble } from "../../../test/hostDouble";
 import { usePanelFit } from "./usePanelFit";
-import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { hostOf, partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage({ host: hostOf(() => host) });
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const parts = partsForEachTest(() => ({ page: { host: hostOf(() => host) } }));
+const { render } = parts;
 
 let host: HostDouble = hostDouble();
 

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { demoHost } from "../../bridge/demoHost";
 import type { Host } from "../../bridge/types";
@@ -10,19 +10,11 @@ import { defaultSettings } from "../../stores/settings";
 import { SettingsView } from "../SettingsView";
 import { GameSwitches } from "./GameSwitches";
 import { gameGroups, groupSwitches, groupWeights, type GameEntry } from "./gameGroups";
-import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { hostOf, partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage({ host: hostOf(() => host) });
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const parts = partsForEachTest(() => ({ page: { host: hostOf(() => host) } }));
+const { render } = parts;
 
 // The full catalogue's shape: level pairs list volume before brightness.
 const groupsTable: [key: string, settings: string[], title: string, note: string, weight?: number][] = [
@@ -115,7 +107,7 @@ let shell: InstalledShell | undefined;
 
 beforeEach(() => {
   host = demoHost;
-  page.settings.setState({ ...defaultSettings(), hydrated: true });
+  parts.page.settings.setState({ ...defaultSettings(), hydrated: true });
 });
 
 afterEach(() => {
@@ -143,12 +135,12 @@ describe("GameSwitches", () => {
     expect(plug).toHaveAttribute("aria-disabled", "true");
     expect(plug).toHaveAttribute("title", "Each setting keeps at least one game.");
     fireEvent.click(plug);
-    expect(page.settings.getState().gameWeights).toEqual({});
+    expect(parts.page.settings.getState().gameWeights).toEqual({});
   });
 
   it("switches Shout on at weight 1, and Dice off and on again at 1, one call per change", () => {
-    const setGameWeights = vi.spyOn(page.settings.getState(), "setGameWeights");
-    page.settings.setState({ setGameWeights });
+    const setGameWeights = vi.spyOn(parts.page.settings.getState(), "setGameWeights");
+    parts.page.settings.setState({ setGameWeights });
     render(<GameSwitches games={fullCatalogue} />);
     fireEvent.click(gameSwitch("Shout"));
     fireEvent.click(gameSwitch("Dice"));
@@ -161,7 +153,7 @@ describe("GameSwitches", () => {
       [{ "volume.dice": 1 }],
       [{ "volume.radios": 0, "brightness.radios": 0 }],
     ]);
-    expect(page.settings.getState().gameWeights).toMatchObject({ "volume.shout": 1, "volume.dice": 1 });
+    expect(parts.page.settings.getState().gameWeights).toMatchObject({ "volume.shout": 1, "volume.dice": 1 });
   });
 
   it("locks Eclipse after the other brightness games are switched off in turn", () => {
@@ -184,9 +176,9 @@ describe("SettingsView", () => {
       ["Launch at login", "launchAtLogin"],
       ["Share recommendations stats", "shareStats"],
     ] as const) {
-      const before = page.settings.getState()[field];
+      const before = parts.page.settings.getState()[field];
       fireEvent.click(screen.getByRole("switch", { name: new RegExp(`^${name}`) }));
-      expect(page.settings.getState()[field]).toBe(!before);
+      expect(parts.page.settings.getState()[field]).toBe(!before);
     }
     const disclosure = screen.getByRole("button", { name: "Games" });
     expect(disclosure).toHaveAttribute("aria-expanded", "false");
@@ -203,24 +195,24 @@ describe("SettingsView", () => {
   it("resets every setting and turns the login item off", async () => {
     shell = installSimulatedShell({ loginItem: true });
     host = nativeHost;
-    page.settings.setState({
+    parts.page.settings.setState({
       soundsEnabled: true,
       randomizeGames: false,
       shareStats: false,
       gameWeights: { "volume.shout": 1 },
     });
     render(<SettingsView />);
-    await untilState(page.settings, (s) => s.launchAtLogin);
+    await untilState(parts.page.settings, (s) => s.launchAtLogin);
     fireEvent.click(screen.getByRole("button", { name: "Reset all settings" }));
     await shell.until(() => !shell!.state.loginItem);
-    const { hydrated: _h, ...state } = page.settings.getState();
+    const { hydrated: _h, ...state } = parts.page.settings.getState();
     expect(state).toMatchObject(defaultSettings());
   });
 
   it("outside the shell the launch switch only flips the setting", () => {
     render(<SettingsView />);
     fireEvent.click(screen.getByRole("switch", { name: /^Launch at login/ }));
-    expect(page.settings.getState().launchAtLogin).toBe(true);
+    expect(parts.page.settings.getState().launchAtLogin).toBe(true);
   });
 
   it("lets the host turn the login item and draws what it shows, busy meanwhile", () => {
@@ -240,13 +232,13 @@ describe("SettingsView", () => {
     });
     expect(busy).toHaveAttribute("data-busy", "false");
     expect(launch).toHaveAttribute("aria-checked", "true");
-    expect(page.settings.getState().launchAtLogin).toBe(true);
+    expect(parts.page.settings.getState().launchAtLogin).toBe(true);
   });
 
   it("takes the login item's state from the host at mount", async () => {
     host = hostDouble({ loginItem: true });
     render(<SettingsView />);
-    await untilState(page.settings, (s) => s.launchAtLogin);
+    await untilState(parts.page.settings, (s) => s.launchAtLogin);
     await act(async () => {});
     expect(screen.getByRole("switch", { name: /^Launch at login/ })).toHaveAttribute("aria-checked", "true");
   });

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { demoHost } from "../../bridge/demoHost";
@@ -9,19 +9,11 @@ import { installSimulatedShell, type InstalledShell } from "../../../test/shellD
 import { untilDom } from "../../../test/until";
 import { defaultSettings } from "../../stores/settings";
 import { WelcomeView } from "../WelcomeView";
-import { hostOf, testPage, testPanel, withParts } from "../../../test/pageParts";
-import type { PanelParts } from "../../games/panelParts";
-import type { PageParts } from "../../ui/pageParts";
-import type { ReactElement } from "react";
+import { hostOf, partsForEachTest } from "../../../test/pageParts";
 
 // The parts of the page and of its panel, new for each test.
-let page: PageParts = testPage();
-let panel: PanelParts = testPanel(page);
-beforeEach(() => {
-  page = testPage({ host: hostOf(() => host) });
-  panel = testPanel(page);
-});
-const render = (ui: ReactElement) => renderBare(ui, { wrapper: withParts(page, panel) });
+const parts = partsForEachTest(() => ({ page: { host: hostOf(() => host) } }));
+const { render } = parts;
 
 let host: Host = demoHost;
 
@@ -31,7 +23,7 @@ let fetchMock: Mock<(url: string, init?: RequestInit) => Promise<Response>>;
 beforeEach(() => {
   host = demoHost;
   localStorage.clear();
-  page.settings.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
+  parts.page.settings.setState({ ...defaultSettings(), hydrated: true, shareStats: false });
   fetchMock = vi.fn<(url: string, init?: RequestInit) => Promise<Response>>(() =>
     Promise.resolve(new Response(null, { status: 200 })),
   );
