@@ -69,10 +69,15 @@ void PageProcessWatch::on_terminated(WebKitWebView*, WebKitWebProcessTermination
   static_cast<PageProcessWatch*>(self)->recover(termination_text(reason));
 }
 
-// WebKit ends a page's web process for some reasons without the signal above
-// (a loaded machine has been seen to lose all three pages at once, before the
-// panel's had begun loading). The page is looked at again a moment after its
-// address became empty, and counts as lost only if it is still blank and idle.
+// WebKit ends a page's web process for some reasons without the signal above.
+// One seen on a loaded machine, about once in thirty starts: during the first
+// loads the network process refuses the web process's question whether
+// cookies are enabled (WebKit asks it as a page's document starts), as coming
+// from a site it has not yet been told the process may show, and has WebKit
+// end the process, which takes all three pages at once ("requested by the
+// network process", a reason the GTK port does not pass on). The page is
+// looked at again a moment after its address became empty, and counts as lost
+// only if it is still blank and idle.
 void PageProcessWatch::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer self) {
   auto* watch = static_cast<PageProcessWatch*>(self);
   if (!is_blank(view) || watch->blank_check_ != 0) return;
