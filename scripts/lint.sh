@@ -6,10 +6,15 @@
 # them, nor knip in the web half; the Python follows black (pyproject.toml)
 # and flake8 (.flake8) finds nothing in it; the shell scripts follow shfmt
 # and shellcheck (.shellcheckrc) finds nothing in them. Each finding names its
-# file. Fails on any finding, after running every check.
+# file. Fails on any finding, after running every check. The checks run side
+# by side (each tool uses one processor), and each one's output is printed
+# whole, in the order they are named.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 status=0
+outputs=$(mktemp -d)
+trap 'rm -rf "$outputs"' EXIT
+gate_names=() gate_fixes=() gate_pids=()
 
 tools=(clang-format-14 black flake8 shellcheck shfmt)
 for tool in "${tools[@]}"; do
@@ -23,15 +28,28 @@ if [[ ! -d web/node_modules ]]; then
   exit 1
 fi
 
-# gate NAME HOW-TO-FIX COMMAND...: runs one check; on a finding, says which
-# gate failed and how to fix what it can fix.
+# gate NAME HOW-TO-FIX COMMAND...: starts one check; on a finding, the
+# report says which gate failed and how to fix what it can fix.
 gate() {
-  local name=$1 fix=$2
+  gate_names+=("$1")
+  gate_fixes+=("$2")
   shift 2
-  if ! "$@"; then
-    echo "lint: $name failed${fix:+ ($fix)}"
-    status=1
-  fi
+  "$@" >"$outputs/${#gate_pids[@]}" 2>&1 &
+  gate_pids+=($!)
+}
+
+# Waits for every gate, printing each one's output and verdict.
+report_gates() {
+  local i
+  for i in "${!gate_pids[@]}"; do
+    if wait "${gate_pids[$i]}"; then
+      cat "$outputs/$i"
+    else
+      cat "$outputs/$i"
+      echo "lint: ${gate_names[$i]} failed${gate_fixes[$i]:+ (${gate_fixes[$i]})}"
+      status=1
+    fi
+  done
 }
 
 # Every tracked file whose name matches one of the patterns.
@@ -50,13 +68,17 @@ shell_scripts() {
 }
 
 clang_format_check() {
-  local file unformatted=()
-  while IFS= read -r -d '' file; do
-    clang-format-14 --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-  done < <(tracked '*.cpp' '*.hpp' '*.h' '*.cc' '*.c' '*.hpp.in')
-  ((${#unformatted[@]} == 0)) && return 0
+  local files=() report named=()
+  readarray -d '' files < <(tracked '*.cpp' '*.hpp' '*.h' '*.cc' '*.c' '*.hpp.in')
+  # One run over every file: a run per file costs minutes on a busy machine.
+  report=$(clang-format-14 --dry-run -Werror "${files[@]}" 2>&1) && return 0
   echo "not formatted as .clang-format says:"
-  printf '  %s\n' "${unformatted[@]}"
+  readarray -t named < <(grep -oP '^.+?(?=:\d+:\d+: error: code should be clang-formatted)' <<<"$report" | sort -u)
+  if ((${#named[@]})); then
+    printf '  %s\n' "${named[@]}"
+  else
+    echo "$report"
+  fi
   return 1
 }
 
@@ -88,4 +110,5 @@ gate "flake8" "" bash -c 'git ls-files -z -- "*.py" | xargs -0 flake8'
 gate "shfmt" "run shfmt -i 2 -ci -bn -w on them" shfmt_check
 gate "shellcheck" "" bash -c "$(declare -f shell_scripts); shell_scripts | xargs -0 shellcheck -x"
 
+report_gates
 exit "$status"
