@@ -5,12 +5,18 @@
 //   qp_test_browser [--size=WxH] [--transparent] [--dark] [--reduced-motion]
 //                   [--console-log=FILE]
 //
-// Pages may post to two message handlers that exist only here:
+// Pages may post to three message handlers that exist only here:
 //   qpTestConsole: one line for FILE (the page's console and uncaught errors);
 //   qpTest: "init-script\n<source>" adds a script run at document start in
 //           every later page load; "color-scheme\ndark|light" and
 //           "reduced-motion\nreduce|no-preference" switch the appearance the
-//           desktop reports.
+//           desktop reports;
+//   qpTestSnapshot: answers with the visible page painted afresh, as a PNG in
+//           base64. What the compositor shows depends on which parts were
+//           painted again in which frames, and a part painted on its own may
+//           be smoothed differently from the same part painted with the rest;
+//           a fresh paint depends only on the page as it stands.
+#include <cairo.h>
 #include <gtk/gtk.h>
 #include <sys/prctl.h>
 #include <webkit2/webkit2.h>
@@ -18,15 +24,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "glib/owning_ptr.hpp"
 #include "shell/gtk/gobject_util.hpp"
 #include "shell/gtk/web_view_setup.hpp"
+#include "shell/gtk/webkit_owning.hpp"
 
 namespace {
 
+using qp::glib::GObjectPtr;
+using qp::glib::GPtr;
+using qp::glib::out;
 using qp::shell::gtk::as;
 using qp::shell::gtk::connect;
 
@@ -60,6 +72,8 @@ WebKitWebContext* g_context = nullptr;
 qp::glib::GObjectPtr<WebKitSettings> g_settings;
 WebKitUserContentManager* g_content = nullptr;
 int g_open_windows = 0;
+// The views open now, the latest last: the snapshot is of the latest.
+std::vector<WebKitWebView*> g_views;
 
 Options parse_options(int argc, char** argv) {
   Options options;
@@ -128,6 +142,56 @@ void on_control(WebKitUserContentManager*, WebKitJavascriptResult* value, gpoint
   }
 }
 
+// A cairo image surface, given back on every path.
+struct DestroySurface {
+  void operator()(cairo_surface_t* surface) const noexcept { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, DestroySurface>;
+
+std::string png_bytes(cairo_surface_t* surface) {
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      +[](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  return png;
+}
+
+void on_snapshot_taken(GObject* source, GAsyncResult* result, gpointer data) {
+  const GPtr<WebKitScriptMessageReply> reply(static_cast<WebKitScriptMessageReply*>(data));
+  GPtr<GError> error;
+  const SurfacePtr surface(
+      webkit_web_view_get_snapshot_finish(as<WebKitWebView>(source), result, out(error)));
+  if (!surface) {
+    webkit_script_message_reply_return_error_message(reply.get(),
+                                                     error ? error->message : "no snapshot");
+    return;
+  }
+  const std::string png = png_bytes(surface.get());
+  const GPtr<gchar> base64(
+      g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size()));
+  const auto context = GObjectPtr<JSCContext>::adopt(jsc_context_new());
+  const auto answer =
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), base64.get()));
+  webkit_script_message_reply_return_value(reply.get(), answer.get());
+}
+
+gboolean on_snapshot_asked(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply* reply,
+                           gpointer) {
+  if (g_views.empty()) {
+    webkit_script_message_reply_return_error_message(reply, "no view");
+    return TRUE;
+  }
+  const auto options = g_options.transparent ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND
+                                             : WEBKIT_SNAPSHOT_OPTIONS_NONE;
+  webkit_web_view_get_snapshot(g_views.back(), WEBKIT_SNAPSHOT_REGION_VISIBLE, options, nullptr,
+                               &on_snapshot_taken, webkit_script_message_reply_ref(reply));
+  return TRUE;
+}
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
   auto* view = as<WebKitWebView>(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", g_context, "settings", g_settings.get(),
@@ -138,6 +202,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
   if (g_options.transparent) qp::shell::gtk::make_view_transparent(window, view);
   gtk_container_add(as<GtkContainer>(window), as<GtkWidget>(view));
   ++g_open_windows;
+  g_views.push_back(view);
   connect(
       window, "destroy",
       +[](GtkWidget*, gpointer) {
@@ -147,6 +212,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
   connect(
       view, "close",
       +[](WebKitWebView* closing, gpointer) {
+        std::erase(g_views, closing);
         gtk_widget_destroy(gtk_widget_get_toplevel(as<GtkWidget>(closing)));
       },
       nullptr);
@@ -194,6 +260,10 @@ int main(int argc, char** argv) {
   connect(g_content, "script-message-received::qpTest", &on_control, nullptr);
   webkit_user_content_manager_register_script_message_handler(g_content, "qpTestConsole");
   webkit_user_content_manager_register_script_message_handler(g_content, "qpTest");
+  connect(g_content, "script-message-with-reply-received::qpTestSnapshot", &on_snapshot_asked,
+          nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(g_content,
+                                                                         "qpTestSnapshot", nullptr);
   add_start_script(kConsoleCapture);
 
   gtk_main();

@@ -232,3 +232,53 @@ describe(`Color it in as drawn in ${engine}`, () => {
     await opened.close();
   });
 });
+
+// WebKit's screenshots are painted afresh (the test browser's snapshot).
+// Chromium's are its compositor's frame, where a part painted again on its own
+// keeps its own smoothing; its pictures are taken after the whole stage was
+// painted again (screens.e2e.ts).
+describe.skipIf(engine !== "webkit")(`a screenshot in ${engine}`, () => {
+  // A gently sloping line under a label, as a game's pond draws its sand
+  // under a fish's name, at half a pixel as a centred stage may be: painted
+  // again with the label alone, the line's edge inside the label's box would
+  // be smoothed otherwise than beside it.
+  const scene = `
+    <svg id="scene" width="300" height="80" viewBox="0 0 300 80" style="position: fixed; left: 0.5px; top: 0.5px; background: white">
+      <path d="M0 60Q75 55 150 60T300 60" fill="none" stroke="black" stroke-width="1.5" />
+      <text id="label" x="130" y="62" text-anchor="middle" font-size="11" fill="#555">Airport_Free</text>
+    </svg>`;
+
+  it("shows the page as it stands, whichever parts of it were painted again", async () => {
+    const opened = await openPage("", { reducedMotion: "reduce" });
+    const { page } = opened;
+    await page.evaluate((html) => document.body.insertAdjacentHTML("beforeend", html), scene);
+    const region = async () => {
+      await framesDrawn(page);
+      const shot = await opened.pixels();
+      const grey: number[] = [];
+      for (let y = 0; y < 80; y++) for (let x = 0; x < 300; x++) grey.push(lightness(colourAt(shot, x, y)));
+      return grey;
+    };
+    // Painted again whole: every part of the scene changes and changes back.
+    const repaint = (selector: string) =>
+      page.evaluate(async (wanted) => {
+        const part = document.querySelector<SVGElement>(wanted)!;
+        const drawn = () =>
+          new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+        part.style.opacity = "0.5";
+        await drawn();
+        part.style.opacity = "";
+        await drawn();
+      }, selector);
+    await repaint("#scene");
+    const whole = await region();
+    expect(Math.min(...whole), "the scene is drawn").toBeLessThan(64);
+    for (let round = 0; round < 3; round++) {
+      await repaint("#label");
+      const afterLabel = await region();
+      const apart = afterLabel.filter((grey, i) => Math.abs(grey - whole[i]) > 2).length;
+      expect(apart, `round ${round}: pixels apart after the label alone was painted again`).toBe(0);
+    }
+    await opened.close();
+  });
+});

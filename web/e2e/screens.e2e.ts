@@ -103,11 +103,13 @@ async function closeGame() {
   await animationsEnded();
 }
 
-// The stage painted afresh, whole: the engine otherwise paints again only
-// what a frame changed, and the edges of a part painted on its own may be
-// smoothed a shade differently from one run to the next. The engine's own
-// frames go on while the page's clock is held.
+// The stage painted afresh, whole, in Chromium, whose screenshot is its
+// compositor's frame: a part that a frame painted again on its own keeps edges
+// smoothed a shade differently from the same part painted with the rest.
+// WebKit's screenshot is a fresh paint of the page already (webkit.ts). The
+// engine's own frames go on while the page's clock is held.
 async function repaintStage() {
+  if (engine === "webkit") return;
   await page.evaluate(async () => {
     const frames = (window as unknown as { __quibblepadRealFrames: { request(callback: () => void): number } })
       .__quibblepadRealFrames;

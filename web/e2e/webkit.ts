@@ -594,26 +594,16 @@ export class WebKitPage {
     }
   }
 
-  // WebKit takes the screenshot at the next rendering update, which a page at
-  // rest never has: an empty, unpainted element is added and removed every
-  // frame until the screenshot is back.
+  // The visible page painted afresh by the test browser (its qpTestSnapshot
+  // handler), not the compositor's last frame: which parts of that were painted
+  // again in which frame changes how their edges are smoothed, and a fresh
+  // paint depends only on the page as it stands.
   async screenshotPng(): Promise<Buffer> {
-    await this.driver.executeScript(`
-      const frames = window.__quibblepadRealFrames ?? { request: (callback) => requestAnimationFrame(callback) };
-      const poke = document.createElement("div");
-      poke.style.cssText = "position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none";
-      window.__qpScreenshotPoke = poke;
-      const tick = () => {
-        if (window.__qpScreenshotPoke !== poke) return poke.remove();
-        if (poke.isConnected) poke.remove(); else document.documentElement.append(poke);
-        frames.request(tick);
-      };
-      frames.request(tick);`);
-    try {
-      return Buffer.from(await this.driver.takeScreenshot(), "base64");
-    } finally {
-      await this.driver.executeScript("window.__qpScreenshotPoke = undefined;");
-    }
+    const base64 = await inPage<string>(
+      this.driver,
+      "return window.webkit.messageHandlers.qpTestSnapshot.postMessage(null);",
+    );
+    return Buffer.from(base64, "base64");
   }
 
   private async control(command: string, argument: string): Promise<void> {
