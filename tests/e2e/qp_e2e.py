@@ -398,11 +398,11 @@ class TrayDesktop(BareDisplay):
             raise
 
     def _start(self, *command: str) -> None:
+        # Both streams: openbox prints its messages, the reason it stops
+        # among them, on standard output.
         log = Path(tempfile.mkstemp(prefix=f"qp-e2e-{Path(command[0]).name}-")[1])
-        with log.open("w") as stderr:
-            process = subprocess.Popen(
-                list(command), stdout=subprocess.DEVNULL, stderr=stderr
-            )
+        with log.open("w") as output:
+            process = subprocess.Popen(list(command), stdout=output, stderr=output)
         self.children.append((process, log))
 
     def _wait_for(
@@ -428,7 +428,7 @@ class TrayDesktop(BareDisplay):
             if process.poll() is not None:
                 raise AssertionError(
                     f"{process.args[0]} ended with {process.returncode} on "
-                    f"{self.name}; its standard error: {log.read_text()!r}"
+                    f"{self.name}; its output: {log.read_text()!r}"
                 )
 
     @staticmethod

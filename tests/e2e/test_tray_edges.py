@@ -171,5 +171,17 @@ def test_the_open_panel_variable_opens_the_panel_under_the_icon():
             assert panel.x == expected_x, (panel, icon, area)
 
 
+def test_a_tray_that_stops_at_start_is_reported_at_once_with_what_it_printed():
+    try:
+        with TrayDesktop("sh", "-c", "echo no room for a tray; exit 3", edge="top"):
+            pass
+    except AssertionError as error:
+        reported = str(error)
+    else:
+        raise AssertionError("a desktop whose tray stopped was given out")
+    assert "sh ended with 3" in reported, reported
+    assert "no room for a tray" in reported, reported
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -2,6 +2,7 @@
 // inside the simulated shell where the native commands are recorded.
 import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
+import { previewThrottleMs } from "../src/games/contexts";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
 import { frameMs, holdFrames, pageNow } from "./pageClock";
@@ -349,17 +350,27 @@ describe("the first games inside the shell", () => {
     for (const y of [42, 48, 54, 60]) {
       wide.push(...line(...(await speakerPoint(page, 20, y)), ...(await speakerPoint(page, 60, y)), 8));
     }
+    // The page's clock stands until start over is pressed: the game commits
+    // once the settle time has passed without a stroke, and a busy machine may
+    // take longer than that to read the readout and press the button.
+    const clock = await holdFrames(page);
     await paint(page, wide);
-    await expect.poll(() => readout(page)).toBeGreaterThan(20);
-    // Two more samples of the coverage, so that the whole paint is counted.
-    await framesPass(page, 8);
+    // Two more samples of the coverage after it first shows, so that the
+    // whole paint is counted.
+    await clock.runUntil(async () => (await readout(page)) > 20, 2000, frameMs);
+    await clock.run(8 * frameMs);
     const before = await readout(page);
+    // A preview sooner than the throttle after the last one that reached the
+    // backend only shows on the panel: start over comes later, so that its 0
+    // reaches the backend.
+    await clock.run(previewThrottleMs + frameMs);
+    expect(await readout(page), "the whole paint was counted").toBe(before);
     await page.getByRole("button", { name: "start over" }).click();
-    await expect.poll(() => readout(page)).toBe(0);
     const sent = async () =>
       (await opened.shell()).calls.filter((c) => c.cmd === "set_volume").map((c) => c.args.value);
-    expect((await sent()).at(-1)).toBe(0);
+    await clock.runUntil(async () => (await readout(page)) === 0 && (await sent()).at(-1) === 0, 2000, frameMs);
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(0);
+    await clock.release();
     // A small dab now: the value is what it paints, not what came before.
     await paint(page, line(...(await speakerPoint(page, 24, 48)), ...(await speakerPoint(page, 28, 48)), 2));
     const { value } = await flashShown(page);
