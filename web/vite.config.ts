@@ -16,7 +16,7 @@ function projectVersion(): string {
 }
 
 // Vitest gives a starting worker a fixed minute to load jsdom and answer, and
-// each test file starts a worker of its own. The scheduler shares the processors
+// each test file starts a worker of its own. Linux (autogroup) shares processors
 // between sessions, not processes, so on a busy machine this run gets little and
 // every worker starting at once a part of that. Start only as many as there are
 // idle processors: at least one, at most half of them.
