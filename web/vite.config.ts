@@ -2,6 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { readFileSync } from "node:fs";
+import { availableParallelism, loadavg } from "node:os";
 
 // The program's one version number is the project's, in the top CMakeLists.txt:
 // the native build passes it as VITE_QP_VERSION; the dev server and the tests
@@ -12,6 +13,17 @@ function projectVersion(): string {
   const version = /^project\(\S+\s+VERSION\s+(\S+)/m.exec(cmake)?.[1];
   if (!version) throw new Error("no project version in CMakeLists.txt");
   return version;
+}
+
+// Vitest gives a starting worker a fixed minute to load jsdom and answer, and
+// each test file starts a worker of its own. Linux (autogroup) shares processors
+// between sessions, not processes, so on a busy machine this run gets little and
+// every worker starting at once a part of that. Start only as many as there are
+// idle processors: at least one, at most half of them.
+function unitTestWorkers(): number {
+  const processors = availableParallelism();
+  const idle = Math.floor(processors - loadavg()[0]);
+  return Math.max(1, Math.min(Math.floor(processors / 2), idle));
 }
 
 export default defineConfig({
@@ -33,8 +45,9 @@ export default defineConfig({
     // the default 5 s; the limit is there to end a hung test, not to time one.
     testTimeout: 30_000,
     hookTimeout: 30_000,
-    // Each worker starts its own jsdom; on a loaded machine too many starting at
-    // once miss the pool's start limit, so half the processors is the most.
-    maxWorkers: "50%",
+    // A worker thread per file keeps files apart as a process would, and starts
+    // without a new Node.
+    pool: "threads",
+    maxWorkers: unitTestWorkers(),
   },
 });
