@@ -95,13 +95,33 @@ function takeOverFrames([frameStep, holdTimeouts]: [number, boolean]): Promise<v
           realClearTimeout(id === undefined ? id : (timersHandedOn.get(id) ?? id));
         };
       }
-      // A task between frames lets what a frame scheduled (renders, effects) run.
-      const nextTask = () =>
+      // Tasks between frames let what a frame scheduled (renders, effects) run
+      // before the next frame or the test's next look: message tasks, two in a
+      // row (WebKit may deliver the messages of several channels in one task in
+      // any order, so the first may come before a render's), and again until
+      // two go by without a change to the document (a render that an effect of
+      // the last one asked for comes in a later task).
+      const oneTask = () =>
         new Promise<void>((done) => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => done();
           channel.port2.postMessage(null);
         });
+      const nextTask = async () => {
+        let changed = false;
+        const changes = new MutationObserver(() => (changed = true));
+        changes.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        try {
+          for (let round = 0; round < 10; round++) {
+            await oneTask();
+            await oneTask();
+            if (!changed && changes.takeRecords().length === 0) return;
+            changed = false;
+          }
+        } finally {
+          changes.disconnect();
+        }
+      };
       w.__quibblepadClock = {
         async run(ms) {
           // Input the browser holds for its next frame arrives first.
