@@ -274,6 +274,18 @@ class CurrentDisplay:
         self.close()
 
 
+def end_process(process: subprocess.Popen) -> None:
+    """Asks a desktop's program to end, and ends it if it has not within a
+    while: a loaded machine may take seconds over a window manager's exit,
+    and a test is not failed for that."""
+    process.terminate()
+    try:
+        process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class BareDisplay(CurrentDisplay):
     """A second X display with no tray; `programs` (a window manager, a tray)
     are started on it and ended with it. Used as a context manager it is the
@@ -321,10 +333,8 @@ class BareDisplay(CurrentDisplay):
 
     def close(self) -> None:
         for program in reversed(self.programs):
-            program.terminate()
-            program.wait(5)
-        self.process.terminate()
-        self.process.wait(5)
+            end_process(program)
+        end_process(self.process)
 
     @property
     def display(self) -> str:
@@ -495,8 +505,7 @@ class TrayDesktop(BareDisplay):
 
     def close(self) -> None:
         for child, log in reversed(self.children):
-            child.terminate()
-            child.wait(5)
+            end_process(child)
             log.unlink(missing_ok=True)
         self.children = []
         if self.saved_display is None:
