@@ -369,7 +369,7 @@ describe("the first games inside the shell", () => {
     const sent = async () =>
       (await opened.shell()).calls.filter((c) => c.cmd === "set_volume").map((c) => c.args.value);
     await clock.runUntil(async () => (await readout(page)) === 0, 2000, frameMs);
-    await expect.poll(async () => (await sent()).at(-1), "the 0 sent to the backend").toBe(0);
+    await expect.poll(async () => (await sent()).at(-1), { message: "the 0 sent to the backend" }).toBe(0);
     expect(await alphaAt(page, await speakerPoint(page, 28, 50))).toBe(0);
     await clock.release();
     // A small dab now: the value is what it paints, not what came before.

@@ -19,7 +19,6 @@ declare module "selenium-webdriver" {
     get(url: string): Promise<void>;
     executeScript<T>(script: string, ...args: unknown[]): Promise<T>;
     executeAsyncScript<T>(script: string, ...args: unknown[]): Promise<T>;
-    takeScreenshot(): Promise<string>;
     actions(options?: { async?: boolean }): Actions;
     navigate(): { refresh(): Promise<void> };
     quit(): Promise<void>;
