@@ -362,9 +362,11 @@ describe("the first games inside the shell", () => {
     const before = await readout(page);
     // A preview sooner than the throttle after the last one that reached the
     // backend only shows on the panel: start over comes later, so that its 0
-    // reaches the backend.
+    // reaches the backend. The throttle reads the wall clock, not the held one.
     await clock.run(previewThrottleMs + frameMs);
     expect(await readout(page), "the whole paint was counted").toBe(before);
+    const lastPreviewBy = await page.evaluate(() => Date.now());
+    await expect.poll(() => page.evaluate(() => Date.now())).toBeGreaterThanOrEqual(lastPreviewBy + previewThrottleMs);
     await page.getByRole("button", { name: "start over" }).click();
     const sent = async () =>
       (await opened.shell()).calls.filter((c) => c.cmd === "set_volume").map((c) => c.args.value);
