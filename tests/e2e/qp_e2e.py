@@ -274,13 +274,13 @@ class CurrentDisplay:
         self.close()
 
 
-def end_process(process: subprocess.Popen) -> None:
-    """Asks a desktop's program to end, and ends it if it has not within a
-    while: a loaded machine may take seconds over a window manager's exit,
-    and a test is not failed for that."""
+def end_process(process: subprocess.Popen, grace: float = 30) -> None:
+    """Asks a desktop's program to end, and ends it if it has not within
+    `grace` seconds: a loaded machine may take seconds over a window manager's
+    exit, and a test is not failed for that."""
     process.terminate()
     try:
-        process.wait(30)
+        process.wait(grace)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
@@ -292,7 +292,10 @@ class BareDisplay(CurrentDisplay):
     current display meanwhile: the X tools here and programs started from
     here then use it."""
 
-    def __init__(self, *programs: list[str], screen: str = "1280x800x24") -> None:
+    def __init__(
+        self, *programs: list[str], screen: str = "1280x800x24", exit_grace: float = 30
+    ) -> None:
+        self.exit_grace = exit_grace
         # Xvfb takes a free display number itself and writes it once it
         # accepts connections: a number picked here from the files in /tmp
         # may be taken by another test's server before this one starts.
@@ -333,8 +336,8 @@ class BareDisplay(CurrentDisplay):
 
     def close(self) -> None:
         for program in reversed(self.programs):
-            end_process(program)
-        end_process(self.process)
+            end_process(program, self.exit_grace)
+        end_process(self.process, self.exit_grace)
 
     @property
     def display(self) -> str:

@@ -7,11 +7,13 @@ each case."""
 
 import os
 import signal
+import tempfile
 from contextlib import contextmanager
 from pathlib import Path
 
 from panel_layout import ROWS_HEIGHT
 from qp_e2e import (
+    BareDisplay,
     Quibblepad,
     Rect,
     TrayDesktop,
@@ -181,6 +183,22 @@ def test_a_tray_that_stops_at_start_is_reported_at_once_with_what_it_printed():
         raise AssertionError("a desktop whose tray stopped was given out")
     assert "sh ended with 3" in reported, reported
     assert "no room for a tray" in reported, reported
+
+
+def test_a_desktop_program_that_will_not_end_is_ended_and_the_display_with_it():
+    with tempfile.TemporaryDirectory() as folder:
+        deaf = Path(folder) / "deaf"
+        display = BareDisplay(
+            ["sh", "-c", f"trap '' TERM; touch {deaf}; while :; do sleep 0.1; done"],
+            exit_grace=1,
+        )
+        try:
+            wait_until(deaf.exists, 10, "the program to ignore the request to end")
+        finally:
+            display.close()
+    stubborn, server = display.programs[0], display.process
+    assert stubborn.returncode == -signal.SIGKILL, stubborn.returncode
+    assert server.returncode is not None, "the display server was left running"
 
 
 if __name__ == "__main__":
