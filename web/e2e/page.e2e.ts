@@ -1,5 +1,6 @@
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, computedStyle, framesPass, openPage } from "./harness";
+import { frameMs, holdFrames } from "./pageClock";
 
 afterAll(closeHarness);
 
@@ -176,5 +177,29 @@ describe("reduced motion", () => {
       for (const part of value.split(",")) expect(parseFloat(part)).toBeLessThanOrEqual(0.000001);
     }
     await opened.close();
+  });
+});
+
+describe("the held page clock", () => {
+  it("runs what a frame set off, task after task, before the frame's step returns", async () => {
+    const { page } = await openPage("");
+    const clock = await holdFrames(page);
+    await page.evaluate(() => {
+      // Four hops, each a message task of its own that changes the document,
+      // as a render an effect asks for follows the render that ran it.
+      const hop = (left: number) => {
+        if (left === 0) {
+          document.body.dataset.relayed = "all";
+          return;
+        }
+        document.body.dataset.relayed = String(left);
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => hop(left - 1);
+        channel.port2.postMessage(null);
+      };
+      requestAnimationFrame(() => hop(4));
+    });
+    await clock.run(frameMs);
+    expect(await page.evaluate(() => document.body.dataset.relayed)).toBe("all");
   });
 });
