@@ -274,6 +274,23 @@ class CurrentDisplay:
         self.close()
 
 
+def child_processes(parent: int) -> list[tuple[int, str]]:
+    """The running child processes of `parent`, each as its id and its name.
+    A name is any bytes a program gave itself; those that are not UTF-8 are
+    shown replaced."""
+    found = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_bytes().decode(errors="replace")
+        except OSError:
+            continue
+        name = text[text.index("(") + 1 : text.rindex(")")]
+        fields = text[text.rindex(")") + 2 :].split()
+        if int(fields[1]) == parent and fields[0] != "Z":
+            found.append((int(stat.parent.name), name))
+    return found
+
+
 def end_process(process: subprocess.Popen, grace: float = 30) -> None:
     """Asks a desktop's program to end, and ends it if it has not within
     `grace` seconds: a loaded machine may take seconds over a window manager's
@@ -927,17 +944,7 @@ class Quibblepad:
         return [pid for pid, name in self._children() if name.startswith(name_prefix)]
 
     def _children(self) -> list[tuple[int, str]]:
-        found = []
-        for stat in Path("/proc").glob("[0-9]*/stat"):
-            try:
-                text = stat.read_text()
-            except OSError:
-                continue
-            name = text[text.index("(") + 1 : text.rindex(")")]
-            fields = text[text.rindex(")") + 2 :].split()
-            if int(fields[1]) == self.pid and fields[0] != "Z":
-                found.append((int(stat.parent.name), name))
-        return found
+        return child_processes(self.pid)
 
     def elapsed(self) -> float:
         return time.monotonic() - self.started_at

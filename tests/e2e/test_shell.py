@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import stat
+import subprocess
 import tempfile
 import time
 from pathlib import Path
@@ -17,6 +18,7 @@ from qp_e2e import (
     OtherWindow,
     Quibblepad,
     active_window,
+    child_processes,
     cores_land_in_working_directory,
     darkest_grey,
     key,
@@ -382,6 +384,22 @@ def rows_drawn(app: Quibblepad) -> bool:
     return (
         darkest_grey(panel.x + ROOT_SIDE, panel.y + ROOT_TOP + LIST_TOP, 120, ROW) < 128
     )
+
+
+def test_child_processes_are_found_whatever_bytes_their_names_hold():
+    with tempfile.TemporaryDirectory() as folder:
+        oddly_named = Path(os.fsdecode(os.path.join(folder.encode(), b"caf\xe9")))
+        oddly_named.symlink_to(shutil.which("sleep"))
+        child = subprocess.Popen([oddly_named, "30"])
+        # Popen returns once the child has started the program, under its name.
+        try:
+            found = [
+                name for pid, name in child_processes(os.getpid()) if pid == child.pid
+            ]
+        finally:
+            child.kill()
+            child.wait()
+    assert found == ["caf\ufffd"], found
 
 
 def test_a_web_process_that_dies_is_named_and_its_pages_are_loaded_once_again():
