@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The native half under the sanitizers: the native tests built with Address-
-# Sanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh), one short run of
-# the whole program built with them (scripts/asan.sh --program) and a minute
-# of fuzzing for each parser of outside input (scripts/fuzz.sh). Runs all
-# three, on the current desktop or, without one, on a desktop of its own; a
-# sanitizer report or a finding in any of them fails the run.
+# Sanitizer and UndefinedBehaviorSanitizer (scripts/asan.sh), then one short
+# run of the whole program built with them (scripts/asan.sh --program), on the
+# current desktop or, without one, on a desktop of its own. Runs both; a
+# sanitizer report in either fails the run.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 source scripts/stage.sh
@@ -14,5 +13,4 @@ trap qp_desktop_stop EXIT
 status=0
 qp_stage "native tests under sanitizers" scripts/asan.sh || status=1
 qp_stage "whole program under sanitizers" scripts/asan.sh --program || status=1
-qp_stage fuzzing scripts/fuzz.sh 60 || status=1
 exit "$status"

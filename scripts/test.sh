@@ -2,7 +2,8 @@
 # Sets up the machine, builds everything and runs every test: the format and
 # lint gates, the web half's unit tests, the native tests, the browser tests (in
 # Chromium and in WebKitGTK) and the end-to-end tests of the real program on a
-# virtual desktop; and the sanitizer line (scripts/sanitizers.sh). Each stage
+# virtual desktop; the native tests and the whole program under the sanitizers
+# (scripts/sanitizers.sh), and fuzzing (scripts/fuzz.sh). Each stage
 # prints a "-- stage NAME: N s" line; the run fails if any stage failed, after
 # running every one it could.
 #
@@ -36,14 +37,18 @@ trap 'end_sides; qp_desktop_stop' EXIT
 
 side "format and lint" scripts/lint.sh
 side "web unit tests" bash -c 'cd web && npx vitest run'
+# The sanitizer and fuzzing builds embed the pages: once they are built, those
+# builds compile beside the rest of this one.
+scripts/build.sh --pages
+side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
+side fuzzing scripts/fuzz.sh 60
 scripts/build.sh
 web/e2e/build-if-stale.sh
-# Chromium's browser tests run headless; WebKitGTK's and the sanitizer line
-# start desktops of their own, so none of them shares a screen or the keyboard
+# Chromium's browser tests run headless; WebKitGTK's, like the sanitizer line,
+# start a desktop of their own, so none of them shares a screen or the keyboard
 # focus with the native and whole-program tests here.
 side "browser tests in Chromium" env QP_BROWSERS=chromium web/e2e/run.sh
 side "browser tests in WebKitGTK" env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS QP_BROWSERS=webkit web/e2e/run.sh
-side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
 
 failed=()
 qp_desktop_start
