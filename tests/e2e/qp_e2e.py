@@ -427,6 +427,11 @@ class TrayDesktop(BareDisplay):
             self.close()
             raise
 
+    @property
+    def tray(self) -> subprocess.Popen:
+        """The tray's process (started after the window manager's)."""
+        return self.children[1][0]
+
     def _start(self, *command: str) -> None:
         # Both streams: openbox prints its messages, the reason it stops
         # among them, on standard output.

@@ -10,6 +10,7 @@ from qp_e2e import (
     BareDisplay,
     Quibblepad,
     Rect,
+    TrayDesktop,
     run_tests,
     wait_until,
 )
@@ -156,10 +157,10 @@ def test_a_watcher_that_goes_with_no_tray_left_brings_the_stand_in():
 
 
 def test_an_xembed_tray_that_goes_with_nothing_left_brings_the_stand_in():
-    with BareDisplay(["openbox"], TRAYER) as display, Quibblepad() as app:
+    with TrayDesktop(*TRAYER, edge="top") as desktop, Quibblepad() as app:
         app.wait_for_line(IN_XEMBED)
-        display.programs[1].terminate()
-        display.programs[1].wait(10)
+        desktop.tray.terminate()
+        desktop.tray.wait(10)
         app.wait_for_line(NOT_SHOWN, timeout=40)
         app.wait_visible(TRAY_STAND_IN)
 

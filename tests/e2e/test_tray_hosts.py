@@ -7,9 +7,9 @@ from typing import Optional
 
 from qp_e2e import (
     TRAYER,
-    BareDisplay,
     Quibblepad,
     Rect,
+    TrayDesktop,
     click,
     run_tests,
     wait_until,
@@ -17,10 +17,11 @@ from qp_e2e import (
     x,
 )
 
-# Each tray as a desktop would start it; the README names the same ones.
+# Each tray as a desktop would start it, and the edge it settles on; the
+# README names the same ones.
 TRAYS = {
-    "trayer": TRAYER,
-    "tint2": ["tint2"],
+    "trayer": (TRAYER, "top"),
+    "tint2": (["tint2"], "bottom"),
 }
 
 
@@ -45,12 +46,14 @@ def embedded_icon(app: Quibblepad) -> Optional[Rect]:
 
 
 def test_each_tray_takes_the_icon_and_its_click_opens_the_panel():
-    missing = [name for name in TRAYS if shutil.which(TRAYS[name][0]) is None]
+    missing = [
+        name for name, (command, _) in TRAYS.items() if not shutil.which(command[0])
+    ]
     assert (
         not missing
     ), f"not installed: {missing} (scripts/install-deps.sh installs them)"
-    for name, command in TRAYS.items():
-        with BareDisplay(["openbox"], command), Quibblepad() as app:
+    for name, (command, edge) in TRAYS.items():
+        with TrayDesktop(*command, edge=edge), Quibblepad() as app:
             app.wait_for_line("[quibblepad] tray icon installed", timeout=60)
             icon = wait_until(lambda: embedded_icon(app), 30, f"the icon in {name}")
             click(icon.x + icon.width / 2, icon.y + icon.height / 2)

@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { lightLeft } from "../src/games/eclipse/eclipseMath";
 import { closeHarness, openPage, snapshot } from "./harness";
 import { holdFrames } from "./pageClock";
-import { flashShown, startedStage } from "./panelPage";
+import { firstRefreshShown, flashShown, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -79,6 +79,7 @@ describe("Eclipse", () => {
   it("leaves without a change on Escape, undoing the previewed light", async () => {
     const opened = await openPage("?game=brightness.eclipse");
     const { page } = opened;
+    await firstRefreshShown(page);
     const before = await brightnessValue(page);
     await brightnessRow(page).click();
     await page.locator(".eclipse-moon").waitFor();

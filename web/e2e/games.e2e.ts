@@ -6,7 +6,7 @@ import { previewThrottleMs } from "../src/games/contexts";
 import { nativeAnswers } from "../test/shellDouble";
 import { closeHarness, framesPass, openPage } from "./harness";
 import { frameMs, holdFrames, pageNow } from "./pageClock";
-import { flashCount, flashShown, readout, row, rowValue } from "./panelPage";
+import { firstRefreshShown, flashCount, flashShown, readout, row, rowValue } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -74,6 +74,7 @@ describe("the first games on the demonstration backend", () => {
   it("commits a clicked radio value after 200 ms and flashes it over Volume for 1.1 s", async () => {
     const opened = await openPage("?game=volume.radios");
     const { page } = opened;
+    await firstRefreshShown(page);
     const before = await rowValue(page, "Volume");
     const target = before === "42" ? "43" : "42";
     await row(page, "Volume").click();
@@ -244,6 +245,7 @@ describe("the first games on the demonstration backend", () => {
   it("never commits the opening value in Change it", async () => {
     const opened = await openPage("?game=brightness.change");
     const { page } = opened;
+    await firstRefreshShown(page);
     for (let round = 0; round < 4; round++) {
       await page.locator(".result-flash").waitFor({ state: "detached" });
       const before = await rowValue(page, "Brightness");

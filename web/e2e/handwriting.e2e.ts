@@ -5,7 +5,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { handNumber } from "../test/handStrokes";
 import type { Stroke } from "../src/games/handwriting/recognizer";
 import { closeHarness, openPage, snapshot } from "./harness";
-import { flashShown, startedStage } from "./panelPage";
+import { firstRefreshShown, flashShown, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
@@ -101,6 +101,7 @@ describe("Handwriting", () => {
   it("wipes on absolutely not, and Escape leaves without a change", async () => {
     const opened = await openPage("?game=volume.handwriting");
     const { page } = opened;
+    await firstRefreshShown(page);
     const before = await volumeValue(page);
     await openPad(page);
     await write(page, handNumber("7"));

@@ -2,6 +2,7 @@
 // number of the open game and the result flash.
 import type { Page } from "playwright-core";
 import { expect } from "vitest";
+import { demoDefaults } from "../src/bridge/demo";
 
 // The open game's stage once its view has begun: its focus taken, its frame
 // loop asked for. What a test does next may rely on both.
@@ -11,6 +12,13 @@ export const row = (page: Page, label: string) => page.getByRole("button", { nam
 
 export async function rowValue(page: Page, label: string): Promise<string> {
   return (await row(page, label).locator(".setting-value").textContent())!.trim();
+}
+
+// The rows show the store's defaults until the panel's first refresh has
+// answered; a value read before then is not the backend's. On a fresh
+// demonstration backend the refresh shows its starting values.
+export async function firstRefreshShown(page: Page): Promise<void> {
+  await expect.poll(() => rowValue(page, "Brightness")).toBe(String(demoDefaults.brightness));
 }
 
 export async function readout(page: Page): Promise<number> {
