@@ -80,6 +80,10 @@ endfunction()
 # Its unit includes the sources by their absolute paths, and __FILE__ in every
 # assertion would carry them: mapped to paths from the checkout, a clone in
 # another folder still hits the compiler cache.
+# Seconds after which a native test counts as hung; the sanitizer build, whose
+# programs start and run several times slower, sets more.
+set(QP_TEST_TIMEOUT 300 CACHE STRING "Seconds after which a native test counts as hung")
+
 function(qp_test_folder name dir)
   cmake_parse_arguments(T "SERIAL" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -97,6 +101,6 @@ function(qp_test_folder name dir)
     set(serial TRUE)
   endif()
   # Labelled with the folder's executable, so a run can pick or leave out a folder.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial}
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${QP_TEST_TIMEOUT} RUN_SERIAL ${serial}
                        LABELS ${name})
 endfunction()

@@ -19,7 +19,7 @@ web_dist=()
 [[ -f build/web-dist/index.html ]] && web_dist=(-DQP_PREBUILT_WEB_DIST="$PWD/build/web-dist")
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DQP_BUILD_BENCHMARKS=OFF "${web_dist[@]}" >/dev/null
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DQP_BUILD_BENCHMARKS=OFF -DQP_TEST_TIMEOUT=900 "${web_dist[@]}" >/dev/null
 mode=${1:-}
 targets=()
 [[ $mode == --program ]] && targets=(--target quibblepad)
