@@ -142,10 +142,10 @@ struct HttpFixture : ::testing::Test {
     return answer;
   }
   // fetch + fetch_send; the send's answer.
-  RecordingResolver send(json config) {
+  RecordingResolver send(json config, std::chrono::milliseconds wait = 10s) {
     auto made = call("fetch", {{"clientConfig", std::move(config)}});
     if (!made.ok()) return made;
-    return call("fetch_send", {{"rid", made.json()}});
+    return call("fetch_send", {{"rid", made.json()}}, wait);
   }
   std::string body_of(const RecordingResolver& sent) {
     auto body = call("fetch_read_body", {{"rid", sent.json()["rid"]}});
@@ -292,11 +292,13 @@ TEST_F(HttpFixture, ABodyOfSixteenMebibytesArrivesAndOneByteMoreIsRefused) {
   const auto url = [&](std::size_t bytes) {
     return server.base() + "/ok/sized?bytes=" + std::to_string(bytes);
   };
-  const auto at_limit = send({{"url", url(kLimit)}});
+  // A body this large takes seconds under the sanitizers on a busy machine.
+  constexpr auto kLargeBodyWait = 120s;
+  const auto at_limit = send({{"url", url(kLimit)}}, kLargeBodyWait);
   ASSERT_TRUE(at_limit.ok()) << at_limit.text();
   EXPECT_EQ(body_of(at_limit).size(), kLimit);
 
-  const auto beyond = send({{"url", url(kLimit + 1)}});
+  const auto beyond = send({{"url", url(kLimit + 1)}}, kLargeBodyWait);
   EXPECT_FALSE(beyond.ok());
   EXPECT_EQ(beyond.json(), "response body too large");
 }
