@@ -19,7 +19,7 @@ started=$SECONDS
 qp_stage installs scripts/install-deps.sh
 
 mkdir -p build/logs
-side_names=() side_pids=()
+failed=() side_names=() side_pids=()
 # side NAME COMMAND...: starts COMMAND as a stage in a session of its own.
 side() {
   local name=$1
@@ -27,6 +27,18 @@ side() {
   setsid bash -c 'source scripts/stage.sh; qp_stage "$@"' side "$name" "$@" >"build/logs/$name.log" 2>&1 &
   side_names+=("$name")
   side_pids+=($!)
+}
+# finish_side I: waits for the I-th side stage once, prints its log and notes
+# a failure.
+side_done=()
+finish_side() {
+  local i=$1 status=0
+  [[ -n ${side_done[$i]:-} ]] && return 0
+  side_done[i]=1
+  wait "${side_pids[$i]}" || status=$?
+  echo "== log of ${side_names[$i]} (build/logs/${side_names[$i]}.log)"
+  cat "build/logs/${side_names[$i]}.log"
+  ((status == 0)) || failed+=("${side_names[$i]}")
 }
 end_sides() {
   local pid
@@ -40,7 +52,8 @@ side "web unit tests" bash -c 'cd web && npx vitest run'
 # The sanitizer and fuzzing builds embed the pages: once they are built, those
 # builds compile beside the rest of this one.
 scripts/build.sh --pages
-side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
+side "sanitizer build" scripts/asan.sh --build-only
+sanitizer_build=$((${#side_pids[@]} - 1))
 side fuzzing scripts/fuzz.sh 60
 scripts/build.sh
 web/e2e/build-if-stale.sh
@@ -50,18 +63,16 @@ web/e2e/build-if-stale.sh
 side "browser tests in Chromium" env QP_BROWSERS=chromium web/e2e/run.sh
 side "browser tests in WebKitGTK" env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS QP_BROWSERS=webkit web/e2e/run.sh
 
-failed=()
 qp_desktop_start
 qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs" || failed+=("native tests")
+# Each native test run runs as many tests at once as there are processors:
+# the sanitizer build's run starts once the ordinary one has ended, so that
+# the two do not crowd each other's tests on a busy machine.
+finish_side "$sanitizer_build"
+side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
 qp_stage "whole-program tests" tests/e2e/run.sh || failed+=("whole-program tests")
 
-for i in "${!side_pids[@]}"; do
-  status=0
-  wait "${side_pids[$i]}" || status=$?
-  echo "== log of ${side_names[$i]} (build/logs/${side_names[$i]}.log)"
-  cat "build/logs/${side_names[$i]}.log"
-  ((status == 0)) || failed+=("${side_names[$i]}")
-done
+for i in "${!side_pids[@]}"; do finish_side "$i"; done
 side_pids=()
 
 echo "-- whole test command: $((SECONDS - started)) s"
