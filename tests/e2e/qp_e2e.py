@@ -530,7 +530,7 @@ class TrayDesktop(BareDisplay):
 
     def close(self) -> None:
         for child, log in reversed(self.children):
-            end_process(child)
+            end_process(child, self.exit_grace)
             log.unlink(missing_ok=True)
         self.children = []
         if self.saved_display is None:
