@@ -160,35 +160,45 @@ std::string png_bytes(cairo_surface_t* surface) {
   return png;
 }
 
+// A snapshot asked for and not yet answered. The answer is made in the context
+// of the message that asked: a JS context made for it alone (a VM of its own,
+// made and dropped per snapshot) brings the browser down now and then.
+struct PendingSnapshot {
+  GPtr<WebKitScriptMessageReply> reply;
+  GObjectPtr<JSCContext> context;
+};
+
 void on_snapshot_taken(GObject* source, GAsyncResult* result, gpointer data) {
-  const GPtr<WebKitScriptMessageReply> reply(static_cast<WebKitScriptMessageReply*>(data));
+  const std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
   GPtr<GError> error;
   const SurfacePtr surface(
       webkit_web_view_get_snapshot_finish(as<WebKitWebView>(source), result, out(error)));
   if (!surface) {
-    webkit_script_message_reply_return_error_message(reply.get(),
+    webkit_script_message_reply_return_error_message(pending->reply.get(),
                                                      error ? error->message : "no snapshot");
     return;
   }
   const std::string png = png_bytes(surface.get());
   const GPtr<gchar> base64(
       g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size()));
-  const auto context = GObjectPtr<JSCContext>::adopt(jsc_context_new());
   const auto answer =
-      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), base64.get()));
-  webkit_script_message_reply_return_value(reply.get(), answer.get());
+      GObjectPtr<JSCValue>::adopt(jsc_value_new_string(pending->context.get(), base64.get()));
+  webkit_script_message_reply_return_value(pending->reply.get(), answer.get());
 }
 
-gboolean on_snapshot_asked(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply* reply,
-                           gpointer) {
+gboolean on_snapshot_asked(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer) {
   if (g_views.empty()) {
     webkit_script_message_reply_return_error_message(reply, "no view");
     return TRUE;
   }
   const auto options = g_options.transparent ? WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND
                                              : WEBKIT_SNAPSHOT_OPTIONS_NONE;
+  auto pending = std::make_unique<PendingSnapshot>(
+      PendingSnapshot{GPtr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
+                      GObjectPtr<JSCContext>::ref(jsc_value_get_context(message))});
   webkit_web_view_get_snapshot(g_views.back(), WEBKIT_SNAPSHOT_REGION_VISIBLE, options, nullptr,
-                               &on_snapshot_taken, webkit_script_message_reply_ref(reply));
+                               &on_snapshot_taken, pending.release());
   return TRUE;
 }
 
