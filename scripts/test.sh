@@ -1,55 +1,82 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the web half's
-# unit tests, the native tests, the browser tests (in Chromium and in WebKitGTK)
-# and the end-to-end tests of the real program on a virtual desktop; then the
-# native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, one
-# short run of the whole program built with them, and a minute of fuzzing for
-# each parser of outside input. Each stage prints a "-- stage NAME: N s" line.
+# Sets up the machine, builds everything and runs every test: the format and
+# lint gates, the web half's unit tests, the native tests, the browser tests (in
+# Chromium and in WebKitGTK) and the end-to-end tests of the real program on a
+# virtual desktop; the native tests and the whole program under the sanitizers
+# (scripts/sanitizers.sh), and fuzzing (scripts/fuzz.sh). Each stage
+# prints a "-- stage NAME: N s" line; the run fails if any stage failed, after
+# running every one it could.
+#
+# Stages that need nothing from each other run side by side, each in a session
+# of its own: the browser and whole-program tests mostly wait on pages and
+# programs, and Linux shares a busy machine's processors between sessions, so
+# a stage in a session of its own gets its own share rather than a part of
+# one. Each side line writes build/logs/NAME.log, printed when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stage.sh
 started=$SECONDS
 qp_stage installs scripts/install-deps.sh
-qp_stage "format and lint" scripts/lint.sh
-scripts/build.sh
 
+mkdir -p build/logs
+failed=() side_names=() side_pids=()
+# side NAME COMMAND...: starts COMMAND as a stage in a session of its own.
+side() {
+  local name=$1
+  shift
+  setsid bash -c 'source scripts/stage.sh; qp_stage "$@"' side "$name" "$@" >"build/logs/$name.log" 2>&1 &
+  side_names+=("$name")
+  side_pids+=($!)
+}
+# finish_side I: waits for the I-th side stage once, prints its log and notes
+# a failure.
+side_done=()
+finish_side() {
+  local i=$1 status=0
+  [[ -n ${side_done[$i]:-} ]] && return 0
+  side_done[i]=1
+  wait "${side_pids[$i]}" || status=$?
+  echo "== log of ${side_names[$i]} (build/logs/${side_names[$i]}.log)"
+  cat "build/logs/${side_names[$i]}.log"
+  ((status == 0)) || failed+=("${side_names[$i]}")
+}
+end_sides() {
+  local pid
+  for pid in "${side_pids[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+}
 source scripts/desktop.sh
-trap qp_desktop_stop EXIT
+trap 'end_sides; qp_desktop_stop' EXIT
 
-web_unit_tests() { (cd web && npx vitest run); }
-qp_stage "web unit tests" web_unit_tests
+side "format and lint" scripts/lint.sh
+side "web unit tests" bash -c 'cd web && npx vitest run'
+# The sanitizer and fuzzing builds embed the pages: once they are built, those
+# builds compile beside the rest of this one.
+scripts/build.sh --pages
+side "sanitizer build" scripts/asan.sh --build-only
+sanitizer_build=$((${#side_pids[@]} - 1))
+side fuzzing scripts/fuzz.sh 60
+scripts/build.sh
+web/e2e/build-if-stale.sh
+# Chromium's browser tests run headless; WebKitGTK's, like the sanitizer line,
+# start a desktop of their own, so none of them shares a screen or the keyboard
+# focus with the native and whole-program tests here.
+side "browser tests in Chromium" env QP_BROWSERS=chromium web/e2e/run.sh
+side "browser tests in WebKitGTK" env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS QP_BROWSERS=webkit web/e2e/run.sh
 
 qp_desktop_start
-qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs"
+qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs" || failed+=("native tests")
+# Each native test run runs as many tests at once as there are processors:
+# the sanitizer build's run starts once the ordinary one has ended, so that
+# the two do not crowd each other's tests on a busy machine.
+finish_side "$sanitizer_build"
+side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
+qp_stage "whole-program tests" tests/e2e/run.sh || failed+=("whole-program tests")
 
-# The browser and whole-program tests mostly wait on pages and programs, so the
-# sanitizer and fuzzing builds compile beside them, at a lower priority; their
-# stages below then find them built (a failed build fails there, in full).
-# Chromium's browser tests run headless, off the desktop, so they run beside
-# the tests that use it (WebKitGTK's browser tests, then the whole program's);
-# their log is printed once they end. Both run in sessions of their own, ended
-# with the run if it stops early.
-setsid nice -n 10 bash -c 'scripts/asan.sh --build-only && scripts/fuzz.sh --build-only' \
-  >build/sanitizer-builds.log 2>&1 &
-builds=$!
-web/e2e/build-if-stale.sh
-setsid env QP_BROWSERS=chromium bash -c 'source scripts/stage.sh; qp_stage "browser tests in Chromium" web/e2e/run.sh' \
-  >build/chromium-tests.log 2>&1 &
-chromium_tests=$!
-trap 'kill -- -"$builds" -"$chromium_tests" 2>/dev/null || true; qp_desktop_stop' EXIT
-QP_BROWSERS=webkit qp_stage "browser tests in WebKitGTK" web/e2e/run.sh
-qp_stage "whole-program tests" tests/e2e/run.sh
-chromium_status=0
-qp_stage "browser tests in Chromium beside the others (rest)" wait "$chromium_tests" || chromium_status=$?
-cat build/chromium-tests.log
-((chromium_status == 0))
-qp_stage "sanitizer builds beside the tests (rest)" wait "$builds" || true
-grep -- '^-- stage' build/sanitizer-builds.log || true
+for i in "${!side_pids[@]}"; do finish_side "$i"; done
+side_pids=()
 
-# A sanitizer report fails the run, but the fuzzers still run first.
-sanitized=0
-qp_stage "native tests under sanitizers" scripts/asan.sh || sanitized=1
-qp_stage "whole program under sanitizers" scripts/asan.sh --program || sanitized=1
-qp_stage fuzzing scripts/fuzz.sh 60 || sanitized=1
 echo "-- whole test command: $((SECONDS - started)) s"
-exit "$sanitized"
+if ((${#failed[@]})); then
+  printf -- '-- failed: %s\n' "${failed[@]}"
+  exit 1
+fi
