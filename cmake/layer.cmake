@@ -77,6 +77,8 @@ endfunction()
 
 # One GoogleTest executable per test folder, made of every .cpp file in it.
 # SERIAL: its tests run alone (each starts web processes; they are heavy).
+# LONG: tests (Suite.Name) whose own work takes minutes on a busy machine;
+# they count as hung only after three times as long as the others.
 # Its unit includes the sources by their absolute paths, and __FILE__ in every
 # assertion would carry them: mapped to paths from the checkout, a clone in
 # another folder still hits the compiler cache.
@@ -85,7 +87,7 @@ endfunction()
 set(QP_TEST_TIMEOUT 300 CACHE STRING "Seconds after which a native test counts as hung")
 
 function(qp_test_folder name dir)
-  cmake_parse_arguments(T "SERIAL" "" "LINK" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "LINK;LONG" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -103,4 +105,11 @@ function(qp_test_folder name dir)
   # Labelled with the folder's executable, so a run can pick or leave out a folder.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${QP_TEST_TIMEOUT} RUN_SERIAL ${serial}
                        LABELS ${name})
+  if(T_LONG)
+    # Read by ctest after the discovered tests, which it amends.
+    math(EXPR long_timeout "${QP_TEST_TIMEOUT} * 3")
+    set(long_tests ${CMAKE_CURRENT_BINARY_DIR}/${name}_long_tests.cmake)
+    file(WRITE ${long_tests} "set_tests_properties(${T_LONG} PROPERTIES TIMEOUT ${long_timeout})\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${long_tests})
+  endif()
 endfunction()

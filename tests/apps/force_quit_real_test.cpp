@@ -94,18 +94,11 @@ class MadeProcesses : public ::testing::Test {
   }
 
   bool wait_until_gone(pid_t pid) const {
-    for (int i = 0; i < 300; ++i) {
-      if (gone_or_zombie(pid)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return qp::testing::wait_until([&] { return gone_or_zombie(pid); });
   }
 
   void wait_until_running_napper(pid_t pid) const {
-    for (int i = 0; i < 300 && !runs_napper(pid); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(runs_napper(pid));
+    ASSERT_TRUE(qp::testing::wait_until([&] { return runs_napper(pid); }));
   }
 
   // A napper in a session of its own whose parent has already exited, so it

@@ -28,6 +28,7 @@
 #include "platform/linux/linux_workspace.hpp"
 #include "platform/linux/session_sockets.hpp"
 #include "platform/linux/stand_ins.hpp"
+#include "support/wait_until.hpp"
 
 // Last: Xlib defines macros (None, Status) that clash with the names above.
 #include <X11/Xatom.h>
@@ -48,16 +49,6 @@ std::string exe_of(pid_t pid) {
 }
 
 bool gone_or_zombie(pid_t pid) { return !real_processes().bsd_info(pid); }
-
-// Polls `condition` until it holds or ten seconds have passed.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 // Starts a program in a session of its own whose parent has already exited,
 // so that it is no descendant of the test: the relatives rule cannot be what
@@ -190,7 +181,7 @@ class VirtualDesktop : public ::testing::Test {
     // Openbox writes the client list once it manages windows: a window mapped
     // before then may go unmanaged.
     const Atom check = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(qp::testing::wait_until([&] {
       int count = 0;
       Atom* atoms = XListProperties(display, DefaultRootWindow(display), &count);
       bool found = false;
@@ -210,7 +201,7 @@ class VirtualDesktop : public ::testing::Test {
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
     XSelectInput(display, probe, StructureNotifyMask);
     bool mapped = false;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + qp::testing::kHangLimit;
     while (!mapped && std::chrono::steady_clock::now() < deadline) {
       XMapWindow(display, probe);
       XFlush(display);
@@ -236,7 +227,7 @@ class VirtualDesktop : public ::testing::Test {
       if (pid > 0 && lies_in(pid, session_folder_)) ::kill(pid, SIGTERM);
     }
     for (pid_t pid : {openbox_, dbus_, xvfb_}) {
-      if (pid > 0) eventually([&] { return gone_or_zombie(pid); });
+      if (pid > 0) qp::testing::wait_until([&] { return gone_or_zombie(pid); });
     }
     unsetenv("DISPLAY");
     fs::remove_all(session_folder_);
@@ -274,7 +265,7 @@ class VirtualDesktop : public ::testing::Test {
     const std::string program = fs::canonical(argv.front()).string();
     const pid_t pid = spawn_detached(argv);
     made_elsewhere_.emplace_back(pid, program);
-    EXPECT_TRUE(eventually([&] { return exe_of(pid) == program; })) << program;
+    EXPECT_TRUE(qp::testing::wait_until([&] { return exe_of(pid) == program; })) << program;
     return pid;
   }
 
@@ -320,7 +311,7 @@ class VirtualDesktop : public ::testing::Test {
     prefix.push_back("60");
     const pid_t napper = spawn_detached(prefix);
     made_.push_back(napper);
-    EXPECT_TRUE(eventually([&] { return lies_in(napper, folder_); }));
+    EXPECT_TRUE(qp::testing::wait_until([&] { return lies_in(napper, folder_); }));
     return napper;
   }
 
@@ -421,7 +412,7 @@ TEST_F(VirtualDesktop, WindowedProgramsAreApplicationsNamedByTheirDesktopEntries
   auto workspace_ = workspace();
   std::vector<qp::RunningApp> apps;
   // The window manager lists a window once it has managed it.
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     apps = listed(workspace_, processes_);
     return entry_of(apps, alpha.pid) && entry_of(apps, beta.pid) && entry_of(apps, gamma.pid) &&
            entry_of(apps, plain.pid);
@@ -474,7 +465,7 @@ TEST_F(VirtualDesktop, ForceQuitEndsTheApplicationOfTheWindowOnly) {
   auto alpha = start_client("alpha-bin", {"alpha", "AlphaWin"});
   auto beta = start_client("beta-bin", {"beta", "Beta"});
   auto workspace_ = workspace();
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     auto apps = listed(workspace_, processes_);
     return entry_of(apps, alpha.pid) && entry_of(apps, beta.pid);
   }));
@@ -486,7 +477,7 @@ TEST_F(VirtualDesktop, ForceQuitEndsTheApplicationOfTheWindowOnly) {
       qp::force_quit(ports, beta.pid, qp::AppKind::App, "org.example.Alpha.desktop", beta_started));
   EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop",
                              alpha_started));
-  EXPECT_TRUE(eventually([&] { return gone_or_zombie(alpha.pid); }));
+  EXPECT_TRUE(qp::testing::wait_until([&] { return gone_or_zombie(alpha.pid); }));
   EXPECT_FALSE(gone_or_zombie(beta.pid));
   // Gone already: nothing to do, still a success.
   EXPECT_TRUE(qp::force_quit(ports, alpha.pid, qp::AppKind::App, "org.example.Alpha.desktop",
@@ -516,7 +507,7 @@ TEST_F(VirtualDesktop, TheSessionsOwnProcessesAreRefusedAndKeepRunning) {
   ListedProcesses session_and_test(
       [&](pid_t pid) { return lies_in(pid, session_folder_) || lies_in(pid, folder_); });
   const auto ports = ports_of(workspace_, session_and_test);
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     auto pids = workspace_.session_processes();
     return pids && std::ranges::find(*pids, dock.pid) != pids->end();
   })) << "the dock is never managed";
@@ -559,7 +550,7 @@ TEST_F(VirtualDesktop, AWindowNamingAnotherProcessGetsThatProcessNothing) {
   auto wm_liar =
       start_client("wm-liar-bin", {"liar", "Liar", "--claim-pid", std::to_string(openbox_)});
   auto workspace_ = workspace();
-  ASSERT_TRUE(eventually([] { return managed("Liar"); }));
+  ASSERT_TRUE(qp::testing::wait_until([] { return managed("Liar"); }));
 
   const auto apps = listed(workspace_, processes_);
   for (pid_t pid : {napper, liar.pid, wm_liar.pid}) {
@@ -592,7 +583,7 @@ TEST_F(VirtualDesktop, ProcessesOfAnotherUserAreRefusedOnTheApplicationRoad) {
       start_client("liar-bin", {"liar", "Liar", "--claim-pid", std::to_string(their_napper)});
   auto theirs = start_client("theirs-bin", {"theirs", "Theirs"}, as_nobody);
   auto workspace_ = workspace();
-  ASSERT_TRUE(eventually([] { return managed("Liar") && managed("Theirs"); }));
+  ASSERT_TRUE(qp::testing::wait_until([] { return managed("Liar") && managed("Theirs"); }));
   auto their_info = real_processes().bsd_info(theirs.pid);
   ASSERT_TRUE(their_info);
   ASSERT_NE(their_info->uid, real_processes().own_uid()) << "runs as the test's user";
@@ -631,17 +622,17 @@ TEST_F(VirtualDesktop, NoProcessUnderUsrIsListedThatIsNoApplications) {
   auto alpha = start_client("alpha-bin", {"alpha", "AlphaWin", "--helper", "/bin/sleep"});
   const pid_t napper = start_napper();
   ASSERT_GT(alpha.helper, 0);
-  ASSERT_TRUE(eventually([&] { return exe_of(system_sleeper).starts_with("/usr/"); }))
+  ASSERT_TRUE(qp::testing::wait_until([&] { return exe_of(system_sleeper).starts_with("/usr/"); }))
       << exe_of(system_sleeper);
   ASSERT_TRUE(exe_of(alpha.helper).starts_with("/usr/")) << exe_of(alpha.helper);
-  ASSERT_TRUE(eventually([] { return managed("Xmessage"); }));
+  ASSERT_TRUE(qp::testing::wait_until([] { return managed("Xmessage"); }));
 
   const std::vector<pid_t> started = {message, system_sleeper, alpha.pid, alpha.helper, napper};
   ListedProcesses started_here(
       [&](pid_t pid) { return std::ranges::find(started, pid) != started.end(); });
   auto workspace_ = workspace();
   std::vector<qp::RunningApp> apps;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     apps = listed(workspace_, started_here);
     return entry_of(apps, message) != nullptr && entry_of(apps, alpha.pid) != nullptr;
   }));
@@ -678,12 +669,12 @@ TEST_F(VirtualDesktop, WindowedProgramsWithoutAnEntryAreApplicationsNamedByTheir
   ListedProcesses started_here(
       [&](pid_t pid) { return std::ranges::find(started, pid) != started.end(); });
   auto workspace_ = workspace();
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     auto pids = workspace_.session_processes();
     return pids && std::ranges::find(*pids, panel.pid) != pids->end();
   })) << "the dock is never managed";
   std::vector<qp::RunningApp> apps;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     apps = listed(workspace_, started_here);
     return entry_of(apps, clock) && entry_of(apps, eyes) && entry_of(apps, titled.pid) &&
            entry_of(apps, bare.pid);
@@ -712,7 +703,7 @@ TEST_F(VirtualDesktop, WindowedProgramsWithoutAnEntryAreApplicationsNamedByTheir
   EXPECT_EQ(error_text(qp::force_quit(ports_of(workspace_, started_here), clock, qp::AppKind::App,
                                       "/usr/bin/xclock", clock_started)),
             "null");
-  EXPECT_TRUE(eventually([&] { return gone_or_zombie(clock); }));
+  EXPECT_TRUE(qp::testing::wait_until([&] { return gone_or_zombie(clock); }));
 }
 
 // Set in the environment of this program run again in a pid namespace of its own.
@@ -791,7 +782,7 @@ TEST_F(VirtualDesktop, ForceQuitLeavesTheApplicationThatTookTheListedPid) {
   auto workspace_ = workspace();
   const auto ports = ports_of(workspace_, processes_);
   std::vector<qp::RunningApp> apps;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     apps = listed(workspace_, processes_);
     return entry_of(apps, first.pid) != nullptr;
   }));
@@ -799,14 +790,15 @@ TEST_F(VirtualDesktop, ForceQuitLeavesTheApplicationThatTookTheListedPid) {
   ASSERT_EQ(listed_first.kind, qp::AppKind::App);
 
   ::kill(first.pid, SIGKILL);
-  ASSERT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(first.pid)); }))
-      << "the ended process is never collected";
+  ASSERT_TRUE(qp::testing::wait_until([&] {
+    return !fs::exists("/proc/" + std::to_string(first.pid));
+  })) << "the ended process is never collected";
   auto second = start_client("alpha-bin", {"alpha", "AlphaWin"}, {}, first.pid);
   ASSERT_EQ(second.pid, first.pid) << "the pid was not given again";
   const std::uint64_t second_started = qp::start_time_us(*real_processes().bsd_info(second.pid));
   ASSERT_NE(second_started, listed_first.started_at);
   // To the workspace it is the same application again.
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(qp::testing::wait_until([&] {
     const auto now = listed(workspace_, processes_);
     const qp::RunningApp* entry = entry_of(now, second.pid);
     return entry != nullptr && entry->bundle_id == listed_first.bundle_id &&
@@ -821,7 +813,7 @@ TEST_F(VirtualDesktop, ForceQuitLeavesTheApplicationThatTookTheListedPid) {
   EXPECT_EQ(error_text(qp::force_quit(ports, second.pid, qp::AppKind::App, listed_first.bundle_id,
                                       second_started)),
             "null");
-  EXPECT_TRUE(eventually([&] { return gone_or_zombie(second.pid); }));
+  EXPECT_TRUE(qp::testing::wait_until([&] { return gone_or_zombie(second.pid); }));
 }
 
 }  // namespace

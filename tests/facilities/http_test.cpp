@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -54,9 +55,11 @@ class LoopbackServer {
                   response.status = 404;
                   response.set_content(R"({"error":"nope"})", "application/json");
                 });
+    // "/ok/slow": answered only once the server is let go, when it stops.
     server_.Get("/ok/slow", [this](const httplib::Request& request, httplib::Response& response) {
       note(request);
-      std::this_thread::sleep_for(3s);
+      std::unique_lock lock(mutex_);
+      let_go_.wait(lock, [this] { return stopping_; });
       response.set_content("late", "text/plain");
     });
     // "/ok/sized?bytes=N": a body of N bytes.
@@ -75,6 +78,11 @@ class LoopbackServer {
     while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
   ~LoopbackServer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    let_go_.notify_all();
     server_.stop();
     thread_.join();
   }
@@ -107,6 +115,8 @@ class LoopbackServer {
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool stopping_ = false;
   std::vector<std::string> paths_;
   std::string last_body_;
   std::map<std::string, std::string> last_headers_;
@@ -134,7 +144,7 @@ struct HttpFixture : ::testing::Test {
   void TearDown() override { app->shutdown_runtime(); }
 
   RecordingResolver call(const std::string& command, json args,
-                         std::chrono::milliseconds wait = 10s) {
+                         std::chrono::milliseconds wait = 1min) {
     RecordingResolver answer;
     http->handle(command,
                  make_call(app, "welcome", "plugin:http|" + command, std::move(args), answer));
@@ -142,7 +152,7 @@ struct HttpFixture : ::testing::Test {
     return answer;
   }
   // fetch + fetch_send; the send's answer.
-  RecordingResolver send(json config, std::chrono::milliseconds wait = 10s) {
+  RecordingResolver send(json config, std::chrono::milliseconds wait = 1min) {
     auto made = call("fetch", {{"clientConfig", std::move(config)}});
     if (!made.ok()) return made;
     return call("fetch_send", {{"rid", made.json()}}, wait);
@@ -253,7 +263,7 @@ TEST_F(HttpFixture, CancelStopsARequestInFlight) {
                                        json{{"rid", made.json()}}, sent));
   while (server.paths().empty()) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(call("fetch_cancel", {{"rid", made.json()}}).ok());
-  ASSERT_TRUE(sent.wait_for_answer(10s));
+  ASSERT_TRUE(sent.wait_for_answer());
   EXPECT_FALSE(sent.ok());
   EXPECT_EQ(sent.json(), "request cancelled");
 

@@ -159,11 +159,12 @@ TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock) {
   EXPECT_TRUE(again) << again.error().message;
 }
 
-// A later start in a thread of its own: it waits for the holder's answer.
+// A later start in a thread of its own: it waits for the holder's answer, by
+// default for longer than a busy machine makes it wait.
 class Asker {
  public:
   explicit Asker(const std::filesystem::path& lock_file,
-                 std::chrono::milliseconds limit = kHolderAnswerLimit)
+                 std::chrono::milliseconds limit = qp::testing::kHangLimit)
       : asked_(std::async(std::launch::async,
                           [lock_file, limit] { return ask_holder_to_show(lock_file, limit); })) {}
   std::expected<void, AskFailure> outcome() { return asked_.get(); }
@@ -175,13 +176,14 @@ class Asker {
 // The holder's loop: waits for asks on its pipe, then shows itself and answers.
 std::size_t serve(InstanceLock& holder, std::size_t expected_asks) {
   std::size_t asks = 0;
-  for (int i = 0; i < 500 && asks < expected_asks; ++i) {
+  qp::testing::wait_until([&] {
     pollfd readable{holder.hand_over_fd(), POLLIN, 0};
     ::poll(&readable, 1, 20);
     auto requests = holder.take_requests();
     asks += requests.asks;
     InstanceLock::answer(requests);
-  }
+    return asks >= expected_asks;
+  });
   return asks;
 }
 

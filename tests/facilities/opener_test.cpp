@@ -7,6 +7,7 @@
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
 #include "shell/facilities/facilities.hpp"
+#include "support/wait_until.hpp"
 #include "temp_dir.hpp"
 
 namespace qp::shell::facilities {
@@ -39,8 +40,7 @@ struct OpenerFixture : ::testing::Test {
   }
   std::string wait_for_opened() {
     const auto file = dir.path() / "opened.txt";
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
-      std::this_thread::sleep_for(10ms);
+    qp::testing::wait_until([&] { return std::filesystem::exists(file); });
     return test::read_text(file);
   }
 

@@ -132,13 +132,11 @@ TEST_F(StoreFixture, SavesAutomaticallyShortlyAfterTheLastChange) {
     EXPECT_TRUE(call("panel", "set", {{"rid", rid}, {"key", "n"}, {"value", i}}).ok());
   }
   json on_disk;
-  qp::testing::wait_until(
-      [&] {
-        if (!std::filesystem::exists(file())) return false;
-        on_disk = json::parse(read_text(file()), nullptr, false);
-        return on_disk == json{{"n", 19}};
-      },
-      5s);
+  qp::testing::wait_until([&] {
+    if (!std::filesystem::exists(file())) return false;
+    on_disk = json::parse(read_text(file()), nullptr, false);
+    return on_disk == json{{"n", 19}};
+  });
   EXPECT_EQ(on_disk, (json{{"n", 19}}));
 }
 
@@ -445,7 +443,7 @@ TEST_F(FailingSaves, ChangesOutliveFailedSavesAndTheFolderIsNamedOnce) {
           call("panel", "set", {{"rid", rid}, {"key", "welcomeSeen"}, {"value", true}}).ok());
       // (A discarded parse compares unequal, and not unequal, to anything.)
       qp::testing::wait_until(
-          [&] { return json::parse(read_text(saved), nullptr, false) == expected; }, 10s);
+          [&] { return json::parse(read_text(saved), nullptr, false) == expected; });
     }
     EXPECT_EQ(json::parse(read_text(saved), nullptr, false), expected);
     const std::string line =

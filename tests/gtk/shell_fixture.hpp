@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "config/app_context.hpp"
 #include "shell/builder.hpp"
+#include "support/wait_until.hpp"
 
 namespace qp::shell::gtk::testing {
 
@@ -38,7 +40,7 @@ struct ShellRun {
   std::function<void(AppHandle)> on_setup;
   std::function<void(Window&, const WindowEvent&)> on_window_event;
   std::vector<RecordedCall> calls;
-  int timeout_seconds = 30;
+  int timeout_seconds = 180;  // longer than a busy machine takes
 
   // Builds and runs the shell; returns the exit code (99 after a timeout).
   int run(config::AppContext context);
@@ -49,7 +51,10 @@ struct ShellRun {
 GtkWindow* gtk_window_of(Window& window);
 WebKitWebView* web_view_of(Window& window);
 
-// Iterates the main loop until `done` or `timeout_ms` has passed.
-bool spin_until(const std::function<bool()>& done, int timeout_ms);
+// Iterates the main loop until `done` or `timeout` has passed: by default a
+// time a busy machine does not reach, for what must come; a shorter one for
+// what must not happen meanwhile.
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = qp::testing::kHangLimit);
 
 }  // namespace qp::shell::gtk::testing

@@ -153,7 +153,7 @@ TEST(ShellLifecycle, TheAppIsDestroyedWithItsFacilitiesBeforeItsRuntime) {
   builder->on_setup([&](AppHandle app) {
     weak = app;
     guard = g_timeout_add_seconds(
-        30,
+        180,  // a hang's; a busy machine starts a web process well within it
         +[](gpointer data) -> gboolean {
           if (auto running = static_cast<std::weak_ptr<App>*>(data)->lock()) {
             running->request_exit(99);

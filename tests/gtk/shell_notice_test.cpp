@@ -62,7 +62,7 @@ TEST_F(ShellNoticeTest, ItShowsItsButtonsReportsTheirIdsAndClosingHidesIt) {
     ShellNotice* notice = shell->notice("tray-stand-in");
     if (!result || notice == nullptr) return app->request_exit(1);
     GtkWindow* window = notice->window();
-    shown = spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) != FALSE; }, 5000);
+    shown = spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) != FALSE; });
     role = gtk_window_get_role(window) != nullptr ? gtk_window_get_role(window) : "";
     title = gtk_window_get_title(window) != nullptr ? gtk_window_get_title(window) : "";
     const auto buttons = buttons_in(GTK_WIDGET(window));
@@ -74,14 +74,13 @@ TEST_F(ShellNoticeTest, ItShowsItsButtonsReportsTheirIdsAndClosingHidesIt) {
     // The window manager's close hides it; the program goes on.
     gtk_window_close(window);
     hidden_by_close =
-        spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(window)) == FALSE; }, 5000);
+        spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(window)) == FALSE; });
     // Shown again, it is the same window with the buttons it was made with.
     std::vector<std::string> unused;
     result = app->show_notice(notice_of({{"other", "Other"}}, unused));
-    same_window_again =
-        shell->notice("tray-stand-in") == notice &&
-        spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }, 5000) &&
-        buttons_in(GTK_WIDGET(window)).size() == 2;
+    same_window_again = shell->notice("tray-stand-in") == notice &&
+                        spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }) &&
+                        buttons_in(GTK_WIDGET(window)).size() == 2;
     app->close_notice("tray-stand-in");
     hidden_by_program = gtk_widget_get_visible(GTK_WIDGET(window)) == FALSE;
     app->request_exit(0);

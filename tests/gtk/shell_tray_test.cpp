@@ -12,6 +12,9 @@
 #include "shell/status_notifier/status_notifier_item.hpp"
 #include "shell_fixture.hpp"
 
+// X11 macros last: they clash with names in the test framework.
+#include <gdk/gdkx.h>
+
 // GtkStatusIcon's own calls are deprecated with it.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -24,6 +27,16 @@ class ShellTrayTest : public ::testing::Test {
     if (!have_display()) GTEST_SKIP() << "no display";
   }
 };
+
+// Whether an XEmbed system tray runs on the display: it owns the tray
+// selection of the default screen.
+bool have_system_tray() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x_display = GDK_DISPLAY_XDISPLAY(display);
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x_display));
+  return XGetSelectionOwner(x_display, XInternAtom(x_display, selection.c_str(), False)) != None;
+}
 
 std::vector<MenuEntry> program_menu() {
   return {{false, "panel", "Open Quibblepad", true, std::nullopt},
@@ -108,6 +121,7 @@ TEST(TrayImage, TheTrayPngDecodesToRgbaAndGarbageIsAnError) {
 }
 
 TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu) {
+  if (!have_system_tray()) GTEST_SKIP() << "no system tray on this desktop";
   ShellRun run;
   std::vector<TrayEvent> events;
   std::vector<std::string> menu_events;
@@ -135,7 +149,7 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
       reported.push_back(hosts);
       return TrayWay::XEmbed;
     };
-    spec.embed_wait = std::chrono::seconds(5);
+    spec.embed_wait = std::chrono::hours(1);  // the tray here embeds it long before
     built = app->build_tray_icon(std::move(spec));
     if (!built) {
       app->request_exit(1);
@@ -143,15 +157,13 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     }
     ShellTray* tray = shell->tray(0);
     // The XEmbed icon is made once the bus has told that no watcher is there.
-    embedded = spin_until(
-        [&] {
-          return tray->status_icon() != nullptr &&
-                 gtk_status_icon_is_embedded(tray->status_icon()) != FALSE;
-        },
-        7000);
+    embedded = spin_until([&] {
+      return tray->status_icon() != nullptr &&
+             gtk_status_icon_is_embedded(tray->status_icon()) != FALSE;
+    });
     GtkStatusIcon* status = tray->status_icon();
     // The embedding is reported once, as it happens.
-    spin_until([&] { return reported.size() >= 2; }, 1000);
+    spin_until([&] { return reported.size() >= 2; });
     if (!embedded) {
       app->request_exit(0);
       return;
@@ -159,27 +171,25 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     // The tray lays its icons out again as it grows; wait until it is still.
     GdkRectangle last{};
     gint64 still_since = g_get_monotonic_time();
-    spin_until(
-        [&] {
-          gtk_status_icon_get_geometry(status, nullptr, &area, nullptr);
-          if (area.x != last.x || area.y != last.y || area.width != last.width) {
-            last = area;
-            still_since = g_get_monotonic_time();
-          }
-          return area.width > 1 && g_get_monotonic_time() - still_since > 500 * 1000;
-        },
-        5000);
+    spin_until([&] {
+      gtk_status_icon_get_geometry(status, nullptr, &area, nullptr);
+      if (area.x != last.x || area.y != last.y || area.width != last.width) {
+        last = area;
+        still_since = g_get_monotonic_time();
+      }
+      return area.width > 1 && g_get_monotonic_time() - still_since > 500 * 1000;
+    });
     const std::string at =
         std::to_string(area.x + area.width / 2) + " " + std::to_string(area.y + area.height / 2);
     xdotool("mousemove --sync " + at + " click 1");
-    spin_until([&] { return events.size() >= 2; }, 3000);
+    spin_until([&] { return events.size() >= 2; });
     // Past the double-click time, so the next clicks do not pair with this one.
     g_usleep(600 * 1000);
     xdotool("click --repeat 2 --delay 60 1");
-    spin_until([&] { return events.size() >= 7; }, 3000);
+    spin_until([&] { return events.size() >= 7; });
     g_usleep(600 * 1000);
     xdotool("click 3");
-    menu_shown = spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(tray->menu())); }, 3000);
+    menu_shown = spin_until([&] { return gtk_widget_get_visible(GTK_WIDGET(tray->menu())); });
     GList* items = gtk_container_get_children(GTK_CONTAINER(tray->menu()));
     for (GList* it = items; it != nullptr; it = it->next) {
       GtkWidget* item = GTK_WIDGET(it->data);
@@ -196,14 +206,14 @@ TEST_F(ShellTrayTest, ClicksReportTheIconsRectangleAndTheRightClickOpensTheMenu)
     }
     g_list_free(items);
     gtk_menu_popdown(tray->menu());
-    spin_until([&] { return !menu_events.empty(); }, 1000);
+    spin_until([&] { return !menu_events.empty(); });
     gtk_status_icon_get_geometry(status, nullptr, &area, nullptr);
     app->request_exit(0);
   };
   const int code = run.run(test_context(page_with_script("")));
   ASSERT_TRUE(built) << built.error().message;
   ASSERT_EQ(code, 0);
-  if (!embedded) GTEST_SKIP() << "no system tray on this desktop";
+  ASSERT_TRUE(embedded) << "the system tray did not embed the icon";
   // No watcher on the test's bus: first that, then the XEmbed tray's embedding.
   EXPECT_EQ(reported, (std::vector<TrayHosts>{
                           {.status_notifier = false, .xembed = false, .xembed_waited = false},

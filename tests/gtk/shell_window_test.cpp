@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -257,32 +258,28 @@ TEST_F(ShellWindows, AShownPanelIsWhereTheProgramPutItWithTheSizeItGaveIt) {
     (void)panel->set_position({200, 150});
     (void)panel->set_visible_on_all_workspaces(true);
     (void)panel->show();
-    placed = spin_until(
-        [&] {
-          if (!mapped(*panel)) return false;
-          gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
-                                       &frame);
-          return frame.x == 200 && frame.y == 150 && frame.width == 300 && frame.height == 400;
-        },
-        5000);
+    placed = spin_until([&] {
+      if (!mapped(*panel)) return false;
+      gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
+                                   &frame);
+      return frame.x == 200 && frame.y == 150 && frame.width == 300 && frame.height == 400;
+    });
     if (have_window_manager()) {
-      spin_until([&] { return (state_of(*panel) & GDK_WINDOW_STATE_ABOVE) != 0; }, 3000);
-      spin_until([&] { return (state_of(*panel) & GDK_WINDOW_STATE_STICKY) != 0; }, 3000);
+      spin_until([&] { return (state_of(*panel) & GDK_WINDOW_STATE_ABOVE) != 0; });
+      spin_until([&] { return (state_of(*panel) & GDK_WINDOW_STATE_STICKY) != 0; });
       above = (state_of(*panel) & GDK_WINDOW_STATE_ABOVE) != 0;
       sticky = (state_of(*panel) & GDK_WINDOW_STATE_STICKY) != 0;
     }
-    spin_until([&] { return std::ranges::count(events, WindowEvent::Kind::Moved) > 0; }, 2000);
+    spin_until([&] { return std::ranges::count(events, WindowEvent::Kind::Moved) > 0; });
     reported = panel->outer_position();
     reported_size = panel->outer_size();
     // Sized again while shown, as fitting the panel to its page does.
     (void)panel->set_size({380, 250});
-    refitted = spin_until(
-        [&] {
-          gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
-                                       &frame);
-          return frame.width == 380 && frame.height == 250 && frame.x == 200;
-        },
-        5000);
+    refitted = spin_until([&] {
+      gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
+                                   &frame);
+      return frame.width == 380 && frame.height == 250 && frame.x == 200;
+    });
     app->request_exit(0);
   };
   ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
@@ -307,14 +304,14 @@ TEST_F(ShellWindows, TheSettingsWindowKeepsItsMinimumSize) {
     auto settings = app->find_window("settings");
     GtkWindow* w = gtk_window_of(*settings);
     (void)settings->show();
-    spin_until([&] { return mapped(*settings); }, 5000);
+    spin_until([&] { return mapped(*settings); });
     gtk_window_resize(w, 100, 100);
     spin_until(
         [&] {
           gtk_window_get_size(w, &width, &height);
           return width < 480;
         },
-        1500);
+        std::chrono::milliseconds(1500));
     gtk_window_get_size(w, &width, &height);
     app->request_exit(0);
   };
@@ -342,10 +339,10 @@ TEST_F(ShellWindows, APreventedCloseKeepsTheWindowAndAnotherCloseDestroysIt) {
     auto settings = app->find_window("settings");
     (void)welcome->show();
     (void)settings->show();
-    spin_until([&] { return mapped(*welcome) && mapped(*settings); }, 5000);
+    spin_until([&] { return mapped(*welcome) && mapped(*settings); });
     gtk_window_close(gtk_window_of(*welcome));
     gtk_window_close(gtk_window_of(*settings));
-    spin_until([&] { return app->find_window("settings") == nullptr; }, 3000);
+    spin_until([&] { return app->find_window("settings") == nullptr; });
     welcome_alive = app->find_window("welcome") != nullptr && *welcome->is_visible();
     settings_gone = app->find_window("settings") == nullptr && !settings->is_visible();
     app->request_exit(0);
@@ -371,10 +368,10 @@ TEST_F(ShellWindows, FocusChangesAreReportedToTheWindowEventHandler) {
     auto settings = app->find_window("settings");
     (void)panel->show();
     (void)panel->set_focus();
-    spin_until([&] { return std::ranges::count(focus, "panel+") > 0; }, 5000);
+    spin_until([&] { return std::ranges::count(focus, "panel+") > 0; });
     (void)settings->show();
     (void)settings->set_focus();
-    spin_until([&] { return std::ranges::count(focus, "panel-") > 0; }, 5000);
+    spin_until([&] { return std::ranges::count(focus, "panel-") > 0; });
     app->request_exit(0);
   };
   ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
@@ -398,17 +395,16 @@ TEST_F(ShellWindows, ASizeGivenWhileHiddenHoldsWhenThePanelIsShown) {
   run.on_setup = [&](AppHandle app) {
     auto panel = app->find_window("panel");
     (void)panel->set_size({380, 382});
-    spin_until([] { return false; }, 300);  // the page fits the panel long before it opens
+    spin_until([] { return false; },
+               std::chrono::milliseconds(300));  // the page fits the panel long before it opens
     (void)panel->set_position({300, 40});
     (void)panel->show();
-    sized = spin_until(
-        [&] {
-          if (!mapped(*panel)) return false;
-          gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
-                                       &frame);
-          return frame.width == 380 && frame.height == 382;
-        },
-        3000);
+    sized = spin_until([&] {
+      if (!mapped(*panel)) return false;
+      gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*panel))),
+                                   &frame);
+      return frame.width == 380 && frame.height == 382;
+    });
     app->request_exit(0);
   };
   ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);
@@ -428,21 +424,29 @@ TEST_F(ShellWindows, OnlyTheSettingsWindowCanBeResizedFromOutside) {
   ShellRun run;
   std::map<std::string, std::pair<int, int>> sizes;
   run.on_setup = [&](AppHandle app) {
-    for (const auto& window : app->windows()) {
+    // The settings window asked last: the window manager handles the requests
+    // in the order they came, so once its new size is here, the others' would
+    // have come before it.
+    auto windows = app->windows();
+    std::ranges::stable_partition(windows,
+                                  [](const auto& window) { return window->label() != "settings"; });
+    const auto size_of = [](Window& window) {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(gtk_window_of(window), &width, &height);
+      return std::make_pair(width, height);
+    };
+    for (const auto& window : windows) {
       (void)window->show();
-      spin_until([&] { return mapped(*window); }, 5000);
-      spin_until([] { return false; }, 200);
+      spin_until([&] { return mapped(*window); });
       GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(gtk_window_of(*window)));
       const std::string command = "xdotool windowsize " +
                                   std::to_string(GDK_WINDOW_XID(gdk_window)) +
                                   " 600 700 >/dev/null 2>&1";
       ASSERT_EQ(std::system(command.c_str()), 0);
-      spin_until([] { return false; }, 500);
-      int width = 0;
-      int height = 0;
-      gtk_window_get_size(gtk_window_of(*window), &width, &height);
-      sizes[window->label()] = {width, height};
     }
+    spin_until([&] { return size_of(*windows.back()) == std::make_pair(600, 700); });
+    for (const auto& window : windows) sizes[window->label()] = size_of(*window);
     app->request_exit(0);
   };
   ASSERT_EQ(run.run(test_context(page_with_script(""))), 0);

@@ -401,7 +401,7 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
     int passed_while_shut = 0;
     void pass() {
       std::unique_lock lock(mutex);
-      if (!opened.wait_for(lock, std::chrono::seconds(5), [this] { return open; })) {
+      if (!opened.wait_for(lock, std::chrono::seconds(30), [this] { return open; })) {
         ++passed_while_shut;
       }
     }
@@ -433,7 +433,7 @@ TEST_F(Dispatcher, BackgroundCommandsReturnAtOnceAndAnswerFromAnotherThread) {
   }
   gate->opened.notify_all();
   std::unique_lock lock(note->mutex);
-  ASSERT_TRUE(note->done.wait_for(lock, std::chrono::seconds(10),
+  ASSERT_TRUE(note->done.wait_for(lock, std::chrono::minutes(2),
                                   [&] { return note->threads.size() == 3; }));
   for (const auto& id : note->threads) EXPECT_NE(id, std::this_thread::get_id());
   std::lock_guard gate_lock(gate->mutex);

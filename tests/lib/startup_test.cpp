@@ -12,28 +12,16 @@
 #include "lib_test_support.hpp"
 #include "shell/double/fake_builder.hpp"
 #include "shell/double/recording_resolver.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
 using qp::testing::ScopedEnv;
-using Clock = std::chrono::steady_clock;
 // How long after setup the panel opens under QP_OPEN_PANEL; written out here
 // so that a change of the program's constant shows.
 constexpr std::chrono::milliseconds kOpenPanelWait{700};
 
-class StartupTest : public qp::testing::ShellLogicTest {
- protected:
-  // Polls until `condition` holds or five seconds pass.
-  template <class Condition>
-  static bool eventually(Condition condition) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-  }
-};
+class StartupTest : public qp::testing::ShellLogicTest {};
 
 TEST_F(StartupTest, RegistersFacilitiesThenHandlersInOrder) {
   qp::doubles::TestPorts ports;
@@ -137,15 +125,16 @@ TEST_F(StartupTest, OpenPanelSwitchOpensThePanelAfterTheDelay) {
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(eventually([&] { return time.sleeping() == 1; })) << "the delayed task waits";
+  ASSERT_TRUE(qp::testing::wait_until([&] { return time.sleeping() == 1; }))
+      << "the delayed task waits";
   time.advance(kOpenPanelWait - std::chrono::milliseconds(1));
   EXPECT_EQ(time.sleeping(), 1u) << "still waiting a millisecond before the delay is over";
   EXPECT_FALSE(panel->visible());
   time.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(time.sleeping(), 0u) << "the wait is over at the delay";
-  ASSERT_TRUE(eventually([&] { return panel->visible(); }));
+  ASSERT_TRUE(qp::testing::wait_until([&] { return panel->visible(); }));
   EXPECT_EQ(panel->position(), (qp::shell::PhysicalPosition{2240, 74}));
-  EXPECT_TRUE(eventually([&] { return app_->emitted().size() == 1; }));
+  EXPECT_TRUE(qp::testing::wait_until([&] { return app_->emitted().size() == 1; }));
 }
 
 TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
@@ -156,7 +145,7 @@ TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
   ::testing::internal::CaptureStderr();
   qp::setup_app(app_, state_);
   ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(eventually([&] { return time.sleeping() == 1; }));
+  ASSERT_TRUE(qp::testing::wait_until([&] { return time.sleeping() == 1; }));
   qp::handle_tray_event(app_, *state_,
                         {.kind = qp::shell::TrayEvent::Kind::Click,
                          .id = "main",
@@ -167,7 +156,7 @@ TEST_F(StartupTest, AClickBeforeTheDelayedToggleIsUndoneByIt) {
                          .state = qp::shell::TrayEvent::ButtonState::Up});
   EXPECT_TRUE(panel->visible());
   time.advance(kOpenPanelWait);
-  ASSERT_TRUE(eventually([&] { return !panel->visible(); }));
+  ASSERT_TRUE(qp::testing::wait_until([&] { return !panel->visible(); }));
 }
 
 TEST_F(StartupTest, ADelayedOpeningIsDroppedWhenTheRuntimeEndsFirst) {

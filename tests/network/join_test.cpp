@@ -169,7 +169,7 @@ class JoinCommand : public Join {
     auto made =
         qp::shell::fake::make_call(app_, "panel", "join_network", std::move(payload), answer_);
     app_->runtime().spawn(qp::network::join_network_task(std::move(made), t_.ports));
-    EXPECT_TRUE(answer_.wait_for_answer(std::chrono::seconds(10)));
+    EXPECT_TRUE(answer_.wait_for_answer());
     return answer_;
   }
 

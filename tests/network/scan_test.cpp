@@ -14,6 +14,7 @@
 #include "network/wifi_interface.hpp"
 #include "shell/double/fake_app.hpp"
 #include "shell/double/recording_resolver.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -163,7 +164,7 @@ class ScanCommand : public ::testing::Test {
     };
     app_->runtime().spawn(
         qp::network::scan_networks_task(std::move(call), t_.ports, slot_, std::move(hooks)));
-    ASSERT_TRUE(answer_.wait_for_answer(std::chrono::seconds(10)));
+    ASSERT_TRUE(answer_.wait_for_answer());
   }
 
   std::vector<std::string> lines() {
@@ -385,11 +386,8 @@ TEST_F(ScanCommand, TwoScansWhileThePromptIsOpenShareOneManagerAndBothAreAnswere
   };
   start(answer_, pauses_first);
   start(second, pauses_second);
-  for (int i = 0; i < 2000 && (pauses_first < 3 || pauses_second < 3); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_GE(pauses_first, 3);
-  ASSERT_GE(pauses_second, 3);
+  ASSERT_TRUE(qp::testing::wait_until([&] { return pauses_first >= 3 && pauses_second >= 3; }))
+      << pauses_first << " and " << pauses_second << " pauses";
   EXPECT_FALSE(answer_.answered());
   EXPECT_FALSE(second.answered());
   t_.location.status = 3;  // the user answers the one prompt

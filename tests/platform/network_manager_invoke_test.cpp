@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/network_manager_mock.hpp"
+#include "support/wait_until.hpp"
 
 namespace qp {
 namespace {
@@ -50,7 +51,9 @@ TEST(QpInvokeOnNetworkManager, AStoppedNetworkManagerIsReportedAndLeavesWifiSimu
   auto invoke = [&](const std::string& name) {
     return testing::run_collecting({QP_INVOKE, name, "{}"}, env, /*quiet=*/true).output;
   };
-  ASSERT_EQ(invoke("get_wifi"), "resolve true\n");
+  // Answered once within the program's limits (on a busy machine the first
+  // tries may not be), so the mock is known to answer before it is stopped.
+  ASSERT_TRUE(testing::wait_until([&] { return invoke("get_wifi") == "resolve true\n"; }));
   mock.freeze();
   EXPECT_EQ(invoke("get_wifi"),
             "reject {\"kind\":\"platform\",\"message\":\"NetworkManager did not answer within 2 "

@@ -7,14 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/wait_until.hpp"
 
 namespace qp::testing {
 
@@ -175,18 +175,14 @@ class NetworkManagerMock {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("dbusmock did not start");
     // Ready once the manager object answers on the bus.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const bool ready = wait_until([this] {
       auto run = run_collecting({"/usr/bin/gdbus", "introspect", "--address", address_, "--dest",
                                  "org.freedesktop.NetworkManager", "--object-path", kManager},
                                 {}, /*quiet=*/true);
-      if (run.status == 0 &&
-          run.output.find("org.freedesktop.NetworkManager") != std::string::npos) {
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // poll interval
-    }
-    throw std::runtime_error("the NetworkManager mock did not come up");
+      return run.status == 0 &&
+             run.output.find("org.freedesktop.NetworkManager") != std::string::npos;
+    });
+    if (!ready) throw std::runtime_error("the NetworkManager mock did not come up");
   }
 
   static void stop(pid_t pid) {

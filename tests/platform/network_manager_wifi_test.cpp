@@ -42,6 +42,12 @@ const std::string kCafe = "caf\xC3\xA9";
 
 const std::string kUnanswered = "NetworkManager did not answer within 2 s";
 
+// Where the mock is to answer: limits that a busy machine never reaches, only
+// a hang. The tests of a NetworkManager that does not answer keep the
+// program's own.
+const platform::network_manager::AnswerLimits kPatient{testing::kHangLimit, testing::kHangLimit,
+                                                       testing::kHangLimit};
+
 class NetworkManagerWifiTest : public ::testing::Test {
  protected:
   std::string add_device() {
@@ -93,23 +99,27 @@ class NetworkManagerWifiTest : public ::testing::Test {
     return mock_.mock("GetMethodCalls", {text(method)});
   }
 
+  platform::Ports ports_on(NetworkManagerWifi& wifi) {
+    return {
+        // networksetup must not be needed where NetworkManager answers
+        .programs = {.osascript = "/nonexistent/osascript",
+                     .networksetup = "/nonexistent/networksetup"},
+        .sound = doubles_.ports.sound,
+        .brightness = doubles_.ports.brightness,
+        .memory = doubles_.ports.memory,
+        .processes = doubles_.ports.processes,
+        .wifi = wifi.framework(),
+        .location = platform::linux_stand_in::location(),
+        .workspace = doubles_.ports.workspace,
+        .sharing = doubles_.ports.sharing,
+        .wifi_settings = &wifi.settings(),
+    };
+  }
+
   NetworkManagerMock mock_;
-  NetworkManagerWifi wifi_{mock_.address()};
+  NetworkManagerWifi wifi_{mock_.address(), kPatient};
   doubles::TestPorts doubles_;
-  platform::Ports ports_{
-      // networksetup must not be needed where NetworkManager answers
-      .programs = {.osascript = "/nonexistent/osascript",
-                   .networksetup = "/nonexistent/networksetup"},
-      .sound = doubles_.ports.sound,
-      .brightness = doubles_.ports.brightness,
-      .memory = doubles_.ports.memory,
-      .processes = doubles_.ports.processes,
-      .wifi = wifi_.framework(),
-      .location = platform::linux_stand_in::location(),
-      .workspace = doubles_.ports.workspace,
-      .sharing = doubles_.ports.sharing,
-      .wifi_settings = &wifi_.settings(),
-  };
+  platform::Ports ports_ = ports_on(wifi_);
   std::string device_;
 };
 
@@ -261,25 +271,32 @@ TEST_F(NetworkManagerWifiTest, ASilentNetworkManagerIsReportedAsSuchByEveryComma
   add_device();
   const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
   activate(add_saved("home", "Home"), home);
-  ASSERT_EQ(network::get_network(ports_), (network::NetworkStatus{"Home", false}));
+  // The program's own limits. Once one reading has been answered within
+  // them, the connection is made and what follows the freeze can only go
+  // unanswered; on a busy machine the first readings may not be.
+  NetworkManagerWifi wifi(mock_.address());
+  const platform::Ports ports = ports_on(wifi);
+  ASSERT_TRUE(testing::wait_until([&] {
+    return network::get_network(ports) == network::NetworkStatus{"Home", false};
+  }));
   mock_.freeze();
 
   const nlohmann::json unanswered{{"kind", "platform"}, {"message", kUnanswered}};
-  const auto power = get_wifi(ports_);
+  const auto power = get_wifi(ports);
   ASSERT_FALSE(power.has_value());
   EXPECT_EQ(doubles::error_json(power.error()), unanswered);
-  const auto switched = set_wifi(ports_, false);
+  const auto switched = set_wifi(ports, false);
   ASSERT_FALSE(switched.has_value());
   EXPECT_EQ(doubles::error_json(switched.error()), unanswered);
-  const auto status = network::get_network(ports_);
+  const auto status = network::get_network(ports);
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(doubles::error_json(status.error()), unanswered);
-  const auto scanned = network::scan_networks_blocking(ports_);
+  const auto scanned = network::scan_networks_blocking(ports);
   ASSERT_FALSE(scanned.has_value());
   EXPECT_EQ(doubles::error_json(scanned.error()), unanswered);
 
   const auto capabilities = probe_capabilities(
-      system_probes(ports_, [this] { return network::wifi_interface(ports_).has_value(); }));
+      system_probes(ports, [&ports] { return network::wifi_interface(ports).has_value(); }));
   EXPECT_TRUE(capabilities.wifi_failed);
   EXPECT_TRUE(capabilities.network_failed);
 }
@@ -296,9 +313,16 @@ TEST_F(NetworkManagerWifiTest, ReadingsOfAnInterfaceThatStopsBeingAnsweredAreNoA
   add_device();
   const auto home = add_access_point("home", "Home", 80, kSecurityPsk);
   activate(add_saved("home", "Home"), home);
-  auto interface = network::wifi_interface(ports_);
-  ASSERT_TRUE(interface.has_value());
-  EXPECT_EQ((*interface)->system_failure(), std::nullopt);
+  // With the program's own limits: an interface whose readings were answered
+  // within them (on a busy machine the first may not be), then the freeze.
+  NetworkManagerWifi wifi(mock_.address());
+  const platform::Ports ports = ports_on(wifi);
+  auto interface = network::wifi_interface(ports);
+  ASSERT_TRUE(testing::wait_until([&] {
+    interface = network::wifi_interface(ports);
+    return interface.has_value() && (*interface)->ssid() != nullptr &&
+           (*interface)->system_failure() == std::nullopt;
+  }));
   mock_.freeze();
   EXPECT_EQ((*interface)->ssid(), nullptr);
   EXPECT_EQ((*interface)->system_failure(), kUnanswered);

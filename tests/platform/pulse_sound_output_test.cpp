@@ -69,7 +69,8 @@ class PulseOutput : public ::testing::Test {
 
   // One server per test: each test runs in a process of its own anyway.
   TestSoundServer server_;
-  PulseSoundOutput output{server_.address()};
+  // No short limit here: on a busy machine an answering server may be slow.
+  PulseSoundOutput output{server_.address(), testing::kHangLimit};
 };
 
 TEST_F(PulseOutput, SetLevelsAreWhatPactlAndTheReadingSee) {
@@ -131,7 +132,7 @@ TEST_F(PulseOutput, TheBalanceComesBackAfterZero) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(pactl("set-sink-volume @DEFAULT_SINK@ " + kSixChannels).status, 0);
-    PulseSoundOutput fresh{server_.address()};
+    PulseSoundOutput fresh{server_.address(), testing::kHangLimit};
     c.to_zero(fresh);
     ASSERT_EQ(sink_percents(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << c.how;
     ASSERT_TRUE(set_volume(fresh, 50).has_value());
@@ -227,7 +228,7 @@ TEST(PulseOutputWithoutServer, EveryCallFailsAndTheSettingsAreSimulated) {
 
 TEST(PulseOutputWithoutServer, AServerThatStoppedFailsTheNextCall) {
   auto server = std::make_unique<TestSoundServer>();
-  PulseSoundOutput output(server->address());
+  PulseSoundOutput output(server->address(), testing::kHangLimit);
   ASSERT_TRUE(get_volume(output).has_value()) << server->log();
   server->stop();
   auto volume = get_volume(output);

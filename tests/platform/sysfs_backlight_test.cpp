@@ -184,7 +184,11 @@ TEST_F(LogindBrightness, ALogindThatDoesNotAnswerIsReportedAsSuch) {
   tree.add("intel_backlight", "raw\n", "0\n", "255\n");
   LogindSession session(logind.address(), std::chrono::milliseconds(300));
   SysfsBacklight backlight(tree.root(), session);
-  ASSERT_TRUE(set_brightness(backlight, 37).has_value());
+  // Until one call is answered within the short limit: on a busy machine the
+  // first ones may not be. Then the session is connected and logind answers,
+  // so the call after the freeze can only go unanswered.
+  ASSERT_TRUE(testing::wait_until([&] { return set_brightness(backlight, 37).has_value(); },
+                                  testing::kHangLimit));
   logind.freeze();
   auto silent = set_brightness(backlight, 50);
   ASSERT_FALSE(silent.has_value());

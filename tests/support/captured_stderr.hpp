@@ -9,7 +9,8 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "support/wait_until.hpp"
 
 namespace qp::testing {
 
@@ -52,14 +53,8 @@ class CapturedStderr {
   }
 
   // Waits until `needle` has been written, or `timeout` has passed.
-  bool wait_for(std::string_view needle,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      if (text().find(needle) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  bool wait_for(std::string_view needle, std::chrono::milliseconds timeout = kHangLimit) const {
+    return wait_until([&] { return text().find(needle) != std::string::npos; }, timeout);
   }
 
  private:

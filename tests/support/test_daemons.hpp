@@ -32,21 +32,11 @@
 #include <vector>
 
 #include "facilities/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 extern char** environ;
 
 namespace qp::testing {
-
-// Polls `condition` until it holds; false when it still does not after `timeout`.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 struct ShellRun {
   int status = -1;

@@ -8,33 +8,34 @@ namespace {
 
 constexpr const char* kServiceName = "NetworkManager";
 
-BusFailure take_failure(glib::GPtr<GError> error, CallKind kind) {
+BusFailure take_failure(glib::GPtr<GError> error, std::chrono::milliseconds limit) {
   if (error == nullptr) return {std::string(kServiceName) + ": unknown failure"};
   if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-    return {linux_stand_in::did_not_answer(kServiceName, answer_limit(kind)), true};
+    return {linux_stand_in::did_not_answer(kServiceName, limit), true};
   }
   g_dbus_error_strip_remote_error(error.get());
   return {std::string(kServiceName) + ": " +
           (error->message != nullptr ? error->message : "unknown failure")};
 }
 
-int limit_ms(CallKind kind) { return static_cast<int>(answer_limit(kind).count()); }
+int in_ms(std::chrono::milliseconds limit) { return static_cast<int>(limit.count()); }
 
 }  // namespace
 
-std::chrono::milliseconds answer_limit(CallKind kind) {
+std::chrono::milliseconds AnswerLimits::of(CallKind kind) const {
   switch (kind) {
     case CallKind::kRead:
-      return std::chrono::seconds(2);
+      return read;
     case CallKind::kChange:
-      return std::chrono::seconds(3);
+      return change;
     case CallKind::kJoin:
       break;
   }
-  return std::chrono::seconds(25);  // D-Bus's own default
+  return join;
 }
 
-Bus::Bus(std::optional<std::string> address) : address_(std::move(address)) {}
+Bus::Bus(std::optional<std::string> address, AnswerLimits limits)
+    : address_(std::move(address)), limits_(limits) {}
 
 Bus::~Bus() {
   if (connection_) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
@@ -51,12 +52,12 @@ std::expected<Bus::Connection, BusFailure> Bus::connection() {
       glib::GPtr<GError> error;
       const glib::GPtr<gchar> found(
           g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, glib::out(error)));
-      if (found == nullptr) return std::unexpected(take_failure(std::move(error), CallKind::kRead));
+      if (found == nullptr) return std::unexpected(take_failure(std::move(error), limits_.read));
       address = found.get();
     }
     // A connection of our own: the shared system-bus singleton would end the
     // process when the bus goes away.
-    auto made = linux_stand_in::connect_to_bus(address, answer_limit(CallKind::kRead));
+    auto made = linux_stand_in::connect_to_bus(address, limits_.read);
     if (!made) {
       return std::unexpected(BusFailure{std::string(kServiceName) + ": " + made.error().message,
                                         made.error().unanswered});
@@ -72,7 +73,7 @@ bool Bus::service_present() {
   const Variant reply(g_dbus_connection_call_sync(
       bus->get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetNameOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
-      limit_ms(CallKind::kRead), nullptr, nullptr));
+      in_ms(limits_.read), nullptr, nullptr));
   return reply != nullptr;
 }
 
@@ -85,8 +86,8 @@ std::expected<Variant, BusFailure> Bus::call(const std::string& path, const char
   glib::GPtr<GError> error;
   Variant reply(g_dbus_connection_call_sync(bus->get(), kService, path.c_str(), interface, method,
                                             owned_parameters.get(), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                            limit_ms(kind), nullptr, glib::out(error)));
-  if (reply == nullptr) return std::unexpected(take_failure(std::move(error), kind));
+                                            in_ms(limits_.of(kind)), nullptr, glib::out(error)));
+  if (reply == nullptr) return std::unexpected(take_failure(std::move(error), limits_.of(kind)));
   if (reply_type != nullptr) {
     const std::string what = std::string("the answer to ") + method;
     if (auto checked = check_type(reply.get(), reply_type, what); !checked) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "glib/owning_ptr.hpp"
+#include "platform/linux/network_manager_limits.hpp"
 #include "platform/linux/network_manager_values.hpp"
 
 namespace qp::platform::network_manager {
@@ -31,18 +32,12 @@ inline constexpr const char* kWirelessInterface = "org.freedesktop.NetworkManage
 inline constexpr const char* kAccessPointInterface = "org.freedesktop.NetworkManager.AccessPoint";
 inline constexpr const char* kActiveInterface = "org.freedesktop.NetworkManager.Connection.Active";
 
-// How long NetworkManager has to answer a call. Reads and changes are waited
-// for by commands on the main thread; the requests that start a join run on
-// the blocking pool and may take as long as NetworkManager itself allows.
-enum class CallKind { kRead, kChange, kJoin };
-std::chrono::milliseconds answer_limit(CallKind kind);
-
 class Bus {
  public:
   // `address` names the bus; nothing means the system bus (which honours
-  // DBUS_SYSTEM_BUS_ADDRESS). The connection is made at first use and made
-  // again after it closes.
-  explicit Bus(std::optional<std::string> address);
+  // DBUS_SYSTEM_BUS_ADDRESS). The connection is made at first use, within
+  // the limit of a read, and made again after it closes.
+  explicit Bus(std::optional<std::string> address, AnswerLimits limits = {});
   ~Bus();
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
@@ -76,6 +71,7 @@ class Bus {
   std::expected<Connection, BusFailure> connection();
 
   std::optional<std::string> address_;
+  AnswerLimits limits_;
   std::mutex mutex_;
   Connection connection_;
 };

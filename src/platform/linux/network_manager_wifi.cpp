@@ -621,8 +621,8 @@ std::int64_t rssi_from_strength(std::uint8_t strength) {
 // The ports are held through their interfaces: this type is named in the
 // header, so it holds none of the file's internal types itself.
 struct NetworkManagerWifi::Parts {
-  explicit Parts(std::optional<std::string> address)
-      : bus(std::move(address)),
+  Parts(std::optional<std::string> address, AnswerLimits limits)
+      : bus(std::move(address), limits),
         framework(std::make_unique<Framework>(bus)),
         settings(std::make_unique<Settings>(bus)) {}
   Bus bus;
@@ -630,8 +630,8 @@ struct NetworkManagerWifi::Parts {
   std::unique_ptr<WifiSettingsService> settings;
 };
 
-NetworkManagerWifi::NetworkManagerWifi(std::optional<std::string> bus_address)
-    : parts_(std::make_unique<Parts>(std::move(bus_address))) {}
+NetworkManagerWifi::NetworkManagerWifi(std::optional<std::string> bus_address, AnswerLimits limits)
+    : parts_(std::make_unique<Parts>(std::move(bus_address), limits)) {}
 NetworkManagerWifi::~NetworkManagerWifi() = default;
 
 WifiFramework& NetworkManagerWifi::framework() { return *parts_->framework; }

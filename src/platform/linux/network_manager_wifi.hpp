@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core_wlan.hpp"
+#include "platform/linux/network_manager_limits.hpp"
 #include "platform/wifi_settings.hpp"
 
 namespace qp::platform::network_manager {
@@ -19,7 +20,8 @@ std::int64_t rssi_from_strength(std::uint8_t strength);
 class NetworkManagerWifi {
  public:
   // `bus_address`: the bus NetworkManager is on; nothing for the system bus.
-  explicit NetworkManagerWifi(std::optional<std::string> bus_address);
+  // `limits`: how long it has to answer each kind of call.
+  explicit NetworkManagerWifi(std::optional<std::string> bus_address, AnswerLimits limits = {});
   ~NetworkManagerWifi();
   NetworkManagerWifi(const NetworkManagerWifi&) = delete;
   NetworkManagerWifi& operator=(const NetworkManagerWifi&) = delete;

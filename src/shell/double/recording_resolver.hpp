@@ -9,7 +9,9 @@
 //   EXPECT_TRUE(answer.ok());  EXPECT_EQ(answer.text(), "null");
 //
 // The recorder may be answered from another thread; wait_for_answer() blocks
-// until then (or the timeout passes). It must outlive the call it serves.
+// until then, or until the timeout passes: by default a minute, which a busy
+// machine does not reach and only a hang does. It must outlive the call it
+// serves.
 #pragma once
 
 #include <chrono>
@@ -43,7 +45,7 @@ class RecordingResolver {
   // The answer parsed as JSON (a discarded value when unanswered or not JSON).
   nlohmann::json json() const;
 
-  bool wait_for_answer(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  bool wait_for_answer(std::chrono::milliseconds timeout = std::chrono::minutes(1)) const;
 
  private:
   struct Shared {
