@@ -146,7 +146,7 @@ class LogindBrightness : public ::testing::Test {
 
 TEST_F(LogindBrightness, SetBrightnessReachesTheSessionWithTheDeviceAndRawValue) {
   tree.add("intel_backlight", "raw\n", "0\n", "255\n");
-  LogindSession session(logind.address());
+  LogindSession session(logind.address(), testing::kHangLimit);
   SysfsBacklight backlight(tree.root(), session);
   ASSERT_TRUE(set_brightness(backlight, 37).has_value());
   ASSERT_TRUE(set_brightness(backlight, 100).has_value());
@@ -163,7 +163,7 @@ TEST_F(LogindBrightness, SetBrightnessReachesTheSessionWithTheDeviceAndRawValue)
 TEST_F(LogindBrightness, ARefusalOrAMissingServiceIsAPlatformError) {
   tree.add("intel_backlight", "raw\n", "0\n", "255\n");
   logind.fail_set_brightness();
-  LogindSession session(logind.address());
+  LogindSession session(logind.address(), testing::kHangLimit);
   SysfsBacklight backlight(tree.root(), session);
   auto refused = set_brightness(backlight, 37);
   ASSERT_FALSE(refused.has_value());
