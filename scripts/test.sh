@@ -52,8 +52,13 @@ side "web unit tests" bash -c 'cd web && npx vitest run'
 # The sanitizer and fuzzing builds embed the pages: once they are built, those
 # builds compile beside the rest of this one.
 scripts/build.sh --pages
-side "sanitizer build" scripts/asan.sh --build-only
-sanitizer_build=$((${#side_pids[@]} - 1))
+# The sanitizer line's tests wait for the ordinary native tests to end (the
+# file below): each native test run runs as many tests at once as there are
+# processors, and two at once would crowd each other's tests.
+native_tests_ended=build/logs/native-tests-ended
+rm -f "$native_tests_ended"
+side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+  QP_SANITIZER_TESTS_AFTER="$native_tests_ended" scripts/sanitizers.sh
 side fuzzing scripts/fuzz.sh 60
 scripts/build.sh
 web/e2e/build-if-stale.sh
@@ -65,11 +70,7 @@ side "browser tests in WebKitGTK" env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS QP_
 
 qp_desktop_start
 qp_stage "native tests" ctest --test-dir build --output-on-failure -j "$qp_jobs" || failed+=("native tests")
-# Each native test run runs as many tests at once as there are processors:
-# the sanitizer build's run starts once the ordinary one has ended, so that
-# the two do not crowd each other's tests on a busy machine.
-finish_side "$sanitizer_build"
-side sanitizers env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS scripts/sanitizers.sh
+touch "$native_tests_ended"
 qp_stage "whole-program tests" tests/e2e/run.sh || failed+=("whole-program tests")
 
 for i in "${!side_pids[@]}"; do finish_side "$i"; done
