@@ -4,15 +4,18 @@ import type { Page } from "playwright-core";
 import { afterAll, describe, expect, it } from "vitest";
 import { closeHarness, openPage, pageTimePasses, snapshot } from "./harness";
 import { frameMs, holdFrames, pageNow } from "./pageClock";
-import { flashShown, row, rowValue, startedStage } from "./panelPage";
+import { firstRefreshShown, flashShown, row, rowValue, startedStage } from "./panelPage";
 
 afterAll(closeHarness);
 
 const bigNumber = async (page: Page) => (await page.locator(".readout-big").textContent())!.trim();
 
-// Opens the forced game from its row and waits for its root element.
+// Opens the forced game from its row and waits for its root element. The
+// game starts from the row's value, so that is read once the backend's has
+// replaced the store's default.
 async function openGame(id: string, root: string, options = {}) {
   const opened = await openPage(`?game=${id}`, options);
+  await firstRefreshShown(opened.page);
   const label = id.startsWith("volume.") ? "Volume" : "Brightness";
   const start = Number(await rowValue(opened.page, label));
   await row(opened.page, label).click();
