@@ -9,13 +9,14 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 source scripts/stage.sh
 source scripts/desktop.sh
-qp_desktop_start || exit 1
-trap qp_desktop_stop EXIT
 qp_stage "sanitizer build" scripts/asan.sh --build-only || exit 1
 # Set by the test command: its tests start once that file is there.
 if [[ -n ${QP_SANITIZER_TESTS_AFTER:-} ]]; then
   until [[ -e $QP_SANITIZER_TESTS_AFTER ]]; do sleep 1; done
 fi
+# Only the tests need the desktop, not the build or the wait.
+qp_desktop_start || exit 1
+trap qp_desktop_stop EXIT
 status=0
 qp_stage "native tests under sanitizers" scripts/asan.sh || status=1
 qp_stage "whole program under sanitizers" scripts/asan.sh --program || status=1
